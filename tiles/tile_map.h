@@ -1,0 +1,19 @@
+// The random 128 x 128 edge-matched tile map, drawn from the program's own generator.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+constexpr int kTileMapSide = 128;
+constexpr size_t kTileMapBytes = size_t(kTileMapSide) * kTileMapSide * 4;
+constexpr uint32_t kTileMapRowPitch = kTileMapSide * 4;
+constexpr int kTileMapDrawsPerBuild = 2 * (kTileMapSide + 1) * (kTileMapSide + 1);
+
+// One draw from the process-wide generator (state starts at 1, never reseeded): 0..32767.
+// Only tile map generation draws from it, so its sequence runs on from build to build.
+int TileMapRandom();
+
+// Draws a new map: texel (x, y) at byte 512 y + 4 x holds the tile index of cell (x, y) and of
+// its right, lower and lower-right neighbours (0 in the last column and row).
+std::vector<uint8_t> GenerateTileMap();

@@ -1,0 +1,47 @@
+// The CPU steps of a tile build.
+#include "tile_set.h"
+
+#include "load_image.h"
+#include "tile_map.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+bool IsSupportedTileSetSize(uint32_t width, uint32_t height) {
+    if (width != height || width < 4 || width % 4 != 0)
+        return false;
+    const uint32_t tile = width / 4;
+    return (tile & (tile - 1)) == 0;
+}
+
+std::unique_ptr<ImageRGBA> LoadTileSetRGBA(const char* fileName) {
+    ImageRGB* rgb = loadImage<ImageRGB>(fileName);
+    if (!IsSupportedTileSetSize(rgb->getWidth(), rgb->getHeight())) {
+        std::fprintf(stderr,
+                     "TileSet::load - unsupported tile set size (%u x %u in %s): a tile set is square, "
+                     "4 x 4 tiles of 2^k x 2^k texels",
+                     rgb->getWidth(), rgb->getHeight(), fileName);
+        delete rgb;
+        std::exit(-1);
+    }
+    std::unique_ptr<ImageRGBA> rgba(rgb->convertToRGBA());
+    delete rgb;
+    return rgba;
+}
+
+TileSetMeasure MeasureTileSet(const ImageRGBA& tileSet) {
+    const uint32_t tileWidth = tileSet.getWidth() >> 2;
+    return {tileWidth, tileSet.getHeight() >> 2, LevelCount(tileWidth)};
+}
+
+TileSetBuild BuildTileSetCpu(std::unique_ptr<ImageRGBA> tileSet) {
+    TileSetBuild build;
+    build.measure = MeasureTileSet(*tileSet);
+    build.packed = BuildLevelChain(std::move(tileSet), build.measure.levels, AlphaRule::Keep);
+    build.texMipData = LevelSubresources(build.packed);
+    build.array = CutTileArray(build.packed, build.measure.tileWidth, build.measure.tileHeight,
+                               build.measure.levels);
+    build.tileMap = GenerateTileMap();
+    build.preFiltered = BuildPreFilteredMap(build.tileMap, build.array);
+    return build;
+}
