@@ -23,7 +23,8 @@ ImageFormat_plugin* ImageFormatManager::getPlugin(const char* extension) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     auto found = m_plugins.find(key);
     if (found == m_plugins.end()) {
-        std::fprintf(stderr, "ImageFormatManager - Cannot find any plugin for '%s' (unknown format)", extension);
+        std::fprintf(stderr, "ImageFormatManager - Cannot find any plugin for '%s' (unknown format)",
+                     extension);
         std::exit(-1);
     }
     return found->second;

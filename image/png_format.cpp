@@ -5,8 +5,8 @@
 
 #include <png.h>
 
-#include <cstdarg>
 #include <csetjmp>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -116,9 +116,13 @@ template <int N> Image* copyInto(const Decoded& decoded) {
 
 } // namespace
 
-ImageFormat_PNG::ImageFormat_PNG() { ImageFormatManager::getInstance()->registerPlugin(this); }
+ImageFormat_PNG::ImageFormat_PNG() {
+    ImageFormatManager::getInstance()->registerPlugin(this);
+}
 
-void ImageFormat_PNG::save(const char*, Image*) { failWith("ImageFormat_PNG::save - NYI"); }
+void ImageFormat_PNG::save(const char*, Image*) {
+    failWith("ImageFormat_PNG::save - NYI");
+}
 
 Image* ImageFormat_PNG::load(const char* fileName) {
     std::FILE* file = std::fopen(fileName, "rb");

@@ -10,12 +10,18 @@ namespace {
 
 int channelsOf(int colorType) {
     switch (colorType) {
-    case 0: return 1;
-    case 2: return 3;
-    case 3: return 1;
-    case 4: return 2;
-    case 6: return 4;
-    default: return 0;
+    case 0:
+        return 1;
+    case 2:
+        return 3;
+    case 3:
+        return 1;
+    case 4:
+        return 2;
+    case 6:
+        return 4;
+    default:
+        return 0;
     }
 }
 
@@ -50,8 +56,8 @@ bool writeRows(std::FILE* file, const PngWriteOptions& o, png_bytep* rows, std::
             // Grey or RGB: tRNS holds 16-bit sample values.
             png_color_16 colour{};
             auto sample = [&](size_t i) {
-                return png_uint_16(i + 1 < o.transparency.size() ? (o.transparency[i] << 8) | o.transparency[i + 1]
-                                                                  : 0);
+                return png_uint_16(
+                    i + 1 < o.transparency.size() ? (o.transparency[i] << 8) | o.transparency[i + 1] : 0);
             };
             colour.gray = sample(0);
             colour.red = sample(0);
@@ -69,7 +75,8 @@ bool writeRows(std::FILE* file, const PngWriteOptions& o, png_bytep* rows, std::
 
 } // namespace
 
-bool writePng(const std::string& path, const PngWriteOptions& options, const uint8_t* data, std::string* error) {
+bool writePng(const std::string& path, const PngWriteOptions& options, const uint8_t* data,
+              std::string* error) {
     const int channels = channelsOf(options.colorType);
     if (channels == 0 || options.width == 0 || options.height == 0) {
         if (error)

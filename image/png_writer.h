@@ -8,8 +8,8 @@
 struct PngWriteOptions {
     uint32_t width = 0;
     uint32_t height = 0;
-    int colorType = 2;   // PNG colour type: 0 grey, 2 RGB, 3 palette, 4 grey+alpha, 6 RGBA
-    int bitDepth = 8;    // 16-bit samples are given big-endian, as PNG stores them
+    int colorType = 2; // PNG colour type: 0 grey, 2 RGB, 3 palette, 4 grey+alpha, 6 RGBA
+    int bitDepth = 8;  // 16-bit samples are given big-endian, as PNG stores them
     bool interlaced = false;
     std::vector<uint8_t> palette;      // RGB triples, for colour type 3
     std::vector<uint8_t> transparency; // raw tRNS chunk contents, empty for none

@@ -31,8 +31,9 @@ std::vector<uint8_t> GenerateTileMap() {
     std::vector<uint8_t> tiles(size_t(kTileMapSide) * kTileMapSide);
     for (int y = 0; y < kTileMapSide; ++y)
         for (int x = 0; x < kTileMapSide; ++x)
-            tiles[size_t(y) * kTileMapSide + size_t(x)] = uint8_t(
-                EdgePairIndex(v[at(x, y)], v[at(x + 1, y)]) + 4 * EdgePairIndex(h[at(x, y)], h[at(x, y + 1)]));
+            tiles[size_t(y) * kTileMapSide + size_t(x)] =
+                uint8_t(EdgePairIndex(v[at(x, y)], v[at(x + 1, y)]) +
+                        4 * EdgePairIndex(h[at(x, y)], h[at(x, y + 1)]));
 
     std::vector<uint8_t> map(kTileMapBytes, 0);
     auto T = [&](int x, int y) { return tiles[size_t(y) * kTileMapSide + size_t(x)]; };

@@ -39,8 +39,8 @@ TileSetBuild BuildTileSetCpu(std::unique_ptr<ImageRGBA> tileSet) {
     build.measure = MeasureTileSet(*tileSet);
     build.packed = BuildLevelChain(std::move(tileSet), build.measure.levels, AlphaRule::Keep);
     build.texMipData = LevelSubresources(build.packed);
-    build.array = CutTileArray(build.packed, build.measure.tileWidth, build.measure.tileHeight,
-                               build.measure.levels);
+    build.array =
+        CutTileArray(build.packed, build.measure.tileWidth, build.measure.tileHeight, build.measure.levels);
     build.tileMap = GenerateTileMap();
     build.preFiltered = BuildPreFilteredMap(build.tileMap, build.array);
     return build;

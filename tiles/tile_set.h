@@ -28,11 +28,11 @@ TileSetMeasure MeasureTileSet(const ImageRGBA& tileSet);
 // entries point into the build's own images and buffers.
 struct TileSetBuild {
     TileSetMeasure measure{};
-    LevelChain packed;                       // "Packed": the picture and its reduced levels
+    LevelChain packed; // "Packed": the picture and its reduced levels
     std::vector<SubresourceData> texMipData;
-    TileArray array;                         // "Array2d"
-    std::vector<uint8_t> tileMap;            // "TileMap", 128 x 128 x 4 bytes
-    PreFilteredMap preFiltered;              // "PreFiltered"
+    TileArray array;              // "Array2d"
+    std::vector<uint8_t> tileMap; // "TileMap", 128 x 128 x 4 bytes
+    PreFilteredMap preFiltered;   // "PreFiltered"
 };
 
 // Runs the CPU steps in the order a build takes them; draws one new tile map.

@@ -11,10 +11,10 @@ TEST(EdgePairIndex, KnownPairs) {
     struct {
         int a, b, index;
     } cases[] = {
-        {0, 0, 0}, {0, 1, 1}, {1, 1, 2}, {1, 0, 3},                 // the two-colour layout
-        {0, 2, 4}, {2, 1, 5}, {1, 2, 6}, {2, 2, 7}, {2, 0, 8},      // a third colour
-        {3, 3, 14}, {3, 0, 15}, {0, 3, 9}, {2, 3, 13},              // a fourth
-        {-1, 0, -1}, {0, -1, -1}, {-1, -1, -1}, {1, -1, -1},        // negative colours
+        {0, 0, 0},   {0, 1, 1},   {1, 1, 2},    {1, 0, 3},              // the two-colour layout
+        {0, 2, 4},   {2, 1, 5},   {1, 2, 6},    {2, 2, 7},   {2, 0, 8}, // a third colour
+        {3, 3, 14},  {3, 0, 15},  {0, 3, 9},    {2, 3, 13},             // a fourth
+        {-1, 0, -1}, {0, -1, -1}, {-1, -1, -1}, {1, -1, -1},            // negative colours
     };
     for (const auto& c : cases)
         EXPECT_EQ(EdgePairIndex(c.a, c.b), c.index) << "(" << c.a << ", " << c.b << ")";

@@ -106,7 +106,9 @@ struct NameCase {
     const char* message;
 };
 
-void PrintTo(const NameCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << '"' << c.name << '"';
+}
 
 class FormatRegistryFailure : public ::testing::TestWithParam<NameCase> {};
 
@@ -124,6 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"picture.bmp", "ImageFormatManager - Cannot find any plugin for 'bmp' (unknown format)"},
         NameCase{"picture.BMP", "ImageFormatManager - Cannot find any plugin for 'BMP' (unknown format)"},
         // The last dot may lie in a folder name; the extension is then the rest of the path.
-        NameCase{"sets.v2/pipes", "ImageFormatManager - Cannot find any plugin for 'v2/pipes' (unknown format)"}));
+        NameCase{"sets.v2/pipes",
+                 "ImageFormatManager - Cannot find any plugin for 'v2/pipes' (unknown format)"}));
 
 } // namespace

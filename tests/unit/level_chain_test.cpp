@@ -20,7 +20,8 @@ std::vector<uint8_t> Texel(ImageRGBA& image, uint32_t x, uint32_t y) {
 }
 
 TEST(LevelCount, IsTheBitLengthOfTheTileWidth) {
-    const std::pair<uint32_t, int> cases[] = {{0, 1}, {1, 1}, {2, 2}, {3, 2}, {4, 3}, {64, 7}, {128, 8}, {1024, 11}};
+    const std::pair<uint32_t, int> cases[] = {{0, 1}, {1, 1},  {2, 2},   {3, 2},
+                                              {4, 3}, {64, 7}, {128, 8}, {1024, 11}};
     for (auto [width, count] : cases)
         EXPECT_EQ(LevelCount(width), count) << width;
 }
@@ -61,7 +62,8 @@ TEST(BuildLevelChain, TileSetChainKeepsEveryTileApart) {
         const int column = t % 4, row = t / 4;
         std::vector<uint8_t> tile(64 * 64 * 4);
         for (int y = 0; y < 64; ++y)
-            std::copy_n(&pixels[((size_t(row) * 64 + y) * 256 + size_t(column) * 64) * 4], 64 * 4, &tile[size_t(y) * 64 * 4]);
+            std::copy_n(&pixels[((size_t(row) * 64 + y) * 256 + size_t(column) * 64) * 4], 64 * 4,
+                        &tile[size_t(y) * 64 * 4]);
         LevelChain alone = BuildLevelChain(ImageFrom(64, 64, tile), 7, AlphaRule::Keep);
         EXPECT_EQ(Texel(*chain[6], uint32_t(column), uint32_t(row)), Texel(*alone[6], 0, 0)) << "tile " << t;
     }
@@ -86,8 +88,8 @@ TEST(BuildLevelChain, AlphaRules) {
 TEST(BuildLevelChain, NarrowLevelsReadOnlyInsideTheImage) {
     // Outside the supported sizes a level runs out of columns before rows; the block is clamped
     // to the level rather than read past its end (the sanitizer build checks the reads).
-    LevelChain chain = BuildLevelChain(ImageFrom(1, 4, {0, 0, 0, 0, 8, 8, 8, 8, 40, 40, 40, 40, 100, 100, 100, 100}),
-                                       3, AlphaRule::Keep);
+    LevelChain chain = BuildLevelChain(
+        ImageFrom(1, 4, {0, 0, 0, 0, 8, 8, 8, 8, 40, 40, 40, 40, 100, 100, 100, 100}), 3, AlphaRule::Keep);
     ASSERT_EQ(chain[1]->getWidth(), 1u);
     ASSERT_EQ(chain[1]->getHeight(), 2u);
     EXPECT_EQ(Texel(*chain[1], 0, 0), (std::vector<uint8_t>{4, 4, 4, 4}));

@@ -77,7 +77,9 @@ struct RejectCase {
     const char* messageFormat; // %s is the file name
 };
 
-void PrintTo(const RejectCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const RejectCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class PngFormatRejects : public ::testing::TestWithParam<RejectCase> {};
 
@@ -119,15 +121,15 @@ TEST_F(PngFormat, MissingFileCannotBeOpened) {
 
 TEST_F(PngFormat, SaveIsNotImplemented) {
     ImageRGB image(1, 1);
-    EXPECT_EXIT(ImageFormatManager::getInstance()->getPlugin("png")->save("x.png", &image), ExitedWithCode(255),
-                Exactly("ImageFormat_PNG::save - NYI"));
+    EXPECT_EXIT(ImageFormatManager::getInstance()->getPlugin("png")->save("x.png", &image),
+                ExitedWithCode(255), Exactly("ImageFormat_PNG::save - NYI"));
 }
 
 // Damaged files end through libpng's error path with the file name and libpng's reason; any
 // warnings libpng prints come before the message, nothing after it.
 std::string CorruptedMessage(const std::string& path) {
-    return "ImageFormat_PNG::load - corrupted PNG file \\(" + Exactly(path).substr(1, Exactly(path).size() - 2) +
-           "\\): [^\n]+$";
+    return "ImageFormat_PNG::load - corrupted PNG file \\(" +
+           Exactly(path).substr(1, Exactly(path).size() - 2) + "\\): [^\n]+$";
 }
 
 TEST_F(PngFormat, DamagedFilesEndWithTheCorruptedMessage) {
@@ -136,7 +138,8 @@ TEST_F(PngFormat, DamagedFilesEndWithTheCorruptedMessage) {
     std::vector<std::pair<std::string, std::vector<uint8_t>>> damaged;
     damaged.push_back({"empty.png", {}});
     damaged.push_back({"text.png", std::vector<uint8_t>{'n', 'o', 't', ' ', 'a', ' ', 'P', 'N', 'G', '\n'}});
-    damaged.push_back({"truncated.png", std::vector<uint8_t>(valid.begin(), valid.begin() + long(valid.size() / 2))});
+    damaged.push_back(
+        {"truncated.png", std::vector<uint8_t>(valid.begin(), valid.begin() + long(valid.size() / 2))});
     damaged.push_back({"header-only.png", std::vector<uint8_t>(valid.begin(), valid.begin() + 33)});
     auto badCrc = valid;
     badCrc[29] ^= 0xFF; // the CRC of IHDR
@@ -164,9 +167,9 @@ TEST_F(PngFormat, HugeDeclaredSizeEndsBeforeAllocating) {
     WriteBigEndian32(file.chunks[0].data.data() + 4, 60000);
     const std::string path = dir.file("huge.png");
     WriteFileBytes(path, SerializePng(file));
-    EXPECT_EXIT(Image::load(path.c_str()), ExitedWithCode(255),
-                Exactly("ImageFormat_PNG::load - image too large to decode (60000 x 60000 pixels in " + path +
-                        ")"));
+    EXPECT_EXIT(
+        Image::load(path.c_str()), ExitedWithCode(255),
+        Exactly("ImageFormat_PNG::load - image too large to decode (60000 x 60000 pixels in " + path + ")"));
 }
 
 TEST_F(PngFormat, LoadImageReturnsTheRequestedClass) {
@@ -187,8 +190,8 @@ TEST_F(PngFormat, LoadImageRejectsAnotherClass) {
     grey.colorType = 0;
     const std::string greyPath = WritePngFile(dir, "grey.png", grey, std::vector<uint8_t>(4, 9));
     EXPECT_EXIT(loadImage<ImageRGB>(greyPath.c_str()), ExitedWithCode(255),
-                Exactly("ImageFormat_PNG::load - unsupported number of components (1 components in " + greyPath +
-                        ")"));
+                Exactly("ImageFormat_PNG::load - unsupported number of components (1 components in " +
+                        greyPath + ")"));
     EXPECT_EXIT(loadImage<ImageRGB>("no-extension"), ExitedWithCode(255),
                 Exactly("Image - Cannot determine file type ('no-extension')"));
 }

@@ -106,8 +106,7 @@ Outcome LoadInChild(const std::string& path, const std::vector<uint8_t>& bytes) 
     // libpng's warnings may come first; the child's own line comes last.
     if (code == 0 && output.size() >= 7 && output.compare(output.size() - 7, 6, "image ") == 0)
         return {true, ""};
-    if (code == 255 && output.find("ImageFormat_PNG::load - ") != std::string::npos &&
-        output.back() != '\n')
+    if (code == 255 && output.find("ImageFormat_PNG::load - ") != std::string::npos && output.back() != '\n')
         return {true, ""};
     return {false, "exit " + std::to_string(code) + ": " + output};
 }
@@ -169,8 +168,8 @@ TEST(PngHostile, ChunkLengths) {
         for (size_t c = 0; c < target; ++c)
             at += 12 + file.chunks[c].data.size();
         const uint32_t length = ReadBigEndian32(&bytes[at]);
-        const uint32_t choices[] = {0, length + 1, length - 1, length * 2, 0x7FFFFFFF, 0xFFFFFFFF,
-                                    length + 1 + random.below(64)};
+        const uint32_t choices[] = {
+            0, length + 1, length - 1, length * 2, 0x7FFFFFFF, 0xFFFFFFFF, length + 1 + random.below(64)};
         WriteBigEndian32(&bytes[at], choices[random.below(7)]);
         return bytes;
     });
@@ -182,20 +181,32 @@ TEST(PngHostile, HeaderFieldsWithCrcFixedUp) {
         std::vector<uint8_t>& ihdr = file.chunks[0].data;
         switch (random.below(7)) {
         case 0: { // width
-            const uint32_t values[] = {0, 1, ReadBigEndian32(&ihdr[0]) + 1, 65536, 60000, 0x7FFFFFFF, 0xFFFFFFFF};
+            const uint32_t values[] = {0,          1,         ReadBigEndian32(&ihdr[0]) + 1, 65536, 60000,
+                                       0x7FFFFFFF, 0xFFFFFFFF};
             WriteBigEndian32(&ihdr[0], values[random.below(7)]);
             break;
         }
         case 1: { // height
-            const uint32_t values[] = {0, 1, ReadBigEndian32(&ihdr[4]) + 1, 65536, 60000, 0x7FFFFFFF, 0xFFFFFFFF};
+            const uint32_t values[] = {0,          1,         ReadBigEndian32(&ihdr[4]) + 1, 65536, 60000,
+                                       0x7FFFFFFF, 0xFFFFFFFF};
             WriteBigEndian32(&ihdr[4], values[random.below(7)]);
             break;
         }
-        case 2: ihdr[8] = uint8_t(1u << random.below(6)); break;         // bit depth 1..32
-        case 3: ihdr[9] = uint8_t(random.below(8)); break;               // colour type
-        case 4: ihdr[10] = uint8_t(random.below(3)); break;              // compression
-        case 5: ihdr[11] = uint8_t(random.below(3)); break;              // filter
-        default: ihdr[12] = uint8_t(random.below(3)); break;             // interlace
+        case 2:
+            ihdr[8] = uint8_t(1u << random.below(6));
+            break; // bit depth 1..32
+        case 3:
+            ihdr[9] = uint8_t(random.below(8));
+            break; // colour type
+        case 4:
+            ihdr[10] = uint8_t(random.below(3));
+            break; // compression
+        case 5:
+            ihdr[11] = uint8_t(random.below(3));
+            break; // filter
+        default:
+            ihdr[12] = uint8_t(random.below(3));
+            break; // interlace
         }
         return SerializePng(file);
     });
@@ -208,7 +219,8 @@ TEST(PngHostile, ChunksDroppedOrRepeated) {
         if (random.below(2) == 0)
             file.chunks.erase(file.chunks.begin() + long(c));
         else
-            file.chunks.insert(file.chunks.begin() + long(random.below(uint32_t(file.chunks.size()))), file.chunks[c]);
+            file.chunks.insert(file.chunks.begin() + long(random.below(uint32_t(file.chunks.size()))),
+                               file.chunks[c]);
         return SerializePng(file);
     });
 }

@@ -1,8 +1,8 @@
 // The pre-filtered tile map, and one whole CPU build.
 #include "prefiltered.h"
+#include "test_support.h"
 #include "tile_map.h"
 #include "tile_set.h"
-#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,9 @@ std::unique_ptr<ImageRGBA> FlatTileSet(uint32_t tile) {
     return image;
 }
 
-std::vector<uint8_t> ColourOf(int t) { return {uint8_t(10 * t), uint8_t(200 - 5 * t), uint8_t(7 * t)}; }
+std::vector<uint8_t> ColourOf(int t) {
+    return {uint8_t(10 * t), uint8_t(200 - 5 * t), uint8_t(7 * t)};
+}
 
 TEST(PreFiltered, PaintsEachCellInItsTilesColour) {
     TileSetBuild build = BuildTileSetCpu(FlatTileSet(8));
@@ -94,10 +96,12 @@ TEST(TileSetBuild, RebuildingKeepsTheTilesAndDrawsANewMap) {
     EXPECT_EQ(first.array.storage, second.array.storage);
     for (size_t i = 0; i < first.packed.size(); ++i)
         EXPECT_TRUE(std::equal(first.packed[i]->getData(),
-                               first.packed[i]->getData() + size_t(first.packed[i]->getWidth()) * first.packed[i]->getHeight() * 4,
+                               first.packed[i]->getData() +
+                                   size_t(first.packed[i]->getWidth()) * first.packed[i]->getHeight() * 4,
                                second.packed[i]->getData()));
     EXPECT_NE(first.tileMap, second.tileMap);
-    EXPECT_FALSE(std::equal(first.preFiltered.levels[0]->getData(), first.preFiltered.levels[0]->getData() + 256 * 256 * 4,
+    EXPECT_FALSE(std::equal(first.preFiltered.levels[0]->getData(),
+                            first.preFiltered.levels[0]->getData() + 256 * 256 * 4,
                             second.preFiltered.levels[0]->getData()))
         << "the pre-filtered map follows the new tile map";
 }

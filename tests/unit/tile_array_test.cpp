@@ -1,7 +1,7 @@
 // Cutting the per-tile texture array from the packed chain.
+#include "test_support.h"
 #include "tile_array.h"
 #include "tile_set.h"
-#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +30,9 @@ TEST(TileArray, SlicesAreTheTilesOfEveryLevel) {
             const uint8_t* slice = array.level(t, l);
             for (uint32_t r = 0; r < w; ++r) {
                 for (uint32_t c = 0; c < w; ++c) {
-                    const uint8_t* s = const_cast<ImageRGBA&>(level).getData() +
-                                       ((size_t(t / 4) * w + r) * level.getWidth() + size_t(t % 4) * w + c) * 4;
+                    const uint8_t* s =
+                        const_cast<ImageRGBA&>(level).getData() +
+                        ((size_t(t / 4) * w + r) * level.getWidth() + size_t(t % 4) * w + c) * 4;
                     const uint8_t* d = slice + (size_t(r) * w + c) * 4;
                     ASSERT_TRUE(std::equal(s, s + 3, d)) << "slice " << t << " level " << l;
                     ASSERT_EQ(d[3], l == 6 ? 0 : 255) << "alpha marks the one-texel level";
@@ -73,9 +74,9 @@ TEST(TileSetSize, SquareSidesOfFourTimesAPowerOfTwo) {
     const struct {
         uint32_t w, h;
         bool supported;
-    } cases[] = {{4, 4, true},     {8, 8, true},   {256, 256, true}, {4096, 4096, true}, {0, 0, false},
-                 {2, 2, false},    {12, 12, false}, {256, 128, false}, {24, 24, false},  {255, 255, false},
-                 {1, 1, false},    {768, 768, false}};
+    } cases[] = {{4, 4, true},    {8, 8, true},      {256, 256, true}, {4096, 4096, true},
+                 {0, 0, false},   {2, 2, false},     {12, 12, false},  {256, 128, false},
+                 {24, 24, false}, {255, 255, false}, {1, 1, false},    {768, 768, false}};
     for (const auto& c : cases)
         EXPECT_EQ(IsSupportedTileSetSize(c.w, c.h), c.supported) << c.w << " x " << c.h;
 }

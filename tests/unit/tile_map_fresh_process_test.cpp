@@ -6,7 +6,9 @@
 
 namespace {
 
-uint8_t TileAt(const std::vector<uint8_t>& map, int x, int y) { return map[size_t(y) * kTileMapRowPitch + 4 * size_t(x)]; }
+uint8_t TileAt(const std::vector<uint8_t>& map, int x, int y) {
+    return map[size_t(y) * kTileMapRowPitch + 4 * size_t(x)];
+}
 
 std::vector<uint8_t> g_FirstMap;
 

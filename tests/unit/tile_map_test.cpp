@@ -39,10 +39,12 @@ TEST(TileMap, EveryMapMatchesAlongEveryEdge) {
                 ++counts[t];
                 const TileEdges here = EdgesOfTile(t);
                 if (x + 1 < kTileMapSide) {
-                    ASSERT_EQ(here.right, EdgesOfTile(Byte(map, x + 1, y, 0)).left) << build << ": " << x << "," << y;
+                    ASSERT_EQ(here.right, EdgesOfTile(Byte(map, x + 1, y, 0)).left)
+                        << build << ": " << x << "," << y;
                 }
                 if (y + 1 < kTileMapSide) {
-                    ASSERT_EQ(here.lower, EdgesOfTile(Byte(map, x, y + 1, 0)).upper) << build << ": " << x << "," << y;
+                    ASSERT_EQ(here.lower, EdgesOfTile(Byte(map, x, y + 1, 0)).upper)
+                        << build << ": " << x << "," << y;
                 }
             }
         }
@@ -76,7 +78,8 @@ TEST(TileMap, MapDoesNotWrap) {
     for (int build = 0; build < 8 && !disagrees; ++build) {
         const auto map = GenerateTileMap();
         for (int y = 0; y < kTileMapSide && !disagrees; ++y)
-            disagrees = EdgesOfTile(Byte(map, kTileMapSide - 1, y, 0)).right != EdgesOfTile(Byte(map, 0, y, 0)).left;
+            disagrees =
+                EdgesOfTile(Byte(map, kTileMapSide - 1, y, 0)).right != EdgesOfTile(Byte(map, 0, y, 0)).left;
     }
     EXPECT_TRUE(disagrees);
 }
