@@ -1,0 +1,54 @@
+// Making a device over OpenGL 3.3 (offscreen or on the framework's context), its back buffer,
+// and reading pixels back for tests and screenshots.
+#pragma once
+
+#include "d3d10.h"
+
+#include <cstdint>
+#include <vector>
+
+// A device with its own headless EGL context and an offscreen back buffer (colour RGBA8, depth
+// 24, stencil 8). HARDWARE is the default Mesa driver, REFERENCE is softpipe. Each device
+// initialises and terminates its own EGL display, so devices of the two types can follow one
+// another in one process; two live devices of different types at once are refused (E_FAIL).
+HRESULT D3D10CreateDeviceOffscreen(D3D10_DRIVER_TYPE driver, UINT width, UINT height, ID3D10Device** device);
+
+// A device on the GL 3.3 core context that the caller has made current; the back buffer is the
+// default framebuffer 0. The caller keeps the context current and alive until the device and
+// every object made from it are released. The driver type is recorded only (the caller picked
+// the driver when it made the context).
+HRESULT D3D10CreateDeviceOnCurrentContext(D3D10_DRIVER_TYPE driver, UINT backBufferWidth, UINT backBufferHeight,
+                                          ID3D10Device** device);
+
+// After a window resize (framebuffer 0) or to reallocate the offscreen back buffer.
+void D3D10ResizeBackBuffer(ID3D10Device* device, UINT width, UINT height);
+
+// Owned by the device; no reference is added.
+ID3D10RenderTargetView* D3D10GetBackBufferRenderTargetView(ID3D10Device* device);
+ID3D10DepthStencilView* D3D10GetBackBufferDepthStencilView(ID3D10Device* device);
+
+D3D10_DRIVER_TYPE D3D10GetDriverType(ID3D10Device* device);
+// GL_RENDERER, e.g. "llvmpipe (LLVM 15.0.6, 256 bits)" or "softpipe".
+const char* D3D10GetRendererName(ID3D10Device* device);
+
+// Makes the device's own context current (offscreen devices); a no-op for a device on the
+// caller's context. Every device call does this itself; callers that issue GL of their own
+// between device calls use it.
+void D3D10MakeCurrent(ID3D10Device* device);
+
+// The back buffer as RGBA8, top row first.
+HRESULT D3D10ReadBackBuffer(ID3D10Device* device, std::vector<uint8_t>* rgba, UINT* width, UINT* height);
+
+// One level of one slice of a texture as the GL holds it: 4 bytes per texel, top row first
+// (the first row uploaded), rows without gaps. E_INVALIDARG for a level or slice the texture
+// does not have.
+struct D3D10TextureReadback {
+    UINT width = 0;
+    UINT height = 0;
+    UINT arraySize = 0;       // slices in the GL texture at this level
+    UINT glTarget = 0;        // GL_TEXTURE_2D or GL_TEXTURE_2D_ARRAY
+    UINT glInternalFormat = 0; // e.g. GL_RGBA8, GL_RGBA8UI
+    UINT glMaxLevel = 0;       // GL_TEXTURE_MAX_LEVEL: the last level a sampler may reach
+    std::vector<uint8_t> texels;
+};
+HRESULT D3D10ReadTexture2D(ID3D10Texture2D* texture, UINT mipLevel, UINT arraySlice, D3D10TextureReadback* out);
