@@ -1,0 +1,140 @@
+// PNG reading with libpng for the tile-set tool.
+#include "png_input.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct ReadState {
+    char message[256];
+};
+
+void onReadError(png_structp png, png_const_charp message) {
+    auto* state = static_cast<ReadState*>(png_get_error_ptr(png));
+    std::snprintf(state->message, sizeof state->message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void onReadWarning(png_structp, png_const_charp) {}
+
+constexpr uint64_t kMaxPixels = uint64_t(1) << 28;
+
+// setjmp lives in this function alone: between it and the return only C data lives (the
+// pixel buffer is sized before the jump point can be reached again and freed by its owner).
+bool decode(std::FILE* file, PngConversion conversion, PngHeader* header, std::vector<uint8_t>* rgb,
+            std::vector<png_bytep>* rows, ReadState* state) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, state, onReadError, onReadWarning);
+    if (png == nullptr) {
+        std::snprintf(state->message, sizeof state->message, "out of memory");
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    header->width = png_get_image_width(png, info);
+    header->height = png_get_image_height(png, info);
+    header->bitDepth = png_get_bit_depth(png, info);
+    header->colorType = png_get_color_type(png, info);
+    header->hasTransparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+
+    const bool plainRgb8 = header->bitDepth == 8 && header->colorType == PNG_COLOR_TYPE_RGB;
+    if (conversion == PngConversion::None && !plainRgb8) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return true;
+    }
+    if (uint64_t(header->width) * header->height > kMaxPixels)
+        png_error(png, "picture too large");
+    if (conversion == PngConversion::ToRgb8) {
+        png_set_strip_16(png);
+        png_set_strip_alpha(png);
+        png_set_palette_to_rgb(png);
+        png_set_expand_gray_1_2_4_to_8(png);
+        png_set_gray_to_rgb(png);
+        if (header->hasTransparency)
+            png_set_tRNS_to_alpha(png); // then stripped with the other alpha
+    }
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_channels(png, info) != 3 || png_get_bit_depth(png, info) != 8)
+        png_error(png, "cannot convert to 8-bit RGB");
+
+    const size_t rowBytes = size_t(header->width) * 3;
+    rgb->assign(rowBytes * header->height, 0);
+    rows->resize(header->height);
+    for (uint32_t y = 0; y < header->height; ++y)
+        (*rows)[y] = rgb->data() + y * rowBytes;
+    png_read_image(png, rows->data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+} // namespace
+
+bool ReadPng(const std::string& path, PngConversion conversion, PngPicture* out, std::string* error) {
+    *out = PngPicture{};
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        *error = path + ": cannot open (" + std::strerror(errno) + ")";
+        return false;
+    }
+    unsigned char signature[8] = {};
+    const size_t got = std::fread(signature, 1, sizeof signature, file);
+    if (got != sizeof signature || png_sig_cmp(signature, 0, sizeof signature) != 0) {
+        std::fclose(file);
+        *error = path + ": not a PNG file";
+        return false;
+    }
+    std::rewind(file);
+
+    ReadState state{};
+    std::vector<png_bytep> rows;
+    const bool decoded = decode(file, conversion, &out->header, &out->rgb, &rows, &state);
+    std::fclose(file);
+    if (!decoded) {
+        out->rgb.clear();
+        *error = path + ": damaged PNG file (" + state.message + ")";
+        return false;
+    }
+    if (!out->rgb.empty()) {
+        out->width = out->header.width;
+        out->height = out->header.height;
+    }
+    return true;
+}
+
+std::string DescribePngLayout(const PngHeader& header) {
+    const char* kind = "unknown colour type";
+    switch (header.colorType) {
+    case PNG_COLOR_TYPE_GRAY:
+        kind = "grey";
+        break;
+    case PNG_COLOR_TYPE_RGB:
+        kind = "RGB";
+        break;
+    case PNG_COLOR_TYPE_PALETTE:
+        kind = "palette";
+        break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        kind = "grey with alpha";
+        break;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        kind = "RGBA";
+        break;
+    default:
+        break;
+    }
+    std::string text = std::to_string(header.bitDepth) + "-bit " + kind;
+    if (header.hasTransparency)
+        text += " with a transparency chunk";
+    return text;
+}

@@ -1,0 +1,35 @@
+// Reading PNG files for the tile-set tool, with errors returned as text instead of ending the process.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What the file's header says, before any conversion.
+struct PngHeader {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int bitDepth = 0;
+    int colorType = 0;            // PNG colour type: 0 grey, 2 RGB, 3 palette, 4 grey+alpha, 6 RGBA
+    bool hasTransparency = false; // a tRNS chunk
+};
+
+struct PngPicture {
+    PngHeader header;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> rgb; // 8-bit RGB, rows top to bottom, no gaps
+};
+
+enum class PngConversion {
+    None,   // the file must already be 8-bit RGB; other layouts are decoded only as far as the header
+    ToRgb8, // grey, palette, 16-bit and alpha are converted (alpha dropped), for sample textures
+};
+
+// Decodes the whole file, so that damaged data is found here and not later. Returns false
+// with a message naming the file when it cannot be opened or decoded; with
+// PngConversion::None a file that is not 8-bit RGB yields its header and no pixels.
+bool ReadPng(const std::string& path, PngConversion conversion, PngPicture* out, std::string* error);
+
+// "8-bit RGB", "16-bit RGBA", "8-bit palette" and so on, for messages.
+std::string DescribePngLayout(const PngHeader& header);

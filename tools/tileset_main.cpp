@@ -1,0 +1,251 @@
+// tessarine-tileset: makes, checks, dumps and previews tile sets.
+#include "png_input.h"
+#include "png_writer.h"
+#include "tileset_check.h"
+#include "tileset_dump.h"
+#include "tileset_make.h"
+#include "tileset_preview.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum ExitCode {
+    kExitOk = 0,
+    kExitCheckFailed = 1,
+    kExitUsage = 2,
+    kExitBadInput = 3,
+    kExitCannotWrite = 4,
+};
+
+const char kUsage[] =
+    "usage: tessarine-tileset COMMAND ARGUMENTS\n"
+    "\n"
+    "A tile set is an 8-bit RGB PNG picture without alpha, square, with a side of 4 x 2^k\n"
+    "texels: 4 x 4 tiles whose left/right and upper/lower edge colours (0 or 1) follow the\n"
+    "column and row of each tile: column (or row) 0 is 0/0, 1 is 0/1, 2 is 1/1, 3 is 1/0.\n"
+    "\n"
+    "commands:\n"
+    "  make --from SAMPLE.png --tile N -o OUT.png [--seed S]\n"
+    "      Makes a tile set of N x N-texel tiles (N a power of two, 4 to 1024) from a sample\n"
+    "      texture of at least 2N x 2N texels (any PNG; grey, palette, 16-bit and alpha are\n"
+    "      converted to 8-bit RGB). The same sample and seed (default 1) give the same file.\n"
+    "  check FILE\n"
+    "      Checks the format rules and the edge layout: for each edge of each tile, the\n"
+    "      difference across it to every tile that may meet it there, against the difference\n"
+    "      between neighbouring texel rows inside the tiles.\n"
+    "  dump FILE DIR\n"
+    "      Runs the demo's CPU build of the tile textures, as the first build after start\n"
+    "      does, and writes their bytes as 8-bit RGBA PNG files: DIR/packed-L.png for each\n"
+    "      level L, DIR/array-T-L.png for each slice T and level L, DIR/tilemap.png (the\n"
+    "      128 x 128 tile map, four bytes per texel) and DIR/prefiltered-L.png. Level 0 is 0.\n"
+    "  preview FILE OUT.png [--cells N]\n"
+    "      Draws the upper-left N x N cells (default 8, at most 128) of a freshly drawn\n"
+    "      tile map from the tile set, as an 8-bit RGB PNG.\n"
+    "  --help\n"
+    "      Shows this text.\n"
+    "\n"
+    "exit codes:\n"
+    "  0  success (check: the set keeps the format rules and matches its layout)\n"
+    "  1  check: the set breaks a format rule or does not match its layout\n"
+    "  2  usage error: unknown command, missing, extra or bad argument\n"
+    "  3  an input file cannot be opened, is not a PNG, is damaged, or does not suit the\n"
+    "     command (dump and preview: a file that breaks the tile-set format rules; make: a\n"
+    "     sample smaller than 2N x 2N)\n"
+    "  4  an output file or folder cannot be written\n";
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "tessarine-tileset: %s\n\n%s", message.c_str(), kUsage);
+    return kExitUsage;
+}
+
+int Fail(int code, const std::string& message) {
+    std::fprintf(stderr, "tessarine-tileset: %s\n", message.c_str());
+    return code;
+}
+
+bool ParseNumber(const std::string& text, uint64_t max, uint64_t* out) {
+    if (text.empty() || text[0] < '0' || text[0] > '9')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || value > max)
+        return false;
+    *out = value;
+    return true;
+}
+
+// Reads a file that must be a tile set, for the commands that use one.
+bool ReadTileSet(const std::string& path, TileSetPicture* out, int* code) {
+    PngPicture picture;
+    std::string error;
+    if (!ReadPng(path, PngConversion::None, &picture, &error)) {
+        *code = Fail(kExitBadInput, error);
+        return false;
+    }
+    const std::vector<std::string> problems = TileSetFormatProblems(picture.header);
+    if (!problems.empty()) {
+        std::string message = path + ": not a tile set:";
+        for (const std::string& p : problems)
+            message += "\n  " + p;
+        *code = Fail(kExitBadInput, message);
+        return false;
+    }
+    *out = TileSetPicture(picture.width / 4);
+    out->rgb = std::move(picture.rgb);
+    return true;
+}
+
+int RunMake(const std::vector<std::string>& args) {
+    std::string from, output;
+    MakeOptions options;
+    bool haveTile = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a != "--from" && a != "--tile" && a != "-o" && a != "--seed")
+            return UsageError("make: unexpected argument '" + a + "'");
+        if (i + 1 >= args.size())
+            return UsageError("make: " + a + " needs a value");
+        const std::string& value = args[++i];
+        if (a == "--from") {
+            from = value;
+        } else if (a == "-o") {
+            output = value;
+        } else if (a == "--tile") {
+            uint64_t tile = 0;
+            if (!ParseNumber(value, 1024, &tile) || tile < 4 || (tile & (tile - 1)) != 0)
+                return UsageError("make: --tile takes a power of two from 4 to 1024, not '" + value + "'");
+            options.tile = uint32_t(tile);
+            haveTile = true;
+        } else {
+            if (!ParseNumber(value, UINT64_MAX, &options.seed))
+                return UsageError("make: --seed takes a non-negative integer, not '" + value + "'");
+        }
+    }
+    if (from.empty() || output.empty() || !haveTile)
+        return UsageError("make needs --from SAMPLE.png, --tile N and -o OUT.png");
+
+    PngPicture sample;
+    std::string error;
+    if (!ReadPng(from, PngConversion::ToRgb8, &sample, &error))
+        return Fail(kExitBadInput, error);
+    TileSetPicture tiles;
+    if (!MakeTileSet(sample, options, &tiles, &error))
+        return Fail(kExitBadInput, from + ": " + error);
+    if (!writePng8(output, tiles.side(), tiles.side(), 3, tiles.rgb.data(), &error))
+        return Fail(kExitCannotWrite, output + ": cannot write (" + error + ")");
+    return kExitOk;
+}
+
+int RunCheck(const std::vector<std::string>& args) {
+    if (args.size() != 1)
+        return UsageError("check takes one file");
+    const std::string& path = args[0];
+    PngPicture picture;
+    std::string error;
+    if (!ReadPng(path, PngConversion::None, &picture, &error))
+        return Fail(kExitBadInput, error);
+
+    const std::vector<std::string> problems = TileSetFormatProblems(picture.header);
+    std::printf("%s: %u x %u, %s\n", path.c_str(), picture.header.width, picture.header.height,
+                DescribePngLayout(picture.header).c_str());
+    if (!problems.empty()) {
+        for (const std::string& p : problems)
+            std::printf("  FORMAT: %s\n", p.c_str());
+        std::printf("%s: FAILED: breaks %zu format rule%s\n", path.c_str(), problems.size(),
+                    problems.size() == 1 ? "" : "s");
+        return kExitCheckFailed;
+    }
+    TileSetPicture tiles(picture.width / 4);
+    tiles.rgb = std::move(picture.rgb);
+    std::printf("  tiles of %u x %u texels; RMS differences in 8-bit units, ends of each edge left out;\n"
+                "  an edge passes when across <= %.1f x inside + %.1f\n",
+                tiles.tile, tiles.tile, kAcrossFactor, kAcrossSlack);
+    int failed = 0;
+    for (const EdgeReport& r : CheckTileSetEdges(tiles)) {
+        std::printf("  tile %2d %-5s (colour %d): across %6.2f mean, %6.2f worst (tile %2d), inside %6.2f, "
+                    "limit %6.2f  %s\n",
+                    r.tile, TileSideName(r.side), r.colour, r.across, r.worstAcross, r.worstPartner, r.inside,
+                    r.limit, r.ok ? "ok" : "MISMATCH");
+        failed += r.ok ? 0 : 1;
+    }
+    if (failed > 0) {
+        std::printf("%s: FAILED: %d of 64 tile edges do not match the layout\n", path.c_str(), failed);
+        return kExitCheckFailed;
+    }
+    std::printf("%s: ok\n", path.c_str());
+    return kExitOk;
+}
+
+int RunDump(const std::vector<std::string>& args) {
+    if (args.size() != 2)
+        return UsageError("dump takes a file and a folder");
+    TileSetPicture tiles;
+    int code = 0;
+    if (!ReadTileSet(args[0], &tiles, &code))
+        return code;
+    std::string error;
+    if (!DumpTileSetBuild(args[0], args[1], &error))
+        return Fail(kExitCannotWrite, error);
+    return kExitOk;
+}
+
+int RunPreview(const std::vector<std::string>& args) {
+    std::vector<std::string> files;
+    uint64_t cells = 8;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--cells") {
+            if (i + 1 >= args.size() || !ParseNumber(args[i + 1], 128, &cells) || cells == 0)
+                return UsageError("preview: --cells takes a number from 1 to 128");
+            ++i;
+        } else if (args[i].size() > 1 && args[i][0] == '-') {
+            return UsageError("preview: unexpected option '" + args[i] + "'");
+        } else {
+            files.push_back(args[i]);
+        }
+    }
+    if (files.size() != 2)
+        return UsageError("preview takes a tile set and an output file");
+    TileSetPicture tiles;
+    int code = 0;
+    if (!ReadTileSet(files[0], &tiles, &code))
+        return code;
+    // A picture this large is almost surely a mistake, and it would need gigabytes.
+    constexpr uint64_t kMaxSide = 16384;
+    if (cells * tiles.tile > kMaxSide)
+        return UsageError("preview: " + std::to_string(cells) + " cells of " + std::to_string(tiles.tile) +
+                          " texels exceed " + std::to_string(kMaxSide) + " texels; ask for fewer cells");
+    const uint32_t side = uint32_t(cells) * tiles.tile;
+    const std::vector<uint8_t> picture = RenderTileMapPreview(tiles, uint32_t(cells));
+    std::string error;
+    if (!writePng8(files[1], side, side, 3, picture.data(), &error))
+        return Fail(kExitCannotWrite, files[1] + ": cannot write (" + error + ")");
+    return kExitOk;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2)
+        return UsageError("no command given");
+    const std::string command = argv[1];
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::fputs(kUsage, stdout);
+        return kExitOk;
+    }
+    if (command == "make")
+        return RunMake(args);
+    if (command == "check")
+        return RunCheck(args);
+    if (command == "dump")
+        return RunDump(args);
+    if (command == "preview")
+        return RunPreview(args);
+    return UsageError("unknown command '" + command + "'");
+}
