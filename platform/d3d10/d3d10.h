@@ -210,7 +210,8 @@ struct ID3D10BlendState : ID3D10DeviceChild {
 };
 
 struct ID3D10Device : IUnknown {
-    virtual HRESULT CreateTexture2D(const D3D10_TEXTURE2D_DESC* pDesc, const D3D10_SUBRESOURCE_DATA* pInitialData,
+    virtual HRESULT CreateTexture2D(const D3D10_TEXTURE2D_DESC* pDesc,
+                                    const D3D10_SUBRESOURCE_DATA* pInitialData,
                                     ID3D10Texture2D** ppTexture2D) = 0;
     virtual HRESULT CreateShaderResourceView(ID3D10Resource* pResource,
                                              const D3D10_SHADER_RESOURCE_VIEW_DESC* pDesc,
@@ -220,12 +221,15 @@ struct ID3D10Device : IUnknown {
     virtual HRESULT CreateInputLayout(const D3D10_INPUT_ELEMENT_DESC* pInputElementDescs, UINT NumElements,
                                       const void* pShaderBytecodeWithInputSignature, SIZE_T BytecodeLength,
                                       ID3D10InputLayout** ppInputLayout) = 0;
-    virtual HRESULT CreateBlendState(const D3D10_BLEND_DESC* pBlendStateDesc, ID3D10BlendState** ppBlendState) = 0;
+    virtual HRESULT CreateBlendState(const D3D10_BLEND_DESC* pBlendStateDesc,
+                                     ID3D10BlendState** ppBlendState) = 0;
 
-    virtual void ClearRenderTargetView(ID3D10RenderTargetView* pRenderTargetView, const FLOAT ColorRGBA[4]) = 0;
-    virtual void ClearDepthStencilView(ID3D10DepthStencilView* pDepthStencilView, UINT ClearFlags, FLOAT Depth,
-                                       UINT8 Stencil) = 0;
-    virtual void OMSetBlendState(ID3D10BlendState* pBlendState, const FLOAT BlendFactor[4], UINT SampleMask) = 0;
+    virtual void ClearRenderTargetView(ID3D10RenderTargetView* pRenderTargetView,
+                                       const FLOAT ColorRGBA[4]) = 0;
+    virtual void ClearDepthStencilView(ID3D10DepthStencilView* pDepthStencilView, UINT ClearFlags,
+                                       FLOAT Depth, UINT8 Stencil) = 0;
+    virtual void OMSetBlendState(ID3D10BlendState* pBlendState, const FLOAT BlendFactor[4],
+                                 UINT SampleMask) = 0;
 
     virtual void IASetInputLayout(ID3D10InputLayout* pInputLayout) = 0;
     virtual void IASetVertexBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer* const* ppVertexBuffers,

@@ -35,8 +35,8 @@ enum class D3D10FaultPoint : int {
     CreateBuffer,
     CreateInputLayout,
     CreateBlendState,
-    CreateEffect,     // D3DX10CreateEffectFromFileW
-    PassGetDesc,      // ID3D10EffectPass::GetDesc
+    CreateEffect,      // D3DX10CreateEffectFromFileW
+    PassGetDesc,       // ID3D10EffectPass::GetDesc
     EffectSetResource, // ID3D10EffectShaderResourceVariable::SetResource
     EffectSetMatrix,
     EffectSetFloat,

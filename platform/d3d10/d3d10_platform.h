@@ -17,8 +17,8 @@ HRESULT D3D10CreateDeviceOffscreen(D3D10_DRIVER_TYPE driver, UINT width, UINT he
 // default framebuffer 0. The caller keeps the context current and alive until the device and
 // every object made from it are released. The driver type is recorded only (the caller picked
 // the driver when it made the context).
-HRESULT D3D10CreateDeviceOnCurrentContext(D3D10_DRIVER_TYPE driver, UINT backBufferWidth, UINT backBufferHeight,
-                                          ID3D10Device** device);
+HRESULT D3D10CreateDeviceOnCurrentContext(D3D10_DRIVER_TYPE driver, UINT backBufferWidth,
+                                          UINT backBufferHeight, ID3D10Device** device);
 
 // After a window resize (framebuffer 0) or to reallocate the offscreen back buffer.
 void D3D10ResizeBackBuffer(ID3D10Device* device, UINT width, UINT height);
@@ -45,10 +45,11 @@ HRESULT D3D10ReadBackBuffer(ID3D10Device* device, std::vector<uint8_t>* rgba, UI
 struct D3D10TextureReadback {
     UINT width = 0;
     UINT height = 0;
-    UINT arraySize = 0;       // slices in the GL texture at this level
-    UINT glTarget = 0;        // GL_TEXTURE_2D or GL_TEXTURE_2D_ARRAY
+    UINT arraySize = 0;        // slices in the GL texture at this level
+    UINT glTarget = 0;         // GL_TEXTURE_2D or GL_TEXTURE_2D_ARRAY
     UINT glInternalFormat = 0; // e.g. GL_RGBA8, GL_RGBA8UI
     UINT glMaxLevel = 0;       // GL_TEXTURE_MAX_LEVEL: the last level a sampler may reach
     std::vector<uint8_t> texels;
 };
-HRESULT D3D10ReadTexture2D(ID3D10Texture2D* texture, UINT mipLevel, UINT arraySlice, D3D10TextureReadback* out);
+HRESULT D3D10ReadTexture2D(ID3D10Texture2D* texture, UINT mipLevel, UINT arraySlice,
+                           D3D10TextureReadback* out);

@@ -107,13 +107,15 @@ struct ID3D10Effect : IUnknown {
 // and E_FAIL when it does not parse, compile or link; the reason, with the file and line, goes
 // to standard error. pDefines, pInclude, pEffectPool and pPump must be null (E_INVALIDARG);
 // *ppErrors, when asked for, is set to null: the log goes to standard error instead.
-HRESULT D3DX10CreateEffectFromFileW(LPCWSTR pFileName, const D3D10_SHADER_MACRO* pDefines, ID3D10Include* pInclude,
-                                    LPCSTR pProfile, UINT HLSLFlags, UINT FXFlags, ID3D10Device* pDevice,
-                                    ID3D10EffectPool* pEffectPool, ID3DX10ThreadPump* pPump,
-                                    ID3D10Effect** ppEffect, ID3D10Blob** ppErrors, HRESULT* pHResult);
+HRESULT D3DX10CreateEffectFromFileW(LPCWSTR pFileName, const D3D10_SHADER_MACRO* pDefines,
+                                    ID3D10Include* pInclude, LPCSTR pProfile, UINT HLSLFlags, UINT FXFlags,
+                                    ID3D10Device* pDevice, ID3D10EffectPool* pEffectPool,
+                                    ID3DX10ThreadPump* pPump, ID3D10Effect** ppEffect, ID3D10Blob** ppErrors,
+                                    HRESULT* pHResult);
 
 // The same from a narrow path, for tools and tests.
-HRESULT D3DX10CreateEffectFromFileA(LPCSTR pFileName, const D3D10_SHADER_MACRO* pDefines, ID3D10Include* pInclude,
-                                    LPCSTR pProfile, UINT HLSLFlags, UINT FXFlags, ID3D10Device* pDevice,
-                                    ID3D10EffectPool* pEffectPool, ID3DX10ThreadPump* pPump,
-                                    ID3D10Effect** ppEffect, ID3D10Blob** ppErrors, HRESULT* pHResult);
+HRESULT D3DX10CreateEffectFromFileA(LPCSTR pFileName, const D3D10_SHADER_MACRO* pDefines,
+                                    ID3D10Include* pInclude, LPCSTR pProfile, UINT HLSLFlags, UINT FXFlags,
+                                    ID3D10Device* pDevice, ID3D10EffectPool* pEffectPool,
+                                    ID3DX10ThreadPump* pPump, ID3D10Effect** ppEffect, ID3D10Blob** ppErrors,
+                                    HRESULT* pHResult);

@@ -1,0 +1,399 @@
+// The device over one GL 3.3 core context: creation calls, clears, pipeline state and the draw.
+#include "gl_device.h"
+
+#include "desc_checks.h"
+#include "gl_blend_state.h"
+#include "gl_buffer.h"
+#include "gl_input_layout.h"
+#include "gl_texture.h"
+
+#include <cstring>
+
+namespace d3d10layer {
+
+template <class Interface, D3D10ObjectKind Kind>
+void BackBufferView<Interface, Kind>::GetDevice(ID3D10Device** ppDevice) {
+    if (!ppDevice)
+        return;
+    m_device->AddRef();
+    *ppDevice = m_device;
+}
+
+template class BackBufferView<ID3D10RenderTargetView, D3D10ObjectKind::RenderTargetView>;
+template class BackBufferView<ID3D10DepthStencilView, D3D10ObjectKind::DepthStencilView>;
+
+GLDevice* AsGLDevice(ID3D10Device* device) {
+    return dynamic_cast<GLDevice*>(device);
+}
+
+HRESULT GLDevice::Create(D3D10_DRIVER_TYPE driver, bool offscreen, UINT width, UINT height, GLDevice** out) {
+    static const char kCall[] = "CreateDevice";
+    *out = nullptr;
+    HRESULT hr = S_OK;
+    if (FaultFires(D3D10FaultPoint::CreateDevice, &hr))
+        return hr;
+    if (driver != D3D10_DRIVER_TYPE_HARDWARE && driver != D3D10_DRIVER_TYPE_REFERENCE)
+        return Refuse(E_INVALIDARG, kCall, "only the hardware and the reference driver exist here");
+    if (width == 0 || height == 0 || width > 8192 || height > 8192)
+        return Refuse(E_INVALIDARG, kCall, "back buffer side outside 1..8192");
+    GLDevice* device = new GLDevice();
+    hr = device->Init(driver, offscreen, width, height);
+    if (FAILED(hr)) {
+        device->ReleaseInternal();
+        return hr;
+    }
+    *out = device;
+    return S_OK;
+}
+
+HRESULT GLDevice::Init(D3D10_DRIVER_TYPE driver, bool offscreen, UINT width, UINT height) {
+    static const char kCall[] = "CreateDevice";
+    m_driver = driver;
+    m_offscreen = offscreen;
+    m_width = width;
+    m_height = height;
+    if (offscreen) {
+        const HRESULT hr = m_egl.Create(driver);
+        if (FAILED(hr))
+            return hr;
+    }
+    if (epoxy_gl_version() < 33)
+        return Refuse(E_FAIL, kCall, "the context is not OpenGL 3.3 or later");
+    const GLubyte* renderer = glGetString(GL_RENDERER);
+    m_renderer = renderer ? reinterpret_cast<const char*>(renderer) : "unknown";
+    m_clipControl = epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
+    if (epoxy_gl_version() >= 46 || epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic") ||
+        epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &m_maxAnisotropy);
+    glGenVertexArrays(1, &m_vao);
+    if (offscreen) {
+        glGenFramebuffers(1, &m_fbo);
+        glGenRenderbuffers(1, &m_colorBuffer);
+        glGenRenderbuffers(1, &m_depthBuffer);
+        AllocateBackBuffer();
+        glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            return Refuse(E_FAIL, kCall, "the offscreen back buffer is incomplete");
+    }
+    m_rtv = std::make_unique<BackBufferRTV>(this);
+    m_dsv = std::make_unique<BackBufferDSV>(this);
+    return S_OK;
+}
+
+void GLDevice::AllocateBackBuffer() {
+    glBindRenderbuffer(GL_RENDERBUFFER, m_colorBuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, GLsizei(m_width), GLsizei(m_height));
+    glBindRenderbuffer(GL_RENDERBUFFER, m_depthBuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, GLsizei(m_width), GLsizei(m_height));
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colorBuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depthBuffer);
+}
+
+void GLDevice::OnFinalRelease() {
+    MakeCurrent();
+    if (m_vao)
+        glDeleteVertexArrays(1, &m_vao);
+    if (m_fbo)
+        glDeleteFramebuffers(1, &m_fbo);
+    if (m_colorBuffer)
+        glDeleteRenderbuffers(1, &m_colorBuffer);
+    if (m_depthBuffer)
+        glDeleteRenderbuffers(1, &m_depthBuffer);
+    if (m_rtv)
+        m_rtv.release()->ReleaseInternal();
+    if (m_dsv)
+        m_dsv.release()->ReleaseInternal();
+    m_egl.Destroy();
+}
+
+// The framework may have drawn with its own state since the last call: everything the clears
+// and the draw rely on is set again here.
+void GLDevice::BindBackBuffer() const {
+    glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+    glViewport(0, 0, GLsizei(m_width), GLsizei(m_height));
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void GLDevice::ResizeBackBuffer(UINT width, UINT height) {
+    if (width == 0 || height == 0)
+        return;
+    MakeCurrent();
+    m_width = width;
+    m_height = height;
+    if (m_offscreen)
+        AllocateBackBuffer();
+}
+
+HRESULT GLDevice::ReadBackBuffer(std::vector<uint8_t>* rgba, UINT* width, UINT* height) {
+    if (!rgba)
+        return E_INVALIDARG;
+    MakeCurrent();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
+    glReadBuffer(m_offscreen ? GL_COLOR_ATTACHMENT0 : GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    const size_t row = size_t(m_width) * 4;
+    std::vector<uint8_t> bottomUp(row * m_height);
+    glReadPixels(0, 0, GLsizei(m_width), GLsizei(m_height), GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    // GL's row 0 is the bottom one.
+    rgba->resize(bottomUp.size());
+    for (UINT y = 0; y < m_height; ++y)
+        std::memcpy(rgba->data() + row * y, bottomUp.data() + row * (m_height - 1 - y), row);
+    if (width)
+        *width = m_width;
+    if (height)
+        *height = m_height;
+    return glGetError() == GL_NO_ERROR ? S_OK : E_FAIL;
+}
+
+HRESULT GLDevice::CreateTexture2D(const D3D10_TEXTURE2D_DESC* pDesc,
+                                  const D3D10_SUBRESOURCE_DATA* pInitialData, ID3D10Texture2D** ppTexture2D) {
+    if (ppTexture2D)
+        *ppTexture2D = nullptr;
+    HRESULT hr = S_OK;
+    if (FaultFires(D3D10FaultPoint::CreateTexture2D, &hr))
+        return hr;
+    D3D10_TEXTURE2D_DESC resolved{};
+    hr = CheckTexture2D(pDesc, pInitialData, &resolved);
+    if (FAILED(hr))
+        return hr;
+    if (!ppTexture2D)
+        return S_FALSE; // the platform's answer to a check-only call
+    MakeCurrent();
+    GLTexture2D* texture = nullptr;
+    hr = GLTexture2D::Create(this, resolved, pInitialData, &texture);
+    if (SUCCEEDED(hr))
+        *ppTexture2D = texture;
+    return hr;
+}
+
+HRESULT GLDevice::CreateShaderResourceView(ID3D10Resource* pResource,
+                                           const D3D10_SHADER_RESOURCE_VIEW_DESC* pDesc,
+                                           ID3D10ShaderResourceView** ppSRView) {
+    if (ppSRView)
+        *ppSRView = nullptr;
+    HRESULT hr = S_OK;
+    if (FaultFires(D3D10FaultPoint::CreateShaderResourceView, &hr))
+        return hr;
+    GLTexture2D* texture = dynamic_cast<GLTexture2D*>(pResource);
+    if (texture && (texture->IsDead() || texture->device() != this))
+        return Refuse(E_INVALIDARG, "CreateShaderResourceView", "the texture is not alive on this device");
+    D3D10_SHADER_RESOURCE_VIEW_DESC resolved{};
+    hr = CheckShaderResourceView(pResource, texture, pDesc, &resolved);
+    if (FAILED(hr))
+        return hr;
+    if (!ppSRView)
+        return S_FALSE;
+    *ppSRView = new GLShaderResourceView(texture, resolved);
+    return S_OK;
+}
+
+HRESULT GLDevice::CreateBuffer(const D3D10_BUFFER_DESC* pDesc, const D3D10_SUBRESOURCE_DATA* pInitialData,
+                               ID3D10Buffer** ppBuffer) {
+    if (ppBuffer)
+        *ppBuffer = nullptr;
+    HRESULT hr = S_OK;
+    if (FaultFires(D3D10FaultPoint::CreateBuffer, &hr))
+        return hr;
+    hr = CheckBuffer(pDesc, pInitialData);
+    if (FAILED(hr))
+        return hr;
+    if (!ppBuffer)
+        return S_FALSE;
+    MakeCurrent();
+    GLBuffer* buffer = nullptr;
+    hr = GLBuffer::Create(this, *pDesc, pInitialData, &buffer);
+    if (SUCCEEDED(hr))
+        *ppBuffer = buffer;
+    return hr;
+}
+
+HRESULT GLDevice::CreateInputLayout(const D3D10_INPUT_ELEMENT_DESC* pInputElementDescs, UINT NumElements,
+                                    const void* pShaderBytecodeWithInputSignature, SIZE_T BytecodeLength,
+                                    ID3D10InputLayout** ppInputLayout) {
+    if (ppInputLayout)
+        *ppInputLayout = nullptr;
+    HRESULT hr = S_OK;
+    if (FaultFires(D3D10FaultPoint::CreateInputLayout, &hr))
+        return hr;
+    std::vector<VertexAttribute> attributes;
+    hr = CheckInputLayout(pInputElementDescs, NumElements, pShaderBytecodeWithInputSignature, BytecodeLength,
+                          &attributes);
+    if (FAILED(hr))
+        return hr;
+    if (!ppInputLayout)
+        return S_FALSE;
+    *ppInputLayout = new GLInputLayout(this, std::move(attributes));
+    return S_OK;
+}
+
+HRESULT GLDevice::CreateBlendState(const D3D10_BLEND_DESC* pBlendStateDesc, ID3D10BlendState** ppBlendState) {
+    if (ppBlendState)
+        *ppBlendState = nullptr;
+    HRESULT hr = S_OK;
+    if (FaultFires(D3D10FaultPoint::CreateBlendState, &hr))
+        return hr;
+    hr = CheckBlendState(pBlendStateDesc);
+    if (FAILED(hr))
+        return hr;
+    if (!ppBlendState)
+        return S_FALSE;
+    *ppBlendState = new GLBlendState(this, *pBlendStateDesc);
+    return S_OK;
+}
+
+void GLDevice::ClearRenderTargetView(ID3D10RenderTargetView* pRenderTargetView, const FLOAT ColorRGBA[4]) {
+    // The back buffer's view is the only render-target view there is.
+    if (pRenderTargetView != m_rtv.get() || !ColorRGBA) {
+        Refuse(E_INVALIDARG, "ClearRenderTargetView", "not this device's back buffer");
+        return;
+    }
+    MakeCurrent();
+    BindBackBuffer();
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(ColorRGBA[0], ColorRGBA[1], ColorRGBA[2], ColorRGBA[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void GLDevice::ClearDepthStencilView(ID3D10DepthStencilView* pDepthStencilView, UINT ClearFlags, FLOAT Depth,
+                                     UINT8 Stencil) {
+    if (pDepthStencilView != m_dsv.get()) {
+        Refuse(E_INVALIDARG, "ClearDepthStencilView", "not this device's back buffer");
+        return;
+    }
+    GLbitfield bits = 0;
+    if (ClearFlags & D3D10_CLEAR_DEPTH)
+        bits |= GL_DEPTH_BUFFER_BIT;
+    if (ClearFlags & D3D10_CLEAR_STENCIL)
+        bits |= GL_STENCIL_BUFFER_BIT;
+    if (!bits)
+        return;
+    MakeCurrent();
+    BindBackBuffer();
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    glClearDepth(Depth);
+    glClearStencil(Stencil);
+    glClear(bits);
+}
+
+void GLDevice::OMSetBlendState(ID3D10BlendState* pBlendState, const FLOAT BlendFactor[4], UINT SampleMask) {
+    // One sample per pixel: the sample mask has nothing to select.
+    (void)SampleMask;
+    GLBlendState* state = dynamic_cast<GLBlendState*>(pBlendState);
+    m_blendState = state && state->device() == this ? state : nullptr;
+    const FLOAT ones[4] = {1, 1, 1, 1};
+    std::memcpy(m_blendFactor, BlendFactor ? BlendFactor : ones, sizeof m_blendFactor);
+}
+
+void GLDevice::IASetInputLayout(ID3D10InputLayout* pInputLayout) {
+    GLInputLayout* layout = dynamic_cast<GLInputLayout*>(pInputLayout);
+    m_inputLayout = layout && layout->device() == this ? layout : nullptr;
+}
+
+void GLDevice::IASetVertexBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer* const* ppVertexBuffers,
+                                  const UINT* pStrides, const UINT* pOffsets) {
+    if (StartSlot >= kInputSlots || NumBuffers > kInputSlots - StartSlot || !ppVertexBuffers || !pStrides ||
+        !pOffsets) {
+        Refuse(E_INVALIDARG, "IASetVertexBuffers", "slots outside 0..15 or missing arrays");
+        return;
+    }
+    for (UINT i = 0; i < NumBuffers; ++i) {
+        GLBuffer* buffer = dynamic_cast<GLBuffer*>(ppVertexBuffers[i]);
+        m_vertexBuffers[StartSlot + i] = buffer && buffer->device() == this ? buffer : nullptr;
+        m_strides[StartSlot + i] = pStrides[i];
+        m_offsets[StartSlot + i] = pOffsets[i];
+    }
+}
+
+void GLDevice::IASetIndexBuffer(ID3D10Buffer* pIndexBuffer, DXGI_FORMAT Format, UINT Offset) {
+    if (pIndexBuffer && Format != DXGI_FORMAT_R32_UINT && Format != DXGI_FORMAT_R16_UINT) {
+        Refuse(E_INVALIDARG, "IASetIndexBuffer", "indices are R16_UINT or R32_UINT");
+        return;
+    }
+    GLBuffer* buffer = dynamic_cast<GLBuffer*>(pIndexBuffer);
+    m_indexBuffer = buffer && buffer->device() == this ? buffer : nullptr;
+    m_indexFormat = Format;
+    m_indexOffset = Offset;
+}
+
+void GLDevice::IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY Topology) {
+    m_topology = Topology;
+}
+
+void GLDevice::DrawIndexed(UINT IndexCount, UINT StartIndexLocation, INT BaseVertexLocation) {
+    static const char kCall[] = "DrawIndexed";
+    GLenum mode = GL_TRIANGLES;
+    switch (m_topology) {
+    case D3D10_PRIMITIVE_TOPOLOGY_POINTLIST:
+        mode = GL_POINTS;
+        break;
+    case D3D10_PRIMITIVE_TOPOLOGY_LINELIST:
+        mode = GL_LINES;
+        break;
+    case D3D10_PRIMITIVE_TOPOLOGY_LINESTRIP:
+        mode = GL_LINE_STRIP;
+        break;
+    case D3D10_PRIMITIVE_TOPOLOGY_TRIANGLELIST:
+        mode = GL_TRIANGLES;
+        break;
+    case D3D10_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP:
+        mode = GL_TRIANGLE_STRIP;
+        break;
+    default:
+        Refuse(E_INVALIDARG, kCall, "no primitive topology set");
+        return;
+    }
+    // As on the platform, a draw without a shader, layout or index buffer draws nothing.
+    if (!m_appliedProgram || !m_inputLayout || !m_indexBuffer || IndexCount == 0)
+        return;
+    MakeCurrent();
+    BindBackBuffer();
+    glBindVertexArray(m_vao);
+    for (GLuint location = 0; location < kInputSlots; ++location)
+        glDisableVertexAttribArray(location);
+    for (const VertexAttribute& a : m_inputLayout->attributes()) {
+        const GLBuffer* buffer = m_vertexBuffers[a.slot];
+        if (!buffer)
+            continue; // an unbound slot reads as zeros, which a disabled attribute gives too
+        glBindBuffer(GL_ARRAY_BUFFER, buffer->name());
+        const uintptr_t offset = uintptr_t(m_offsets[a.slot]) + a.offset;
+        glVertexAttribPointer(a.location, a.components, a.type, a.normalized, GLsizei(m_strides[a.slot]),
+                              reinterpret_cast<const void*>(offset));
+        glVertexAttribDivisor(a.location, a.divisor);
+        glEnableVertexAttribArray(a.location);
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer->name());
+    if (m_blendState)
+        m_blendState->Bind(m_blendFactor);
+    else
+        GLBlendState::BindDefault();
+    glUseProgram(m_appliedProgram);
+    // The platform's clip space has depth 0..1; without clip control GL's -1..1 keeps the same
+    // order, only points in front of the near plane are not clipped.
+    if (m_clipControl)
+        glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+    const bool wide = m_indexFormat == DXGI_FORMAT_R32_UINT;
+    const uintptr_t first = uintptr_t(m_indexOffset) + uintptr_t(StartIndexLocation) * (wide ? 4 : 2);
+    glDrawElementsBaseVertex(mode, GLsizei(IndexCount), wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                             reinterpret_cast<const void*>(first), BaseVertexLocation);
+    if (m_clipControl)
+        glClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBindVertexArray(0);
+}
+
+void GLDevice::Forget(const void* child) {
+    if (m_inputLayout == child)
+        m_inputLayout = nullptr;
+    if (m_indexBuffer == child)
+        m_indexBuffer = nullptr;
+    if (m_blendState == child)
+        m_blendState = nullptr;
+    for (GLBuffer*& buffer : m_vertexBuffers)
+        if (buffer == child)
+            buffer = nullptr;
+}
+
+} // namespace d3d10layer

@@ -1,0 +1,152 @@
+// The device: its GL context, back buffer, pipeline state of the input assembler and the
+// output merger, clears and the indexed draw.
+#pragma once
+
+#include "d3d10.h"
+#include "egl_context.h"
+#include "layer_object.h"
+
+#include <epoxy/gl.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace d3d10layer {
+
+class GLDevice;
+class GLInputLayout;
+class GLBlendState;
+class GLBuffer;
+
+// A view of the back buffer; it lives exactly as long as its device.
+template <class Interface, D3D10ObjectKind Kind> class BackBufferView : public Object<Interface, Kind> {
+  public:
+    explicit BackBufferView(GLDevice* device) : m_device(device) {}
+    void GetDevice(ID3D10Device** ppDevice) override;
+    // The back buffer is no resource object of its own here.
+    void GetResource(ID3D10Resource** ppResource) override {
+        if (ppResource)
+            *ppResource = nullptr;
+    }
+    GLDevice* device() const { return m_device; }
+
+  protected:
+    void OnFinalRelease() override {}
+
+  private:
+    GLDevice* m_device;
+};
+
+using BackBufferRTV = BackBufferView<ID3D10RenderTargetView, D3D10ObjectKind::RenderTargetView>;
+using BackBufferDSV = BackBufferView<ID3D10DepthStencilView, D3D10ObjectKind::DepthStencilView>;
+
+constexpr UINT kInputSlots = 16;
+
+class GLDevice final : public Object<ID3D10Device, D3D10ObjectKind::Device> {
+  public:
+    // Offscreen: own EGL context and an FBO. On current context: framebuffer 0.
+    static HRESULT Create(D3D10_DRIVER_TYPE driver, bool offscreen, UINT width, UINT height, GLDevice** out);
+
+    HRESULT CreateTexture2D(const D3D10_TEXTURE2D_DESC* pDesc, const D3D10_SUBRESOURCE_DATA* pInitialData,
+                            ID3D10Texture2D** ppTexture2D) override;
+    HRESULT CreateShaderResourceView(ID3D10Resource* pResource, const D3D10_SHADER_RESOURCE_VIEW_DESC* pDesc,
+                                     ID3D10ShaderResourceView** ppSRView) override;
+    HRESULT CreateBuffer(const D3D10_BUFFER_DESC* pDesc, const D3D10_SUBRESOURCE_DATA* pInitialData,
+                         ID3D10Buffer** ppBuffer) override;
+    HRESULT CreateInputLayout(const D3D10_INPUT_ELEMENT_DESC* pInputElementDescs, UINT NumElements,
+                              const void* pShaderBytecodeWithInputSignature, SIZE_T BytecodeLength,
+                              ID3D10InputLayout** ppInputLayout) override;
+    HRESULT CreateBlendState(const D3D10_BLEND_DESC* pBlendStateDesc,
+                             ID3D10BlendState** ppBlendState) override;
+
+    void ClearRenderTargetView(ID3D10RenderTargetView* pRenderTargetView, const FLOAT ColorRGBA[4]) override;
+    void ClearDepthStencilView(ID3D10DepthStencilView* pDepthStencilView, UINT ClearFlags, FLOAT Depth,
+                               UINT8 Stencil) override;
+    void OMSetBlendState(ID3D10BlendState* pBlendState, const FLOAT BlendFactor[4], UINT SampleMask) override;
+    void IASetInputLayout(ID3D10InputLayout* pInputLayout) override;
+    void IASetVertexBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer* const* ppVertexBuffers,
+                            const UINT* pStrides, const UINT* pOffsets) override;
+    void IASetIndexBuffer(ID3D10Buffer* pIndexBuffer, DXGI_FORMAT Format, UINT Offset) override;
+    void IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY Topology) override;
+    void DrawIndexed(UINT IndexCount, UINT StartIndexLocation, INT BaseVertexLocation) override;
+
+    void MakeCurrent() const { m_egl.MakeCurrent(); }
+    void ResizeBackBuffer(UINT width, UINT height);
+    HRESULT ReadBackBuffer(std::vector<uint8_t>* rgba, UINT* width, UINT* height);
+    BackBufferRTV* renderTargetView() const { return m_rtv.get(); }
+    BackBufferDSV* depthStencilView() const { return m_dsv.get(); }
+    D3D10_DRIVER_TYPE driverType() const { return m_driver; }
+    const char* rendererName() const { return m_renderer.c_str(); }
+    bool clipControl() const { return m_clipControl; }
+    float maxAnisotropy() const { return m_maxAnisotropy; }
+
+    // The program the last pass Apply bound; the draw uses it.
+    void SetAppliedProgram(GLuint program) { m_appliedProgram = program; }
+    // A child that dies is unbound from every pipeline slot first.
+    void Forget(const void* child);
+
+  protected:
+    void OnFinalRelease() override;
+
+  private:
+    GLDevice() = default;
+    HRESULT Init(D3D10_DRIVER_TYPE driver, bool offscreen, UINT width, UINT height);
+    void AllocateBackBuffer();
+    void BindBackBuffer() const;
+
+    D3D10_DRIVER_TYPE m_driver = D3D10_DRIVER_TYPE_HARDWARE;
+    bool m_offscreen = false;
+    EglContext m_egl;
+    std::string m_renderer;
+    bool m_clipControl = false;
+    float m_maxAnisotropy = 1.0f;
+    UINT m_width = 0;
+    UINT m_height = 0;
+    GLuint m_fbo = 0;
+    GLuint m_colorBuffer = 0;
+    GLuint m_depthBuffer = 0;
+    GLuint m_vao = 0;
+    std::unique_ptr<BackBufferRTV> m_rtv;
+    std::unique_ptr<BackBufferDSV> m_dsv;
+
+    GLInputLayout* m_inputLayout = nullptr;
+    GLBuffer* m_vertexBuffers[kInputSlots] = {};
+    UINT m_strides[kInputSlots] = {};
+    UINT m_offsets[kInputSlots] = {};
+    GLBuffer* m_indexBuffer = nullptr;
+    DXGI_FORMAT m_indexFormat = DXGI_FORMAT_R32_UINT;
+    UINT m_indexOffset = 0;
+    D3D10_PRIMITIVE_TOPOLOGY m_topology = D3D10_PRIMITIVE_TOPOLOGY_UNDEFINED;
+    GLBlendState* m_blendState = nullptr;
+    FLOAT m_blendFactor[4] = {1, 1, 1, 1};
+    GLuint m_appliedProgram = 0;
+};
+
+// A device child keeps its device alive, as on the real platform.
+class DeviceLink {
+  public:
+    explicit DeviceLink(GLDevice* device) : m_device(device) { m_device->AddRef(); }
+    ~DeviceLink() = default;
+    DeviceLink(const DeviceLink&) = delete;
+    DeviceLink& operator=(const DeviceLink&) = delete;
+    GLDevice* get() const { return m_device; }
+    void GetDevice(ID3D10Device** ppDevice) const {
+        if (!ppDevice)
+            return;
+        m_device->AddRef();
+        *ppDevice = m_device;
+    }
+    // Called last in a child's OnFinalRelease, after its GL names are gone.
+    void Drop(const void* child) {
+        m_device->Forget(child);
+        m_device->ReleaseInternal();
+    }
+
+  private:
+    GLDevice* m_device;
+};
+
+GLDevice* AsGLDevice(ID3D10Device* device);
+
+} // namespace d3d10layer
