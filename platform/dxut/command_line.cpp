@@ -1,0 +1,128 @@
+// Parsing the framework's command-line options.
+#include "command_line.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+std::string lower(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool parseInt(const std::string& text, long low, long high, int* out) {
+    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])))
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != 0 || value < low || value > high)
+        return false;
+    *out = static_cast<int>(value);
+    return true;
+}
+} // namespace
+
+const char* DXUTCommandLineUsage() {
+    return "Options:\n"
+           "  -width:N            back-buffer width at start (1..16384)\n"
+           "  -height:N           back-buffer height at start (1..16384)\n"
+           "  -windowed           start in a window\n"
+           "  -fullscreen         start in full-screen mode\n"
+           "  -forceref           start on the reference device (Mesa softpipe)\n"
+           "  -quitafterframe:N   close the window after frame N and exit normally\n"
+           "  -screenshot:FILE    write the last frame drawn as an 8-bit RGB PNG file\n"
+           "  -noerrormsgboxes    report errors on standard error only, without message boxes\n"
+           "  --help              show this text\n";
+}
+
+std::vector<std::string> SplitCommandLine(const std::string& line) {
+    std::vector<std::string> parts;
+    std::string current;
+    bool quoted = false, any = false;
+    for (char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+            any = true;
+        } else if (!quoted && (c == ' ' || c == '\t')) {
+            if (any)
+                parts.push_back(current);
+            current.clear();
+            any = false;
+        } else {
+            current.push_back(c);
+            any = true;
+        }
+    }
+    if (any)
+        parts.push_back(current);
+    return parts;
+}
+
+bool ParseDXUTCommandLine(const std::vector<std::string>& arguments, DXUTCommandLine* out,
+                          std::string* error) {
+    auto fail = [&](const std::string& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    for (const std::string& argument : arguments) {
+        if (argument.empty())
+            continue;
+        const std::string lowered = lower(argument);
+        if (lowered == "--help" || lowered == "-help" || lowered == "-?" || lowered == "/?") {
+            out->help = true;
+            continue;
+        }
+        if (argument[0] != '-' && argument[0] != '/')
+            return fail("unexpected argument '" + argument + "' (options start with '-')");
+        const size_t colon = argument.find(':');
+        const std::string name =
+            lower(argument.substr(1, colon == std::string::npos ? std::string::npos : colon - 1));
+        const bool hasValue = colon != std::string::npos;
+        const std::string value = hasValue ? argument.substr(colon + 1) : std::string();
+
+        auto flag = [&](bool* target) {
+            if (hasValue)
+                return fail("option -" + name + " takes no value");
+            *target = true;
+            return true;
+        };
+        auto number = [&](long low, long high, int* target) {
+            if (!hasValue || !parseInt(value, low, high, target))
+                return fail("option -" + name + " needs a whole number from " + std::to_string(low) + " to " +
+                            std::to_string(high) + " after ':', as in -" + name + ":" +
+                            std::to_string(low == 1 ? 800 : low));
+            return true;
+        };
+
+        bool ok = true;
+        if (name == "width")
+            ok = number(1, 16384, &out->width);
+        else if (name == "height")
+            ok = number(1, 16384, &out->height);
+        else if (name == "windowed")
+            ok = flag(&out->windowed);
+        else if (name == "fullscreen")
+            ok = flag(&out->fullscreen);
+        else if (name == "forceref")
+            ok = flag(&out->forceRef);
+        else if (name == "quitafterframe")
+            ok = number(1, 2147483647L, &out->quitAfterFrame);
+        else if (name == "noerrormsgboxes")
+            ok = flag(&out->noErrorMsgBoxes);
+        else if (name == "screenshot") {
+            if (value.empty())
+                return fail("option -screenshot needs a file name after ':', as in -screenshot:frame.png");
+            out->screenshot = value;
+        } else
+            return fail("unknown option '" + argument + "'");
+        if (!ok)
+            return false;
+    }
+    if (out->windowed && out->fullscreen)
+        return fail("options -windowed and -fullscreen exclude each other");
+    return true;
+}

@@ -1,0 +1,29 @@
+// The framework's command-line options, in its -name:value style.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct DXUTCommandLine {
+    int width = 0;  // 0: not given
+    int height = 0; // 0: not given
+    bool windowed = false;
+    bool fullscreen = false;
+    bool forceRef = false;
+    int quitAfterFrame = 0; // 0: never
+    std::string screenshot;
+    bool noErrorMsgBoxes = false;
+    bool help = false;
+};
+
+// Options are case-insensitive, start with '-' or '/', and take a value after ':'. Returns false
+// with a one-line reason in *error for an unknown option, a missing or malformed value, or a value
+// out of range (sizes 1..16384, frames 1..2^31-1).
+bool ParseDXUTCommandLine(const std::vector<std::string>& arguments, DXUTCommandLine* out,
+                          std::string* error);
+
+// Splits a command line at spaces and tabs; double quotes group, as on Windows.
+std::vector<std::string> SplitCommandLine(const std::string& line);
+
+// The options, one per line, for --help.
+const char* DXUTCommandLineUsage();

@@ -1,0 +1,111 @@
+// The media search over the working directory, the program's folders and the share folder.
+#include "media_search.h"
+
+#include "d3dx10_font.h"
+
+#include <climits>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef TESSARINE_SHARE_DIR
+#define TESSARINE_SHARE_DIR "/usr/local/share/tessarine"
+#endif
+
+namespace {
+bool isRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string join(const std::string& folder, const std::string& name) {
+    if (folder.empty())
+        return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+std::string absolute(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved))
+        return resolved;
+    return path;
+}
+} // namespace
+
+std::vector<std::string> DXUTMediaSearchFolders(const std::string& programFolder) {
+    std::vector<std::string> folders{""};
+    if (!programFolder.empty()) {
+        folders.push_back(programFolder);
+        folders.push_back(join(programFolder, "media"));
+        folders.push_back(join(programFolder, "../media"));
+    }
+    folders.push_back(TESSARINE_SHARE_DIR);
+    return folders;
+}
+
+std::string DXUTGetProgramFolder() {
+    char path[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (n <= 0)
+        return {};
+    std::string exe(path, static_cast<size_t>(n));
+    const size_t slash = exe.rfind('/');
+    return slash == std::string::npos ? std::string() : exe.substr(0, slash);
+}
+
+std::string DXUTFindMediaFile(const std::string& name, const std::vector<std::string>& folders) {
+    if (name.empty())
+        return {};
+    if (name.front() == '/')
+        return isRegularFile(name) ? absolute(name) : std::string();
+    for (const std::string& folder : folders) {
+        const std::string candidate = join(folder, name);
+        if (isRegularFile(candidate))
+            return absolute(candidate);
+    }
+    return {};
+}
+
+HRESULT DXUTFindDXSDKMediaFileCch(WCHAR* strDestPath, int cchDest, LPCWSTR strFilename) {
+    if (!strDestPath || cchDest <= 0 || !strFilename || !strFilename[0])
+        return E_INVALIDARG;
+    const std::string found =
+        DXUTFindMediaFile(WideToUtf8(strFilename), DXUTMediaSearchFolders(DXUTGetProgramFolder()));
+
+    auto copyOut = [&](const std::wstring& text) {
+        if (text.size() + 1 > static_cast<size_t>(cchDest))
+            return false;
+        text.copy(strDestPath, text.size());
+        strDestPath[text.size()] = 0;
+        return true;
+    };
+    if (found.empty()) {
+        if (!copyOut(strFilename))
+            strDestPath[0] = 0;
+        return HRESULT_FILE_NOT_FOUND;
+    }
+    std::wstring wide;
+    // UTF-8 decoding back to code points keeps non-ASCII folder names intact.
+    for (size_t i = 0; i < found.size();) {
+        const auto c = static_cast<unsigned char>(found[i]);
+        uint32_t cp = c;
+        size_t extra = 0;
+        if (c >= 0xF0 && c < 0xF8)
+            cp = c & 0x07u, extra = 3;
+        else if (c >= 0xE0)
+            cp = c & 0x0Fu, extra = 2;
+        else if (c >= 0xC0)
+            cp = c & 0x1Fu, extra = 1;
+        if (extra && i + extra >= found.size())
+            extra = 0, cp = c; // cut short: keep the byte
+        for (size_t k = 1; k <= extra; ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(found[i + k]) & 0x3Fu);
+        wide.push_back(static_cast<wchar_t>(cp));
+        i += 1 + extra;
+    }
+    if (!copyOut(wide)) {
+        strDestPath[0] = 0;
+        return E_INVALIDARG;
+    }
+    return S_OK;
+}
