@@ -83,6 +83,10 @@ class GLDevice final : public Object<ID3D10Device, D3D10ObjectKind::Device> {
 
     // The program the last pass Apply bound; the draw uses it.
     void SetAppliedProgram(GLuint program) { m_appliedProgram = program; }
+    void ForgetProgram(GLuint program) {
+        if (m_appliedProgram == program)
+            m_appliedProgram = 0;
+    }
     // A child that dies is unbound from every pipeline slot first.
     void Forget(const void* child);
 

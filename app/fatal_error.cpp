@@ -1,0 +1,37 @@
+// FatalDX10Error: standard error always, an SDL message box where a display exists, exit -1.
+#include "fatal_error.h"
+
+#include "DXUT.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+bool g_ShowErrorMessageBoxes = true;
+
+namespace {
+
+// SDL's offscreen and dummy drivers, or no display server at all: a box would fail or never
+// be seen.
+bool DisplayExists() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
+        return false;
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+} // namespace
+
+void FatalDX10Error(const char* text) {
+    // First, so that the reason is on record even if the box is never dismissed.
+    std::fprintf(stderr, "%s\n", text);
+    std::fflush(stderr);
+    if (g_ShowErrorMessageBoxes && DisplayExists())
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "DX10 Error", text, nullptr);
+    DXUTShutdown(0);
+    std::exit(-1);
+}

@@ -1,0 +1,10 @@
+// The fatal-error helper of device creation, effect loading and texture binding.
+#pragma once
+
+// Cleared by the framework for -noerrormsgboxes (and by tests): the text then goes to standard
+// error only. Without a display there is no box either way.
+extern bool g_ShowErrorMessageBoxes;
+
+// Writes the text (the failing call written out) to standard error, shows it in a box captioned
+// "DX10 Error" with the error icon, shuts the framework down and ends the process with -1.
+[[noreturn]] void FatalDX10Error(const char* text);

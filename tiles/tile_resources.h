@@ -1,0 +1,19 @@
+// The tile resource builder: from a tile-set file to the four textures the effect samples.
+#pragma once
+
+#include "d3d10.h"
+
+// Each holds one reference; the device-destruction callback releases them.
+extern ID3D10Texture2D* g_Tex2D; // "Packed"
+extern ID3D10ShaderResourceView* g_Tex2DRV;
+extern ID3D10Texture2D* g_Array2D; // "Array2d"
+extern ID3D10ShaderResourceView* g_Array2DRV;
+extern ID3D10Texture2D* g_TileMap; // "TileMap"
+extern ID3D10ShaderResourceView* g_TileMapRV;
+extern ID3D10Texture2D* g_PFTileMap; // "PreFiltered"
+extern ID3D10ShaderResourceView* g_PFTileMapRV;
+extern float g_TileWidth; // tile width in texels of level 0
+
+// Builds all four textures and views from the file, replacing the previous ones, and records
+// the tile width. Ends the process (exit -1) when the file does not load or a creation fails.
+void CreateTileTextures(ID3D10Device* pd3dDevice, const char* fileName);
