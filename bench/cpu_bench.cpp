@@ -110,9 +110,42 @@ int64_t RgbaBytes(uint32_t side) {
     return int64_t(side) * side * 4;
 }
 
+// How large allocations get their pages. A build of a 4096 tile set maps fresh pages for its
+// largest images whatever the allocator does, and the first touch of each page costs a kernel
+// fault. Smaller images come from memory the allocator kept from the previous build, once it
+// has seen images of that size freed; the first build of a process gets fresh pages for them
+// too. Each run sets the mode itself, so its figure does not depend on the runs before it.
+enum class Pages { Reused, Fresh };
+Pages g_Pages = Pages::Reused;
+
+void UsePages(Pages pages) {
+    g_Pages = pages;
+    if (pages == Pages::Reused) {
+        // The largest threshold the allocator accepts: blocks up to 32 MiB stay in the heap.
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    } else {
+        // A block of 128 KiB or more that no free heap block can hold is mapped on its own and
+        // unmapped when freed.
+        mallopt(M_MMAP_THRESHOLD, 128 << 10);
+        mallopt(M_TRIM_THRESHOLD, 128 << 10);
+    }
+}
+
+// Under fresh pages, the free blocks the heap still holds give their pages back before each
+// iteration, untimed, so that reusing one faults its pages in again.
+void BeginIteration(benchmark::State& state) {
+    if (g_Pages != Pages::Fresh)
+        return;
+    state.PauseTiming();
+    malloc_trim(0);
+    state.ResumeTiming();
+}
+
 void PngDecode(benchmark::State& state) {
     const TileSetFixture& fixture = Fixture(SideOf(state));
     for (auto _ : state) {
+        BeginIteration(state);
         ImageRGB* image = loadImage<ImageRGB>(fixture.pngPath.c_str());
         benchmark::DoNotOptimize(image->getData());
         delete image;
@@ -124,6 +157,7 @@ void PngDecode(benchmark::State& state) {
 void ConvertToRGBA(benchmark::State& state) {
     const TileSetFixture& fixture = Fixture(SideOf(state));
     for (auto _ : state) {
+        BeginIteration(state);
         ImageRGBA* rgba = fixture.rgb->convertToRGBA();
         benchmark::DoNotOptimize(rgba->getData());
         delete rgba;
@@ -136,6 +170,7 @@ void LevelChainBench(benchmark::State& state) {
     const int levels = LevelCount(side / 4);
     std::unique_ptr<ImageRGBA> level0 = TileSetRGBA(side);
     for (auto _ : state) {
+        BeginIteration(state);
         // The chain takes level 0 and hands it back as its first entry, so every iteration
         // reduces the same picture without copying it.
         LevelChain chain = BuildLevelChain(std::move(level0), levels, AlphaRule::Keep);
@@ -150,16 +185,17 @@ void CutTileArrayBench(benchmark::State& state) {
     const TileSetMeasure measure = MeasureTileSet(*TileSetRGBA(side));
     const LevelChain chain = BuildLevelChain(TileSetRGBA(side), measure.levels, AlphaRule::Keep);
     for (auto _ : state) {
+        BeginIteration(state);
         TileArray array = CutTileArray(chain, measure.tileWidth, measure.tileHeight, measure.levels);
         benchmark::DoNotOptimize(array.storage.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * RgbaBytes(side));
 }
 
-// The map does not depend on the tile set; it is listed with each size so the summary can add
-// it up per size.
+// The map does not depend on the tile set; it is listed with each size for the summary table.
 void GenerateTileMapBench(benchmark::State& state) {
     for (auto _ : state) {
+        BeginIteration(state);
         std::vector<uint8_t> map = GenerateTileMap();
         benchmark::DoNotOptimize(map.data());
     }
@@ -172,6 +208,7 @@ void PreFilteredBench(benchmark::State& state) {
     const TileArray array = CutTileArray(chain, measure.tileWidth, measure.tileHeight, measure.levels);
     const std::vector<uint8_t> map = GenerateTileMap();
     for (auto _ : state) {
+        BeginIteration(state);
         PreFilteredMap preFiltered = BuildPreFilteredMap(map, array);
         benchmark::DoNotOptimize(preFiltered.levels.back()->getData());
     }
@@ -181,32 +218,12 @@ void PreFilteredBench(benchmark::State& state) {
 void CpuBuild(benchmark::State& state) {
     const TileSetFixture& fixture = Fixture(SideOf(state));
     for (auto _ : state) {
+        BeginIteration(state);
         std::unique_ptr<ImageRGBA> rgba(fixture.rgb->convertToRGBA());
         TileSetBuild build = BuildTileSetCpu(std::move(rgba));
         benchmark::DoNotOptimize(build.preFiltered.levels.back()->getData());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * RgbaBytes(fixture.side));
-}
-
-// How large allocations get their pages. A build of a 4096 tile set maps fresh pages for its
-// largest images whatever the allocator does, and the first touch of each page costs a kernel
-// fault. Smaller images come from memory the allocator kept from the previous build, once it
-// has seen images of that size freed; the first build of a process gets fresh pages for them
-// too. Each run sets the mode itself, so its figure does not depend on the runs before it.
-enum class Pages { Reused, Fresh };
-
-void UsePages(Pages pages) {
-    if (pages == Pages::Reused) {
-        // The largest threshold the allocator accepts: blocks up to 32 MiB stay in the heap.
-        mallopt(M_MMAP_THRESHOLD, 32 << 20);
-        mallopt(M_TRIM_THRESHOLD, 512 << 20);
-    } else {
-        // Every block of 128 KiB or more is mapped on its own and unmapped when freed; the
-        // memory the heap still holds is handed back first.
-        mallopt(M_MMAP_THRESHOLD, 128 << 10);
-        mallopt(M_TRIM_THRESHOLD, 128 << 10);
-        malloc_trim(0);
-    }
 }
 
 struct Step {
@@ -224,6 +241,7 @@ const Step kSteps[] = {
     {"CpuBuild", CpuBuild, Pages::Reused},
     {"PngDecodeFreshPages", PngDecode, Pages::Fresh},
     {"CpuBuildFreshPages", CpuBuild, Pages::Fresh},
+    {"BuildLevelChainFreshPages", LevelChainBench, Pages::Fresh},
 };
 
 // Shows every run as usual and keeps each one's time per iteration, in seconds, by name;
@@ -313,10 +331,15 @@ void PrintSummary(const RecordingReporter& results) {
     std::printf("ratio = build / decode, target below 1 for the 1024 tile set; * = every large allocation on "
                 "fresh pages, as in the first build of a process.\n");
 
+    const double gib = double(RgbaBytes(4096)) / double(1u << 30);
     const double chain = results.seconds("BuildLevelChain", 4096);
+    const double freshChain = results.seconds("BuildLevelChainFreshPages", 4096);
     if (chain > 0)
-        std::printf("BuildLevelChain 4096: %.2f GiB/s of level-0 input; target: at least 2 GiB/s.\n",
-                    double(RgbaBytes(4096)) / chain / double(1u << 30));
+        std::printf("BuildLevelChain 4096: %.2f GiB/s of level-0 input", gib / chain);
+    if (chain > 0 && freshChain > 0)
+        std::printf(", %.2f GiB/s on fresh pages", gib / freshChain);
+    if (chain > 0)
+        std::printf("; target: at least 2 GiB/s.\n");
 }
 
 void RemoveTempFiles() {
