@@ -16,7 +16,11 @@ constexpr float kControlFontPixels = 13.0f;
 } // namespace
 
 CDXUTDialogResourceManager::CDXUTDialogResourceManager()
-    : m_Renderer(std::make_unique<DrawListRenderer>()), m_Shared(std::make_unique<ImDrawListSharedData>()) {}
+    : m_Renderer(std::make_unique<DrawListRenderer>()), m_Shared(std::make_unique<ImDrawListSharedData>()) {
+    // ImGui's own defaults; without them rounded corners divide by zero.
+    m_Shared->CurveTessellationTol = 1.25f;
+    m_Shared->SetCircleTessellationMaxError(0.30f);
+}
 
 // GL names are not freed here: the context is gone by the time static objects are destroyed.
 CDXUTDialogResourceManager::~CDXUTDialogResourceManager() = default;
