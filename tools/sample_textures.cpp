@@ -288,10 +288,13 @@ void DrawPeppers(uint32_t side, uint64_t seed, SamplePicture* out) {
 
 void DrawTowel(uint32_t side, uint64_t seed, SamplePicture* out) {
     const PeriodicNoise noise(seed);
-    // Plain weave of blue warp and cream weft threads, six texels apart: the weave repeats
-    // every twelve texels, well within reach of the patch nudging that lines it up.
-    const uint32_t pitch = 6, threads = side / pitch;
-    const Colour warp{92, 128, 178}, weft{232, 224, 204};
+    // Plain weave, threads eight texels apart: the weave repeats every sixteen texels, within
+    // reach of the patch nudging that lines it up. Each thread is dyed at random from a few
+    // colours, mostly blue, so the cloth looks the same everywhere without repeating.
+    const uint32_t pitch = 8, threads = side / pitch;
+    const Colour dyes[] = {{64, 104, 168}, {64, 104, 168},  {82, 128, 186},
+                           {44, 74, 132},  {232, 224, 204}, {200, 96, 92}};
+    auto dyeOf = [&](double r) { return dyes[std::min(5, int(r * 6))]; };
     out->side = side;
     out->rgb.assign(size_t(side) * side * 3, 0);
     for (uint32_t y = 0; y < side; ++y) {
@@ -303,15 +306,12 @@ void DrawTowel(uint32_t side, uint64_t seed, SamplePicture* out) {
             // passes under the crossing threads.
             const double across = warpOver ? fx : fy, along = warpOver ? fy : fx;
             const double round = std::cos((across - 0.5) * kPi * 0.95);
-            const double dip = 0.7 + 0.3 * std::sin(along * kPi);
-            Colour c = warpOver ? warp : weft;
-            const double thread =
-                warpOver ? noise.cellRandom(i, 0, threads, 21) : noise.cellRandom(0, j, threads, 22);
+            const double dip = 0.92 + 0.08 * std::sin(along * kPi);
+            Colour c = warpOver ? dyeOf(noise.cellRandom(i, 0, threads, 21))
+                                : dyeOf(noise.cellRandom(0, j, threads, 22));
             const double fuzz = noise.cellRandom(x, y, side, 23);
-            const double slub = noise.value(x * 16.0 / side, y * 16.0 / side, 16);
-            const double fade = noise.fbm(x * 4.0 / side, y * 4.0 / side, 4, 2);
-            c = c * ((0.42 + 0.58 * round) * dip * (0.9 + 0.14 * thread) * (0.9 + 0.14 * fuzz) *
-                     (0.92 + 0.1 * slub) * (0.92 + 0.12 * fade));
+            const double fade = noise.fbm(x * 8.0 / side, y * 8.0 / side, 8, 2);
+            c = c * ((0.84 + 0.16 * round) * dip * (0.94 + 0.07 * fuzz) * (0.92 + 0.14 * fade));
             StoreColour(c, &out->rgb[3 * (size_t(y) * side + x)]);
         }
     }

@@ -26,9 +26,10 @@ struct EdgeReport {
 
 // Differences are RMS over the texels of the edge and the three channels, in 8-bit units.
 // The texel at each end of an edge is left out: four tiles meet there and no edge colour
-// decides it. The difference across an edge passes when it is at most
-// kAcrossFactor x the 90th percentile of the neighbouring-row differences inside the two
-// tiles, plus kAcrossSlack.
+// decides it. The difference across an edge passes when it is at most kAcrossFactor x the 90th
+// percentile of the neighbouring-row differences inside the two tiles, plus kAcrossSlack: a
+// high percentile, so that a picture may draw something along its edges (a groove, a band)
+// as long as it continues it across them.
 constexpr double kAcrossFactor = 1.5;
 constexpr double kAcrossSlack = 3.0;
 

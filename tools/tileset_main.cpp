@@ -164,14 +164,16 @@ int RunCheck(const std::vector<std::string>& args) {
     TileSetPicture tiles(picture.width / 4);
     tiles.rgb = std::move(picture.rgb);
     std::printf("  tiles of %u x %u texels; RMS differences in 8-bit units, ends of each edge left out;\n"
-                "  an edge passes when across <= %.1f x inside + %.1f\n",
+                "  an edge passes when across <= %.1f x inside + %.1f (inside: 90th percentile between "
+                "neighbouring rows)\n",
                 tiles.tile, tiles.tile, kAcrossFactor, kAcrossSlack);
     int failed = 0;
     for (const EdgeReport& r : CheckTileSetEdges(tiles)) {
-        std::printf("  tile %2d %-5s (colour %d): across %6.2f mean, %6.2f worst (tile %2d), inside %6.2f, "
-                    "limit %6.2f  %s\n",
-                    r.tile, TileSideName(r.side), r.colour, r.across, r.worstAcross, r.worstPartner, r.inside,
-                    r.limit, r.ok ? "ok" : "MISMATCH");
+        std::printf(
+            "  tile %2d %-5s (colour %d): across %6.2f on average; worst with tile %2d: across %6.2f, "
+            "inside %6.2f, limit %6.2f  %s\n",
+            r.tile, TileSideName(r.side), r.colour, r.across, r.worstPartner, r.worstAcross, r.inside,
+            r.limit, r.ok ? "ok" : "MISMATCH");
         failed += r.ok ? 0 : 1;
     }
     if (failed > 0) {

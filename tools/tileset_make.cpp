@@ -55,6 +55,25 @@ class Sampler {
         return {random.below(m_sample.width - m_n + 1), random.below(m_sample.height - 2 * m_n + 1)};
     }
 
+    // Sum of the three channels' variances over a patch.
+    double variance(bool vertical, PatchPlace place) const {
+        const uint32_t w = vertical ? 2 * m_n : m_n, h = vertical ? m_n : 2 * m_n;
+        double sum[3] = {}, squares[3] = {};
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                const uint8_t* p = at(place.x + x, place.y + y);
+                for (int c = 0; c < 3; ++c) {
+                    sum[c] += p[c];
+                    squares[c] += double(p[c]) * p[c];
+                }
+            }
+        const double count = double(w) * h;
+        double total = 0;
+        for (int c = 0; c < 3; ++c)
+            total += squares[c] / count - (sum[c] / count) * (sum[c] / count);
+        return total;
+    }
+
   private:
     const uint8_t* at(uint32_t x, uint32_t y) const {
         return m_sample.rgb.data() + (size_t(y) * m_sample.width + x) * 3;
@@ -225,12 +244,36 @@ double Score(const Sampler& sampler, const Patches& patches) {
 
 // Each patch in turn is moved to the best of a number of random places while the others stay,
 // and then nudged to the best place nearby, which lines up periodic samples such as cloth.
+// Cuts are cheapest through plain parts of a sample, so places much plainer than the sample's
+// typical patch are passed over: otherwise a set of a patterned cloth would come out plain.
 Patches ChoosePatches(const Sampler& sampler, const MakeOptions& options) {
     ToolRandom random(options.seed);
+    double typical[2];
+    for (int vertical = 0; vertical < 2; ++vertical) {
+        std::vector<double> variances;
+        for (int k = 0; k < 31; ++k)
+            variances.push_back(sampler.variance(vertical != 0, vertical != 0
+                                                                    ? sampler.randomVertical(random)
+                                                                    : sampler.randomHorizontal(random)));
+        std::sort(variances.begin(), variances.end());
+        typical[vertical] = variances[variances.size() / 2];
+    }
+    auto varied = [&](bool vertical, PatchPlace place) {
+        return sampler.variance(vertical, place) >= 0.7 * typical[vertical ? 1 : 0];
+    };
+    auto draw = [&](bool vertical) {
+        PatchPlace place{};
+        for (int k = 0; k < 100; ++k) {
+            place = vertical ? sampler.randomVertical(random) : sampler.randomHorizontal(random);
+            if (varied(vertical, place))
+                break;
+        }
+        return place;
+    };
     Patches patches;
     for (int c = 0; c < 2; ++c) {
-        patches.vertical[c] = sampler.randomVertical(random);
-        patches.horizontal[c] = sampler.randomHorizontal(random);
+        patches.vertical[c] = draw(true);
+        patches.horizontal[c] = draw(false);
     }
     double best = Score(sampler, patches);
     for (int round = 0; round < options.rounds; ++round) {
@@ -240,6 +283,10 @@ Patches ChoosePatches(const Sampler& sampler, const MakeOptions& options) {
             for (int k = 0; k < options.candidates; ++k) {
                 const PatchPlace kept = place;
                 place = vertical ? sampler.randomVertical(random) : sampler.randomHorizontal(random);
+                if (!varied(vertical, place)) {
+                    place = kept;
+                    continue;
+                }
                 const double score = Score(sampler, patches);
                 if (score < best)
                     best = score;
@@ -265,6 +312,10 @@ Patches ChoosePatches(const Sampler& sampler, const MakeOptions& options) {
                         continue;
                     const PatchPlace kept = place;
                     place = {uint32_t(x), uint32_t(y)};
+                    if (!varied(vertical, place)) {
+                        place = kept;
+                        continue;
+                    }
                     const double score = Score(sampler, patches);
                     if (score < best)
                         best = score;

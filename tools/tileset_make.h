@@ -12,7 +12,7 @@ struct MakeOptions {
     uint64_t seed = 1;
     int candidates = 40; // sample positions tried for each patch in each round
     int rounds = 2;
-    uint32_t nudge = 6; // then each patch is moved to the best place this near
+    uint32_t nudge = 8; // then each patch is moved to the best place this near
 };
 
 // The sample must be at least 2 x tile texels in each direction. Each tile takes its left,

@@ -1,0 +1,103 @@
+// The shipped tile sets keep the format rules and their layout; check catches sets that do not.
+#include "tool_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The report line of one tile edge, e.g. "tile  0 right (colour 0)", or "" when missing.
+std::string ReportLine(const std::string& report, const std::string& edge) {
+    const size_t start = report.find(edge);
+    if (start == std::string::npos)
+        return "";
+    return report.substr(start, report.find('\n', start) - start);
+}
+
+const char* const kShippedSets[] = {"pebbles", "leopard", "candies", "peppers",
+                                    "pipes",   "towel",   "borders", "flat"};
+
+class ShippedTileSet : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ShippedTileSet, IsAn8BitRgbSquareOfFourPowerOfTwoTilesAtLeast256Wide) {
+    PngPicture picture;
+    std::string error;
+    ASSERT_TRUE(ReadPng(MediaFile(GetParam()), PngConversion::None, &picture, &error)) << error;
+    EXPECT_EQ(picture.header.bitDepth, 8);
+    EXPECT_EQ(picture.header.colorType, 2) << DescribePngLayout(picture.header);
+    EXPECT_FALSE(picture.header.hasTransparency);
+    EXPECT_EQ(picture.header.width, picture.header.height);
+    EXPECT_GE(picture.header.width, 256u);
+    const uint32_t tile = picture.header.width / 4;
+    EXPECT_EQ(picture.header.width % 4, 0u);
+    EXPECT_EQ(tile & (tile - 1), 0u);
+}
+
+TEST_P(ShippedTileSet, PassesCheckWithEveryEdgeMatching) {
+    const ToolRun run = RunTileSetTool({"check", MediaFile(GetParam())});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.out.find("MISMATCH"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(": ok\n"), std::string::npos) << run.out;
+}
+
+TEST_P(ShippedTileSet, FailsCheckWithTwoTilesSwapped) {
+    const TileSetPicture shipped = ReadTileSetFile(MediaFile(GetParam()));
+    // Tiles 5 (0 1 | 0 1) and 10 (1 1 | 1 1) differ in three of their four edges; 0 and 15 in two.
+    for (const auto& [a, b] : {std::pair<int, int>{5, 10}, {0, 15}}) {
+        TileSetPicture swapped = shipped;
+        for (uint32_t y = 0; y < swapped.tile; ++y)
+            std::swap_ranges(swapped.texel(a, 0, y), swapped.texel(a, 0, y) + 3 * swapped.tile,
+                             swapped.texel(b, 0, y));
+        TempDir dir;
+        const ToolRun run = RunTileSetTool({"check", WriteTileSetFile(dir, "swapped.png", swapped)});
+        EXPECT_EQ(run.exitCode, 1) << GetParam() << ": tiles " << a << " and " << b << "\n" << run.out;
+        EXPECT_NE(run.out.find("FAILED"), std::string::npos) << run.out;
+        // Both places hold a tile whose edges differ from the layout's somewhere.
+        for (int t : {a, b}) {
+            bool reported = false;
+            for (const char* side : {"left ", "right", "upper", "lower"}) {
+                const std::string edge =
+                    std::string("tile ") + (t < 10 ? " " : "") + std::to_string(t) + " " + side;
+                reported = reported || ReportLine(run.out, edge).find("MISMATCH") != std::string::npos;
+            }
+            EXPECT_TRUE(reported) << GetParam() << ": tile " << t << "\n" << run.out;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Media, ShippedTileSet, ::testing::ValuesIn(kShippedSets));
+
+TEST(CheckReport, NamesEachEdgeOfEachTileWithItsColour) {
+    const ToolRun run = RunTileSetTool({"check", MediaFile("flat")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // Tile 6 is column 2 (1 1), row 1 (0 1); tile 15 is column 3 (1 0), row 3 (1 0).
+    for (const char* line :
+         {"tile  6 left  (colour 1)", "tile  6 right (colour 1)", "tile  6 upper (colour 0)",
+          "tile  6 lower (colour 1)", "tile 15 right (colour 0)", "tile 15 upper (colour 1)"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1 + 2 + 64 + 1) << run.out;
+}
+
+TEST(CheckReport, ARunOfWrongTexelsAlongAnEdgeFailsButTheCornerTexelDoesNot) {
+    // Four tiles meet at a corner texel and no edge colour decides it, so check leaves it out.
+    const TileSetPicture flat = ReadTileSetFile(MediaFile("flat"));
+    const uint32_t n = flat.tile;
+    TempDir dir;
+    struct Case {
+        uint32_t firstRow, rows;
+        int exitCode;
+    };
+    for (const Case& c : {Case{n / 2, n / 8, 1}, Case{0, 1, 0}, Case{n - 1, 1, 0}}) {
+        TileSetPicture changed = flat;
+        for (uint32_t y = c.firstRow; y < c.firstRow + c.rows; ++y)
+            std::memset(changed.texel(0, n - 1, y), 255, 3);
+        const ToolRun run = RunTileSetTool({"check", WriteTileSetFile(dir, "changed.png", changed)});
+        EXPECT_EQ(run.exitCode, c.exitCode) << "rows from " << c.firstRow << "\n" << run.out;
+        const std::string line = ReportLine(run.out, "tile  0 right (colour 0)");
+        EXPECT_EQ(line.find("MISMATCH") != std::string::npos, c.exitCode == 1) << line;
+    }
+}
+
+} // namespace

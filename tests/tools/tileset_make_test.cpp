@@ -1,0 +1,131 @@
+// make: tiles that continue one another exactly along equal edges, deterministic for a seed.
+#include "tool_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+constexpr uint32_t kTile = 16;
+
+// A sample whose texels name their own place: red is x, green is y. Two tiles then continue
+// one piece of the sample across an edge exactly when the texels facing each other across it
+// are neighbours in the sample.
+std::vector<uint8_t> PlaceNamingPixels(uint32_t width, uint32_t height) {
+    std::vector<uint8_t> pixels(size_t(width) * height * 3);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            uint8_t* p = &pixels[(size_t(y) * width + x) * 3];
+            p[0] = uint8_t(x);
+            p[1] = uint8_t(y);
+            p[2] = 128;
+        }
+    return pixels;
+}
+
+TileSetPicture Make(const TempDir& dir, const std::string& sample, uint64_t seed, const std::string& name) {
+    const std::string out = dir.file(name);
+    const ToolRun run = RunTileSetTool({"make", "--from", sample, "--tile", std::to_string(kTile), "--seed",
+                                        std::to_string(seed), "-o", out});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return ReadTileSetFile(out);
+}
+
+TEST(Make, TilesContinueOnePieceOfTheSampleAcrossEveryEdgeOfEqualColour) {
+    TempDir dir;
+    const std::string sample = WritePng8File(dir, "places.png", 200, 120, 3, PlaceNamingPixels(200, 120));
+    const TileSetPicture tiles = Make(dir, sample, 3, "set.png");
+    ASSERT_EQ(tiles.side(), 4 * kTile);
+    const uint32_t n = kTile;
+    for (int a = 0; a < 16; ++a) {
+        for (int b = 0; b < 16; ++b) {
+            if (TileSideColour(a, TileSide::Right) == TileSideColour(b, TileSide::Left)) {
+                // The whole column, corners included: the vertical edges own them.
+                for (uint32_t y = 0; y < n; ++y) {
+                    const uint8_t* left = tiles.texel(a, n - 1, y);
+                    const uint8_t* right = tiles.texel(b, 0, y);
+                    ASSERT_EQ(int(right[0]), left[0] + 1) << "tiles " << a << " | " << b << ", row " << y;
+                    ASSERT_EQ(right[1], left[1]) << "tiles " << a << " | " << b << ", row " << y;
+                }
+            }
+            if (TileSideColour(a, TileSide::Lower) == TileSideColour(b, TileSide::Upper)) {
+                for (uint32_t x = 1; x + 1 < n; ++x) {
+                    const uint8_t* upper = tiles.texel(a, x, n - 1);
+                    const uint8_t* lower = tiles.texel(b, x, 0);
+                    ASSERT_EQ(int(lower[1]), upper[1] + 1)
+                        << "tiles " << a << " over " << b << ", column " << x;
+                    ASSERT_EQ(lower[0], upper[0]) << "tiles " << a << " over " << b << ", column " << x;
+                }
+            }
+        }
+    }
+}
+
+TEST(Make, EdgesOfDifferentColourComeFromDifferentPlaces) {
+    TempDir dir;
+    const std::string sample = WritePng8File(dir, "places.png", 200, 120, 3, PlaceNamingPixels(200, 120));
+    const TileSetPicture tiles = Make(dir, sample, 3, "set.png");
+    // Tile 0 has every edge of colour 0, tile 10 every edge of colour 1.
+    const uint32_t n = kTile;
+    for (const auto& [x, y] :
+         {std::pair<uint32_t, uint32_t>{0, n / 2}, {n - 1, n / 2}, {n / 2, 0}, {n / 2, n - 1}}) {
+        const uint8_t *zero = tiles.texel(0, x, y), *one = tiles.texel(10, x, y);
+        EXPECT_TRUE(zero[0] != one[0] || zero[1] != one[1]) << "texel " << x << ", " << y;
+    }
+}
+
+TEST(Make, IsDeterministicForASeedAndItsResultPassesCheck) {
+    TempDir dir;
+    const std::string sample = WritePng8File(dir, "waves.png", 160, 144, 3, WavePixels(160, 144));
+    const TileSetPicture first = Make(dir, sample, 42, "first.png");
+    const TileSetPicture again = Make(dir, sample, 42, "again.png");
+    const TileSetPicture other = Make(dir, sample, 43, "other.png");
+    EXPECT_EQ(ReadFileBytes(dir.file("first.png")), ReadFileBytes(dir.file("again.png")));
+    EXPECT_NE(first.rgb, other.rgb);
+
+    for (const char* name : {"first.png", "other.png"}) {
+        const ToolRun run = RunTileSetTool({"check", dir.file(name)});
+        EXPECT_EQ(run.exitCode, 0) << name << "\n" << run.out;
+    }
+}
+
+TEST(Make, TakesGreyPaletteAndAlphaSamplesAsRgb) {
+    TempDir dir;
+    const uint32_t w = 64, h = 48;
+    const std::vector<uint8_t> rgb = WavePixels(w, h);
+    std::vector<uint8_t> grey(size_t(w) * h), rgba(size_t(w) * h * 4), indices(size_t(w) * h);
+    for (size_t i = 0; i < grey.size(); ++i) {
+        grey[i] = rgb[3 * i];
+        for (int c = 0; c < 3; ++c)
+            rgba[4 * i + size_t(c)] = rgb[3 * i + size_t(c)];
+        rgba[4 * i + 3] = uint8_t(i);
+        indices[i] = uint8_t(rgb[3 * i] >> 4);
+    }
+    PngWriteOptions greyOptions;
+    greyOptions.width = w;
+    greyOptions.height = h;
+    greyOptions.colorType = 0;
+    PngWriteOptions paletteOptions = greyOptions;
+    paletteOptions.colorType = 3;
+    for (int i = 0; i < 16; ++i)
+        paletteOptions.palette.insert(paletteOptions.palette.end(),
+                                      {uint8_t(16 * i), uint8_t(255 - 16 * i), 90});
+    const std::string samples[] = {WritePngFile(dir, "grey.png", greyOptions, grey),
+                                   WritePng8File(dir, "rgba.png", w, h, 4, rgba),
+                                   WritePngFile(dir, "palette.png", paletteOptions, indices)};
+    for (const std::string& sample : samples) {
+        const std::string out = sample + ".set.png";
+        const ToolRun run = RunTileSetTool({"make", "--from", sample, "--tile", "16", "-o", out});
+        ASSERT_EQ(run.exitCode, 0) << sample << "\n" << run.err;
+        const ToolRun check = RunTileSetTool({"check", out});
+        EXPECT_EQ(check.exitCode, 0) << sample << "\n" << check.out;
+    }
+    // Grey stays grey: every texel's three channels are equal.
+    const TileSetPicture fromGrey = ReadTileSetFile(samples[0] + ".set.png");
+    for (size_t i = 0; i < fromGrey.rgb.size(); i += 3)
+        ASSERT_TRUE(fromGrey.rgb[i] == fromGrey.rgb[i + 1] && fromGrey.rgb[i] == fromGrey.rgb[i + 2])
+            << i / 3;
+}
+
+} // namespace
