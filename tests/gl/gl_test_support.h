@@ -18,6 +18,14 @@ template <class T> class Ref {
     ~Ref() { reset(); }
     Ref(const Ref&) = delete;
     Ref& operator=(const Ref&) = delete;
+    Ref(Ref&& other) noexcept : m_p(other.detach()) {}
+    Ref& operator=(Ref&& other) noexcept {
+        if (this != &other) {
+            reset();
+            m_p = other.detach();
+        }
+        return *this;
+    }
     void reset() {
         if (m_p)
             m_p->Release();

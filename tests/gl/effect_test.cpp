@@ -1,0 +1,400 @@
+// Effects on the real Mesa drivers: variables and techniques by name, compile and parse errors
+// with file and line, and passes that draw into the back buffer.
+#include "gl_test_support.h"
+
+#include "d3dx10_effect.h"
+#include "test_support.h"
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// Line numbers matter: the error tests below point at lines of their own sources.
+const char kTinyEffect[] = R"(// A tiny effect: colours, a picture, slices and indices.
+uniform mat4 Trackball;
+uniform mat4 Proj;
+uniform float Red;
+uniform float Green;
+uniform float Unused;
+uniform float Lod;
+uniform float SliceIndex;
+uniform sampler2D Picture;
+uniform sampler2DArray Slices;
+uniform usampler2D Indices;
+
+sampler_state PointClamp {
+    Filter = MIN_MAG_MIP_POINT;
+    AddressU = CLAMP;
+    AddressV = CLAMP;
+};
+sampler_state Smooth { Filter = ANISOTROPIC; MaxAnisotropy = 8; AddressU = WRAP; AddressV = WRAP; MipLODBias = -0.5; };
+
+vertex_in vec3 Position : POSITION;
+vertex_in vec2 TexCoord : TEXCOORD0;
+varying vec2 uv;
+
+vec4 TransformVS() {
+    uv = TexCoord;
+    return Proj * (Trackball * vec4(Position, 1.0));
+}
+vec4 ColourPS() { return vec4(Red, Green, 0.0, 1.0); }
+vec4 PicturePS() { return textureLod(Picture, uv, Lod); }
+vec4 SlicePS() { return texture(Slices, vec3(uv, SliceIndex)); }
+vec4 IndexPS() {
+    uvec4 t = texelFetch(Indices, ivec2(uv * vec2(textureSize(Indices, 0))), 0);
+    return vec4(t) / 255.0;
+}
+vec4 GradPS() { return textureGrad(Picture, uv, dFdx(uv), dFdy(uv)); }
+
+technique Colour { pass P0 { VertexShader = TransformVS; PixelShader = ColourPS; } }
+technique Picture {
+    pass P0 { VertexShader = TransformVS; PixelShader = PicturePS; Sampler(Picture) = PointClamp; CullMode = NONE; }
+}
+technique Slices { pass P0 { VertexShader = TransformVS; PixelShader = SlicePS; Sampler(Slices) = PointClamp; } }
+technique Indices { pass P0 { VertexShader = TransformVS; PixelShader = IndexPS; DepthEnable = FALSE; } }
+technique Smooth {
+    pass P0 { VertexShader = TransformVS; PixelShader = GradPS; Sampler(Picture) = Smooth; }
+    pass P1 { VertexShader = TransformVS; PixelShader = ColourPS; }
+}
+)";
+
+const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+std::string WriteText(const TempDir& dir, const std::string& name, const std::string& text) {
+    const std::string path = dir.file(name);
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+HRESULT LoadEffect(ID3D10Device* device, const std::string& path, ID3D10Effect** effect) {
+    const std::wstring wide(path.begin(), path.end());
+    return D3DX10CreateEffectFromFileW(wide.c_str(), nullptr, nullptr, "fx_4_0", 0, 0, device, nullptr,
+                                       nullptr, effect, nullptr, nullptr);
+}
+
+// The square exactly as the frame draws it: v grows downwards.
+struct Quad {
+    Ref<ID3D10Buffer> vertices, indices;
+    Ref<ID3D10InputLayout> layout;
+
+    Quad(ID3D10Device* device, ID3D10EffectTechnique* technique) {
+        const float v[] = {-1, -1, 0, 0, 1, -1, 1, 0, 0, 0, 1, 1, 0, 1, 0, 1, -1, 0, 1, 1};
+        const uint32_t i[] = {0, 1, 2, 0, 2, 3};
+        const D3D10_BUFFER_DESC vb = {sizeof v, D3D10_USAGE_DEFAULT, D3D10_BIND_VERTEX_BUFFER, 0, 0};
+        const D3D10_BUFFER_DESC ib = {sizeof i, D3D10_USAGE_DEFAULT, D3D10_BIND_INDEX_BUFFER, 0, 0};
+        const D3D10_SUBRESOURCE_DATA vd = {v, 0, 0}, id = {i, 0, 0};
+        EXPECT_EQ(device->CreateBuffer(&vb, &vd, vertices.put()), S_OK);
+        EXPECT_EQ(device->CreateBuffer(&ib, &id, indices.put()), S_OK);
+        const D3D10_INPUT_ELEMENT_DESC elements[] = {
+            {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D10_INPUT_PER_VERTEX_DATA, 0},
+            {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 12, D3D10_INPUT_PER_VERTEX_DATA, 0},
+        };
+        D3D10_PASS_DESC pass{};
+        EXPECT_EQ(technique->GetPassByIndex(0)->GetDesc(&pass), S_OK);
+        EXPECT_EQ(device->CreateInputLayout(elements, 2, pass.pIAInputSignature, pass.IAInputSignatureSize,
+                                            layout.put()),
+                  S_OK);
+    }
+};
+
+class EffectTest : public LiveObjectsTest {
+  protected:
+    void Open(D3D10_DRIVER_TYPE driver = D3D10_DRIVER_TYPE_HARDWARE, UINT side = 4) {
+        m_device = MakeDevice(driver, side, side);
+        ASSERT_EQ(LoadEffect(m_device.get(), WriteText(m_dir, "tiny.fx", kTinyEffect), m_effect.put()), S_OK);
+        m_effect->GetVariableByName("Trackball")->AsMatrix()->SetMatrix(kIdentity);
+        m_effect->GetVariableByName("Proj")->AsMatrix()->SetMatrix(kIdentity);
+    }
+    void TearDown() override {
+        m_effect.reset();
+        m_device.reset();
+        LiveObjectsTest::TearDown();
+    }
+    // Clears to white, draws the square with pass 0 and reads the back buffer.
+    std::vector<uint8_t> Draw(const char* technique, UINT pass = 0) {
+        ID3D10EffectTechnique* t = m_effect->GetTechniqueByName(technique);
+        EXPECT_TRUE(t->IsValid());
+        Quad quad(m_device.get(), m_effect->GetTechniqueByName("Colour"));
+        ID3D10Device* d = m_device.get();
+        const FLOAT white[4] = {1, 1, 1, 1};
+        d->ClearRenderTargetView(D3D10GetBackBufferRenderTargetView(d), white);
+        d->ClearDepthStencilView(D3D10GetBackBufferDepthStencilView(d), D3D10_CLEAR_DEPTH, 1.0f, 0);
+        d->IASetInputLayout(quad.layout.get());
+        ID3D10Buffer* vb = quad.vertices.get();
+        const UINT stride = 20, offset = 0;
+        d->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
+        d->IASetIndexBuffer(quad.indices.get(), DXGI_FORMAT_R32_UINT, 0);
+        d->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        EXPECT_EQ(t->GetPassByIndex(pass)->Apply(0), S_OK);
+        d->DrawIndexed(6, 0, 0);
+        std::vector<uint8_t> pixels;
+        EXPECT_EQ(D3D10ReadBackBuffer(d, &pixels, nullptr, nullptr), S_OK);
+        return pixels;
+    }
+    Ref<ID3D10ShaderResourceView> Texture(UINT side, UINT levels, UINT slices, DXGI_FORMAT format,
+                                          std::vector<std::vector<uint8_t>>* texels) {
+        std::vector<D3D10_SUBRESOURCE_DATA> entries;
+        for (UINT s = 0; s < slices; ++s) {
+            for (UINT l = 0; l < levels; ++l) {
+                const UINT w = std::max(1u, side >> l);
+                texels->push_back(Texels(w, w, 10 * s + l));
+            }
+        }
+        for (UINT k = 0; k < texels->size(); ++k)
+            entries.push_back({(*texels)[k].data(), std::max(1u, side >> (k % levels)) * 4, 0});
+        const D3D10_TEXTURE2D_DESC desc = SampledDesc(side, side, levels, slices, format);
+        Ref<ID3D10Texture2D> texture;
+        EXPECT_EQ(m_device->CreateTexture2D(&desc, entries.data(), texture.put()), S_OK);
+        Ref<ID3D10ShaderResourceView> view;
+        EXPECT_EQ(m_device->CreateShaderResourceView(texture.get(), nullptr, view.put()), S_OK);
+        return Ref<ID3D10ShaderResourceView>(view.detach());
+    }
+
+    TempDir m_dir;
+    Ref<ID3D10Device> m_device;
+    Ref<ID3D10Effect> m_effect;
+};
+
+TEST_F(EffectTest, EveryDeclaredVariableIsFoundByNameWithItsKind) {
+    Open();
+    for (const char* name : {"Trackball", "Proj"})
+        EXPECT_TRUE(m_effect->GetVariableByName(name)->AsMatrix()->IsValid()) << name;
+    // "Unused" is dropped by the GLSL compiler, but stays a variable of the effect.
+    for (const char* name : {"Red", "Green", "Unused", "Lod", "SliceIndex"})
+        EXPECT_TRUE(m_effect->GetVariableByName(name)->AsScalar()->IsValid()) << name;
+    for (const char* name : {"Picture", "Slices", "Indices"})
+        EXPECT_TRUE(m_effect->GetVariableByName(name)->AsShaderResource()->IsValid()) << name;
+    EXPECT_EQ(m_effect->GetVariableByName("Unused")->AsScalar()->SetFloat(2.0f), S_OK);
+    float value = 0;
+    EXPECT_EQ(m_effect->GetVariableByName("Unused")->AsScalar()->GetFloat(&value), S_OK);
+    EXPECT_EQ(value, 2.0f);
+}
+
+TEST_F(EffectTest, UnknownNamesAndWrongKindsGiveInvalidObjectsWhoseCallsFail) {
+    Open();
+    ID3D10EffectVariable* unknown = m_effect->GetVariableByName("NoSuchVariable");
+    ASSERT_NE(unknown, nullptr);
+    EXPECT_FALSE(unknown->IsValid());
+    EXPECT_EQ(unknown->AsMatrix()->SetMatrix(kIdentity), E_FAIL);
+    EXPECT_EQ(unknown->AsScalar()->SetFloat(1.0f), E_FAIL);
+    EXPECT_EQ(unknown->AsShaderResource()->SetResource(nullptr), E_FAIL);
+    // A matrix is no scalar and no texture; a texture is no matrix.
+    EXPECT_FALSE(m_effect->GetVariableByName("Trackball")->AsScalar()->IsValid());
+    EXPECT_EQ(m_effect->GetVariableByName("Trackball")->AsScalar()->SetFloat(1.0f), E_FAIL);
+    EXPECT_EQ(m_effect->GetVariableByName("Picture")->AsMatrix()->SetMatrix(kIdentity), E_FAIL);
+    EXPECT_EQ(m_effect->GetVariableByName("Red")->AsShaderResource()->SetResource(nullptr), E_FAIL);
+
+    ID3D10EffectTechnique* none = m_effect->GetTechniqueByName("NoSuchTechnique");
+    ASSERT_NE(none, nullptr);
+    EXPECT_FALSE(none->IsValid());
+    EXPECT_FALSE(none->GetPassByIndex(0)->IsValid());
+    D3D10_PASS_DESC desc{};
+    EXPECT_EQ(none->GetPassByIndex(0)->GetDesc(&desc), E_FAIL);
+    EXPECT_EQ(none->GetPassByIndex(0)->Apply(0), E_FAIL);
+    EXPECT_FALSE(m_effect->GetTechniqueByName("Colour")->GetPassByIndex(1)->IsValid());
+    EXPECT_TRUE(m_effect->GetTechniqueByName("Smooth")->GetPassByIndex(1)->IsValid());
+}
+
+TEST_F(EffectTest, EveryPassHasTheSameInputSignature) {
+    Open();
+    D3D10_PASS_DESC first{}, other{};
+    ASSERT_EQ(m_effect->GetTechniqueByName("Colour")->GetPassByIndex(0)->GetDesc(&first), S_OK);
+    ASSERT_EQ(m_effect->GetTechniqueByName("Indices")->GetPassByIndex(0)->GetDesc(&other), S_OK);
+    EXPECT_STREQ(first.Name, "P0");
+    ASSERT_GT(first.IAInputSignatureSize, 0u);
+    EXPECT_EQ(std::string(first.pIAInputSignature, first.pIAInputSignature + first.IAInputSignatureSize),
+              std::string(other.pIAInputSignature, other.pIAInputSignature + other.IAInputSignatureSize));
+}
+
+TEST_F(EffectTest, APassDrawsItsColourOverTheWholeBackBuffer) {
+    Open();
+    m_effect->GetVariableByName("Red")->AsScalar()->SetFloat(1.0f);
+    m_effect->GetVariableByName("Green")->AsScalar()->SetFloat(0.2f);
+    const std::vector<uint8_t> pixels = Draw("Colour");
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        EXPECT_EQ(std::vector<uint8_t>(pixels.begin() + i, pixels.begin() + i + 4),
+                  (std::vector<uint8_t>{255, 51, 0, 255}))
+            << "pixel " << i / 4;
+}
+
+// "Trackball" arrives row by row with the translation at index 3: the square moves right by
+// half the back buffer, leaving the left half white.
+TEST_F(EffectTest, MatricesAreTakenRowByRowForColumnVectors) {
+    Open(D3D10_DRIVER_TYPE_HARDWARE, 8);
+    const float shift[16] = {1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    m_effect->GetVariableByName("Trackball")->AsMatrix()->SetMatrix(shift);
+    m_effect->GetVariableByName("Red")->AsScalar()->SetFloat(0.0f);
+    const std::vector<uint8_t> pixels = Draw("Colour");
+    for (UINT y = 0; y < 8; ++y) {
+        for (UINT x = 0; x < 8; ++x) {
+            const uint8_t red = pixels[(y * 8 + x) * 4];
+            EXPECT_EQ(red, x < 4 ? 255 : 0) << x << "," << y;
+        }
+    }
+}
+
+// Mirrored, the square's triangles turn counter-clockwise: the platform's default state culls
+// them, a pass with CullMode NONE draws them.
+TEST_F(EffectTest, BackFacesAreCulledUnlessThePassSaysOtherwise) {
+    Open();
+    const float mirror[16] = {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    m_effect->GetVariableByName("Trackball")->AsMatrix()->SetMatrix(mirror);
+    m_effect->GetVariableByName("Red")->AsScalar()->SetFloat(0.0f);
+    const std::vector<uint8_t> culled = Draw("Colour");
+    EXPECT_EQ(culled, std::vector<uint8_t>(culled.size(), 255));
+    std::vector<std::vector<uint8_t>> texels;
+    Ref<ID3D10ShaderResourceView> view = Texture(4, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, &texels);
+    m_effect->GetVariableByName("Picture")->AsShaderResource()->SetResource(view.get());
+    const std::vector<uint8_t> drawn = Draw("Picture");
+    EXPECT_NE(drawn, std::vector<uint8_t>(drawn.size(), 255));
+}
+
+class DriverEffectTest : public EffectTest, public ::testing::WithParamInterface<D3D10_DRIVER_TYPE> {};
+
+// Point sampling at texel centres: the back buffer is the texture, top row first, because
+// v grows downwards and row 0 is the top row on both sides.
+TEST_P(DriverEffectTest, ATextureSampledByAPassReadsBackTexelForTexel) {
+    Open(GetParam(), 4);
+    std::vector<std::vector<uint8_t>> texels;
+    Ref<ID3D10ShaderResourceView> view = Texture(4, 3, 1, DXGI_FORMAT_R8G8B8A8_UNORM, &texels);
+    ASSERT_EQ(m_effect->GetVariableByName("Picture")->AsShaderResource()->SetResource(view.get()), S_OK);
+    EXPECT_EQ(Draw("Picture"), texels[0]);
+    // The view reaches the last level too: level 2 is one texel.
+    m_effect->GetVariableByName("Lod")->AsScalar()->SetFloat(2.0f);
+    const std::vector<uint8_t> last = Draw("Picture");
+    for (size_t i = 0; i < last.size(); i += 4)
+        EXPECT_EQ(std::vector<uint8_t>(last.begin() + i, last.begin() + i + 4), texels[2]);
+}
+
+TEST_P(DriverEffectTest, ArraySlicesAndIntegerTexelsReadBackExactly) {
+    Open(GetParam(), 4);
+    std::vector<std::vector<uint8_t>> slices, indices;
+    Ref<ID3D10ShaderResourceView> array = Texture(4, 1, 3, DXGI_FORMAT_R8G8B8A8_UNORM, &slices);
+    Ref<ID3D10ShaderResourceView> uints = Texture(4, 1, 1, DXGI_FORMAT_R8G8B8A8_UINT, &indices);
+    m_effect->GetVariableByName("Slices")->AsShaderResource()->SetResource(array.get());
+    m_effect->GetVariableByName("Indices")->AsShaderResource()->SetResource(uints.get());
+    m_effect->GetVariableByName("SliceIndex")->AsScalar()->SetFloat(2.0f);
+    EXPECT_EQ(Draw("Slices"), slices[2]);
+    EXPECT_EQ(Draw("Indices"), indices[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, DriverEffectTest,
+                         ::testing::Values(D3D10_DRIVER_TYPE_HARDWARE, D3D10_DRIVER_TYPE_REFERENCE),
+                         [](const ::testing::TestParamInfo<D3D10_DRIVER_TYPE>& param) {
+                             return std::string(param.param == D3D10_DRIVER_TYPE_HARDWARE ? "Hardware"
+                                                                                          : "Reference");
+                         });
+
+TEST_F(EffectTest, TheEffectKeepsItsBoundViewsAndDrawsNothingOnceReleased) {
+    Open();
+    std::vector<std::vector<uint8_t>> texels;
+    Ref<ID3D10ShaderResourceView> view = Texture(4, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, &texels);
+    m_effect->GetVariableByName("Picture")->AsShaderResource()->SetResource(view.get());
+    view.reset();
+    EXPECT_EQ(D3D10DebugLiveCount(D3D10ObjectKind::ShaderResourceView), 1);
+    EXPECT_EQ(Draw("Picture"), texels[0]);
+    // A pass applied, then its effect released: the draw must not use the deleted program.
+    Quad quad(m_device.get(), m_effect->GetTechniqueByName("Colour"));
+    m_effect->GetTechniqueByName("Picture")->GetPassByIndex(0)->Apply(0);
+    m_effect.reset();
+    EXPECT_EQ(D3D10DebugLiveCount(D3D10ObjectKind::ShaderResourceView), 0);
+    ID3D10Device* d = m_device.get();
+    const FLOAT white[4] = {1, 1, 1, 1};
+    d->ClearRenderTargetView(D3D10GetBackBufferRenderTargetView(d), white);
+    d->IASetInputLayout(quad.layout.get());
+    ID3D10Buffer* vb = quad.vertices.get();
+    const UINT stride = 20, offset = 0;
+    d->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
+    d->IASetIndexBuffer(quad.indices.get(), DXGI_FORMAT_R32_UINT, 0);
+    d->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    d->DrawIndexed(6, 0, 0);
+    std::vector<uint8_t> pixels;
+    D3D10ReadBackBuffer(d, &pixels, nullptr, nullptr);
+    EXPECT_EQ(pixels, std::vector<uint8_t>(pixels.size(), 255));
+}
+
+struct BrokenEffect {
+    const char* name;
+    const char* source;
+    const char* expected; // on standard error, after "<path>:"
+};
+
+class BrokenEffectTest : public LiveObjectsTest, public ::testing::WithParamInterface<BrokenEffect> {};
+
+TEST_P(BrokenEffectTest, FailsAndNamesFileAndLine) {
+    TempDir dir;
+    Ref<ID3D10Device> device = MakeDevice();
+    const std::string path = WriteText(dir, "broken.fx", GetParam().source);
+    testing::internal::CaptureStderr();
+    Ref<ID3D10Effect> effect;
+    HRESULT result = S_OK;
+    const std::wstring wide(path.begin(), path.end());
+    const HRESULT hr =
+        D3DX10CreateEffectFromFileW(wide.c_str(), nullptr, nullptr, "fx_4_0", 0, 0, device.get(), nullptr,
+                                    nullptr, effect.put(), nullptr, &result);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(hr, E_FAIL);
+    EXPECT_EQ(result, E_FAIL);
+    EXPECT_EQ(effect.get(), nullptr);
+    EXPECT_NE(log.find(path + ":" + GetParam().expected), std::string::npos) << log;
+    EXPECT_EQ(D3D10DebugLiveCount(D3D10ObjectKind::Effect), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, BrokenEffectTest,
+    ::testing::Values(BrokenEffect{"GlslError",
+                                   "vertex_in vec3 Position : POSITION;\n"
+                                   "vec4 VS() { return vec4(Position, 1.0); }\n"
+                                   "sampler_state S {\n"
+                                   "    Filter = MIN_MAG_MIP_POINT;\n"
+                                   "};\n"
+                                   "vec4 PS() { return vec4(undeclaredName, 1.0); }\n"
+                                   "technique T { pass P { VertexShader = VS; PixelShader = PS; } }\n",
+                                   "6:"},
+                      BrokenEffect{"UnknownFilter",
+                                   "vertex_in vec3 Position : POSITION;\n"
+                                   "sampler_state S {\n"
+                                   "    Filter = BILINEAR;\n"
+                                   "};\n",
+                                   "3: unknown filter 'BILINEAR'"},
+                      BrokenEffect{"UnknownSamplingState",
+                                   "vertex_in vec3 Position : POSITION;\n"
+                                   "uniform sampler2D Tex;\n"
+                                   "vec4 VS() { return vec4(Position, 1.0); }\n"
+                                   "vec4 PS() { return texture(Tex, vec2(0.0)); }\n"
+                                   "technique T { pass P { VertexShader = VS; PixelShader = PS;\n"
+                                   "    Sampler(Tex) = Missing; } }\n",
+                                   "6: no sampling state 'Missing'"},
+                      BrokenEffect{"PassWithoutPixelShader",
+                                   "vertex_in vec3 Position : POSITION;\n"
+                                   "vec4 VS() { return vec4(Position, 1.0); }\n"
+                                   "technique T {\n"
+                                   "  pass P { VertexShader = VS; }\n"
+                                   "}\n",
+                                   "4: pass 'P' needs a VertexShader and a PixelShader"},
+                      BrokenEffect{"UnknownSemantic", "vertex_in vec3 Position : POSITIONS;\n",
+                                   "1: semantic 'POSITIONS' has no fixed location"},
+                      BrokenEffect{"UniformArray", "uniform float Weights[4];\n",
+                                   "1: uniform arrays are not supported"},
+                      BrokenEffect{"NoTechnique", "uniform float X;\n", "1: the file declares no technique"}),
+    [](const ::testing::TestParamInfo<BrokenEffect>& param) { return std::string(param.param.name); });
+
+TEST_F(EffectTest, AMissingFileOrUnofferedArgumentsFailTheCall) {
+    Ref<ID3D10Device> device = MakeDevice();
+    Ref<ID3D10Effect> effect;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadEffect(device.get(), m_dir.file("absent.fx"), effect.put()), HRESULT_FILE_NOT_FOUND);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("absent.fx: cannot open"), std::string::npos);
+    const std::string path = WriteText(m_dir, "tiny.fx", kTinyEffect);
+    const D3D10_SHADER_MACRO macros[] = {{"X", "1"}, {nullptr, nullptr}};
+    EXPECT_EQ(D3DX10CreateEffectFromFileA(path.c_str(), macros, nullptr, "fx_4_0", 0, 0, device.get(),
+                                          nullptr, nullptr, effect.put(), nullptr, nullptr),
+              E_INVALIDARG);
+    D3D10DebugFailNthCall(D3D10FaultPoint::CreateEffect, 1);
+    EXPECT_EQ(LoadEffect(device.get(), path, effect.put()), E_FAIL);
+    EXPECT_EQ(LoadEffect(device.get(), path, effect.put()), S_OK);
+}
+
+} // namespace
