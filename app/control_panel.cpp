@@ -1,0 +1,77 @@
+// The control panel and the statistics line.
+#include "control_panel.h"
+
+#include "app_state.h"
+#include "effect_interface.h"
+#include "tile_resources.h"
+
+CDXUTListBox* g_TechniqueList = nullptr;
+CDXUTListBox* g_TileSetList = nullptr;
+
+void InitControls() {
+    g_D3DSettingsDlg.Init(&g_DialogResourceManager);
+    g_ControlDlg.Init(&g_DialogResourceManager, true);
+    g_LowerDlg.Init(&g_DialogResourceManager, true);
+    g_ControlDlg.SetCallback(OnControlEvent, nullptr);
+
+    g_ControlDlg.AddButton(IDC_TOGGLEFULLSCREEN, L"Toggle full screen", 35, 10, 125, 22, 0, false);
+    g_ControlDlg.AddButton(IDC_TOGGLEREF, L"Toggle REF (F3)", 35, 34, 125, 22, VK_F3, false);
+    g_ControlDlg.AddButton(IDC_RELOAD_SHADER, L"Reload shader (F5)", 35, 58, 125, 22, VK_F5, false);
+    g_ControlDlg.AddListBox(IDC_TECHNIQUE_LIST, 35, 148, 125, 70, 0, &g_TechniqueList);
+    g_ControlDlg.AddListBox(IDC_TILESET_LIST, 35, 298, 125, 120, 0, &g_TileSetList);
+
+    g_LowerDlg.SetCallback(OnControlEvent, nullptr);
+    g_Trackball.reset(g_BackBufferWidth, g_BackBufferHeight);
+}
+
+void CALLBACK OnControlEvent(UINT, int nControlID, CDXUTControl*, void*) {
+    switch (nControlID) {
+    case IDC_TOGGLEFULLSCREEN:
+        DXUTToggleFullScreen();
+        break;
+    case IDC_TOGGLEREF:
+        DXUTToggleREF();
+        break;
+    case IDC_RELOAD_SHADER:
+        LoadEffect(DXUTGetD3D10Device());
+        BindEffectVariables(DXUTGetD3D10Device());
+        break;
+    case IDC_TECHNIQUE_LIST: {
+        // A list with the focus but no row picked yet has nothing to offer: ignore the event.
+        CDXUTListBoxItem* item = g_TechniqueList->GetSelectedItem();
+        if (item)
+            g_CurrentTechnique = static_cast<ID3D10EffectTechnique*>(item->pData);
+        break;
+    }
+    case IDC_TILESET_LIST: {
+        CDXUTListBoxItem* item = g_TileSetList->GetSelectedItem();
+        if (item) {
+            CreateTileTextures(DXUTGetD3D10Device(), static_cast<const char*>(item->pData));
+            BindEffectVariables(DXUTGetD3D10Device());
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+LRESULT CALLBACK OnMsgProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, bool* pbNoFurtherProcessing,
+                           void*) {
+    *pbNoFurtherProcessing = g_DialogResourceManager.MsgProc(hWnd, uMsg, wParam, lParam);
+    if (*pbNoFurtherProcessing)
+        return 0;
+    *pbNoFurtherProcessing = g_ControlDlg.MsgProc(hWnd, uMsg, wParam, lParam);
+    if (*pbNoFurtherProcessing)
+        return 0;
+    *pbNoFurtherProcessing = g_LowerDlg.MsgProc(hWnd, uMsg, wParam, lParam);
+    return 0;
+}
+
+void RenderStatsText() {
+    g_pTextHelper->Begin();
+    g_pTextHelper->SetInsertionPos(2, 0);
+    g_pTextHelper->SetForegroundColor(D3DXCOLOR(1.0f, 1.0f, 0.0f, 1.0f));
+    g_pTextHelper->DrawTextLine(DXUTGetFrameStats(true));
+    g_pTextHelper->End();
+}

@@ -1,0 +1,186 @@
+// patchworks.fx: four ways of drawing the square through the 128 x 128 tile map.
+//
+// The map coordinate m = uv * 128 counts cells: floor(m) is the cell, fract(m) the position
+// inside its tile. All four techniques take their level of detail from the continuous m, never
+// from the per-cell tile coordinate, so mipmapping does not jump at cell borders.
+// docs/techniques.md explains each technique and what to look for.
+
+uniform mat4 Trackball;          // the camera, column-vector form
+uniform mat4 Proj;               // the projection, column-vector form
+uniform sampler2DArray Array2d;  // slice t: tile t with its own levels down to one texel
+uniform sampler2D Packed;        // the tile-set picture with its levels
+uniform usampler2D TileMap;      // per cell: this tile, right, below, below-right
+uniform sampler2D PreFiltered;   // 256 x 256: level 1 holds one texel per cell
+uniform float TileWidth;         // texels of one tile at level 0
+uniform float TileWidth_inv;
+
+// Inside one tile: no filtering across its border.
+sampler_state TileClamp {
+    Filter = MIN_MAG_MIP_LINEAR;
+    AddressU = CLAMP;
+    AddressV = CLAMP;
+};
+
+// The packed picture repeats along edges of equal colour, so wrapping is safe.
+sampler_state PackedWrap {
+    Filter = MIN_MAG_MIP_LINEAR;
+    AddressU = WRAP;
+    AddressV = WRAP;
+};
+
+sampler_state MapClamp {
+    Filter = MIN_MAG_MIP_LINEAR;
+    AddressU = CLAMP;
+    AddressV = CLAMP;
+};
+
+vertex_in vec3 Position : POSITION;
+vertex_in vec2 TexCoord : TEXCOORD0;
+varying vec2 uv;
+
+const float kMapCells = 128.0;
+
+vec4 SquareVS() {
+    uv = TexCoord;
+    return Proj * (Trackball * vec4(Position, 1.0));
+}
+
+// Level of detail in texels of level 0 of a tile, computed the way the hardware does for an
+// isotropic trilinear lookup: the longer of the two screen-space footprint axes.
+float TileLod(vec2 m) {
+    vec2 dx = dFdx(m) * TileWidth;
+    vec2 dy = dFdy(m) * TileWidth;
+    return 0.5 * log2(max(max(dot(dx, dx), dot(dy, dy)), 1e-20));
+}
+
+// The level with one texel per tile.
+float LastTileLevel() { return log2(TileWidth); }
+
+ivec2 CellOf(vec2 m) { return clamp(ivec2(floor(m)), ivec2(0), ivec2(int(kMapCells) - 1)); }
+
+// Bilinear filtering of the whole virtual texture at one level: each of the four texels is read
+// from the tile of the cell it lies in, found through the neighbour indices of TileMap.
+vec3 BilinearAcrossTiles(vec2 m, int level) {
+    int w = int(TileWidth) >> level;
+    int side = int(kMapCells) * w;
+    vec2 p = m * float(w) - 0.5; // texel centres at integers
+    vec2 base = floor(p);
+    vec2 f = p - base;
+    ivec2 lo = clamp(ivec2(base), ivec2(0), ivec2(side - 1));
+    ivec2 hi = clamp(ivec2(base) + 1, ivec2(0), ivec2(side - 1));
+    ivec2 cellLo = lo / w;
+    ivec2 cellHi = hi / w;
+    uvec4 tiles = texelFetch(TileMap, cellLo, 0);
+    bool right = cellHi.x != cellLo.x;
+    bool down = cellHi.y != cellLo.y;
+    uint t00 = tiles.r;
+    uint t10 = right ? tiles.g : tiles.r;
+    uint t01 = down ? tiles.b : tiles.r;
+    uint t11 = right ? (down ? tiles.a : tiles.g) : (down ? tiles.b : tiles.r);
+    ivec2 inLo = lo - cellLo * w;
+    ivec2 inHi = hi - cellHi * w;
+    vec3 c00 = texelFetch(Array2d, ivec3(inLo.x, inLo.y, int(t00)), level).rgb;
+    vec3 c10 = texelFetch(Array2d, ivec3(inHi.x, inLo.y, int(t10)), level).rgb;
+    vec3 c01 = texelFetch(Array2d, ivec3(inLo.x, inHi.y, int(t01)), level).rgb;
+    vec3 c11 = texelFetch(Array2d, ivec3(inHi.x, inHi.y, int(t11)), level).rgb;
+    return mix(mix(c00, c10, f.x), mix(c01, c11, f.x), f.y);
+}
+
+// Trilinear filtering across tile borders; where a tile covers less than a texel the
+// pre-filtered map, whose level 1 equals the last tile level cell by cell, takes over.
+vec3 InterpolatedColour(vec2 m, float lod) {
+    float last = LastTileLevel();
+    if (lod >= last)
+        return textureLod(PreFiltered, m / kMapCells, lod - last + 1.0).rgb;
+    lod = max(lod, 0.0);
+    int fine = int(floor(lod));
+    float t = lod - float(fine);
+    vec3 colour = BilinearAcrossTiles(m, fine);
+    if (t > 0.0)
+        colour = mix(colour, BilinearAcrossTiles(m, fine + 1), t);
+    return colour;
+}
+
+// "No interpolation": one lookup in the cell's own tile. The sampler clamps at the tile's
+// border, so seams show where tiles meet.
+vec4 TileMapPS() {
+    vec2 m = uv * kMapCells;
+    ivec2 cell = CellOf(m);
+    uint tile = texelFetch(TileMap, cell, 0).r;
+    vec2 local = m - vec2(cell);
+    return vec4(textureGrad(Array2d, vec3(local, float(tile)), dFdx(m), dFdy(m)).rgb, 1.0);
+}
+
+// "Interpolation": every pixel filters across tile borders.
+vec4 InterpolatedTileMapPS() {
+    vec2 m = uv * kMapCells;
+    return vec4(InterpolatedColour(m, TileLod(m)), 1.0);
+}
+
+// "Interpolation (cond.)": the same picture, with the neighbour lookups only where the filter
+// footprint of the coarser level reaches over the tile's border; elsewhere one hardware
+// trilinear lookup inside the tile gives the same colour.
+vec4 InterpolatedTileMapConditionalPS() {
+    vec2 m = uv * kMapCells;
+    float lod = TileLod(m);
+    float last = LastTileLevel();
+    if (lod < last) {
+        float level = max(lod, 0.0);
+        float halfTexel = 0.5 * exp2(ceil(level)) * TileWidth_inv; // in cell units
+        vec2 local = fract(m);
+        if (all(greaterThanEqual(local, vec2(halfTexel))) && all(lessThanEqual(local, vec2(1.0 - halfTexel)))) {
+            uint tile = texelFetch(TileMap, CellOf(m), 0).r;
+            return vec4(textureLod(Array2d, vec3(local, float(tile)), level).rgb, 1.0);
+        }
+    }
+    return vec4(InterpolatedColour(m, lod), 1.0);
+}
+
+// "Packing": the cell's tile looked up in the packed picture. Filtering reaches into the tile
+// beside it in the picture, whose shared edge has the same colour as the map's real neighbour.
+vec4 PackedTileMapPS() {
+    vec2 m = uv * kMapCells;
+    ivec2 cell = CellOf(m);
+    uint tile = texelFetch(TileMap, cell, 0).r;
+    vec2 origin = vec2(float(tile % 4u), float(tile / 4u));
+    vec2 p = (origin + (m - vec2(cell))) * 0.25;
+    return vec4(textureGrad(Packed, p, dFdx(m) * 0.25, dFdy(m) * 0.25).rgb, 1.0);
+}
+
+// The square can be turned to show its back, so no face is culled.
+technique RenderTileMap {
+    pass P0 {
+        VertexShader = SquareVS;
+        PixelShader = TileMapPS;
+        Sampler(Array2d) = TileClamp;
+        CullMode = NONE;
+    }
+}
+
+technique RenderInterpolatedTileMap {
+    pass P0 {
+        VertexShader = SquareVS;
+        PixelShader = InterpolatedTileMapPS;
+        Sampler(PreFiltered) = MapClamp;
+        CullMode = NONE;
+    }
+}
+
+technique RenderInterpolatedTileMapConditional {
+    pass P0 {
+        VertexShader = SquareVS;
+        PixelShader = InterpolatedTileMapConditionalPS;
+        Sampler(Array2d) = TileClamp;
+        Sampler(PreFiltered) = MapClamp;
+        CullMode = NONE;
+    }
+}
+
+technique RenderPackedTileMap {
+    pass P0 {
+        VertexShader = SquareVS;
+        PixelShader = PackedTileMapPS;
+        Sampler(Packed) = PackedWrap;
+        CullMode = NONE;
+    }
+}
