@@ -26,7 +26,9 @@ std::vector<Level> ReferenceChain(const Level& level0, int count, AlphaRule alph
     std::vector<Level> chain{level0};
     for (int i = 1; i < count; ++i) {
         const Level& src = chain.back();
-        Level dst{std::max<uint32_t>(1, level0.width >> i), std::max<uint32_t>(1, level0.height >> i), {}};
+        Level dst{std::max<uint32_t>(1, uint32_t(uint64_t(level0.width) >> i)),
+                  std::max<uint32_t>(1, uint32_t(uint64_t(level0.height) >> i)),
+                  {}};
         dst.texels.resize(size_t(dst.width) * dst.height * 4);
         for (uint32_t j = 0; j < dst.height; ++j) {
             for (uint32_t k = 0; k < dst.width; ++k) {
@@ -125,6 +127,17 @@ TEST(LevelChainReference, MatchesOnRandomShapes) {
         SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) + ", " + std::to_string(count) +
                      " levels, " + NameOf(rule));
         ExpectChainMatchesReference(level0, count, rule);
+    }
+}
+
+TEST(LevelChainReference, ChainsLongerThanThirtyTwoLevelsEndInOneTexel) {
+    // Level sizes come from shifting the level-0 size; past 31 levels a plain 32-bit shift
+    // would be undefined.
+    std::mt19937 random(34);
+    const Level level0 = RandomLevel(5, 3, random);
+    for (AlphaRule rule : kAlphaRules) {
+        SCOPED_TRACE(NameOf(rule));
+        ExpectChainMatchesReference(level0, 34, rule);
     }
 }
 
