@@ -159,10 +159,10 @@ void DrawPipes(TileSetPicture* out) {
                             if (corner < rivet) {
                                 const double z = std::sqrt(1 - (corner / rivet) * (corner / rivet));
                                 const double gx = px < n / 2.0 ? cx : -cx, gy = py < n / 2.0 ? cy : -cy;
-                                const Lighting l =
-                                    LightSlope(-gx / (rivet * z + 0.3), -gy / (rivet * z + 0.3), 30);
-                                c = Colour{120, 126, 134} * (0.35 + 0.75 * l.diffuse) +
-                                    Grey(120 * l.specular);
+                                // A low dome with a soft sheen: its highlight falls on the edge.
+                                const double flat = 0.6 / (rivet * z + 0.3);
+                                const Lighting l = LightSlope(-gx * flat, -gy * flat, 8);
+                                c = Colour{120, 126, 134} * (0.35 + 0.75 * l.diffuse) + Grey(40 * l.specular);
                             }
                             // Contact shadow around the pipes and a soft cast shadow down-right.
                             const double near = tile.distance(px, py);
