@@ -1,0 +1,404 @@
+// The framework's logic that needs no window: command line, statistics text, media search order,
+// event translation, dialog routing (focus, capture, hot keys, list-box events) and the maths.
+#include "DXUT.h"
+#include "command_line.h"
+#include "frame_stats.h"
+#include "sdl_messages.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+// ---- command line
+
+struct CommandLineCase {
+    std::vector<std::string> args;
+    bool ok;
+    const char* errorPart; // for failures
+};
+
+class CommandLineTable : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLineTable, AcceptsOrRejectsWithAReason) {
+    const CommandLineCase& c = GetParam();
+    DXUTCommandLine parsed;
+    std::string error;
+    EXPECT_EQ(ParseDXUTCommandLine(c.args, &parsed, &error), c.ok) << error;
+    if (!c.ok) {
+        EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, CommandLineTable,
+    ::testing::Values(CommandLineCase{{}, true, ""}, CommandLineCase{{"-width:800", "-height:600"}, true, ""},
+                      CommandLineCase{{"-WIDTH:800"}, true, ""}, CommandLineCase{{"/windowed"}, true, ""},
+                      CommandLineCase{{"-width:0"}, false, "-width"},
+                      CommandLineCase{{"-width:16385"}, false, "16384"},
+                      CommandLineCase{{"-width:-5"}, false, "-width"},
+                      CommandLineCase{{"-width:12abc"}, false, "-width"},
+                      CommandLineCase{{"-width"}, false, "-width"},
+                      CommandLineCase{{"-height:99999999999999999999"}, false, "-height"},
+                      CommandLineCase{{"-quitafterframe:0"}, false, "-quitafterframe"},
+                      CommandLineCase{{"-forceref:yes"}, false, "takes no value"},
+                      CommandLineCase{{"-screenshot:"}, false, "file name"},
+                      CommandLineCase{{"-bogus"}, false, "unknown option '-bogus'"},
+                      CommandLineCase{{"stray"}, false, "unexpected argument"},
+                      CommandLineCase{{"-windowed", "-fullscreen"}, false, "exclude"}));
+
+TEST(CommandLine, ValuesLandInTheirFields) {
+    DXUTCommandLine parsed;
+    std::string error;
+    ASSERT_TRUE(
+        ParseDXUTCommandLine({"-width:800", "-height:600", "-fullscreen", "-forceref", "-quitafterframe:7",
+                              "-screenshot:out dir/f.png", "-noerrormsgboxes", "--help"},
+                             &parsed, &error));
+    EXPECT_EQ(parsed.width, 800);
+    EXPECT_EQ(parsed.height, 600);
+    EXPECT_TRUE(parsed.fullscreen);
+    EXPECT_FALSE(parsed.windowed);
+    EXPECT_TRUE(parsed.forceRef);
+    EXPECT_EQ(parsed.quitAfterFrame, 7);
+    EXPECT_EQ(parsed.screenshot, "out dir/f.png");
+    EXPECT_TRUE(parsed.noErrorMsgBoxes);
+    EXPECT_TRUE(parsed.help);
+}
+
+TEST(CommandLine, SplitsAtBlanksAndKeepsQuotedGroups) {
+    EXPECT_EQ(SplitCommandLine("  -a  \t-b:\"x y\" \"\" -c"),
+              (std::vector<std::string>{"-a", "-b:x y", "", "-c"}));
+}
+
+// ---- statistics text
+
+TEST(FrameStats, NamesApiDriverRendererVsyncSizeFormatSamplesAndRate) {
+    FrameStatsInput in;
+    in.driverType = D3D10_DRIVER_TYPE_REFERENCE;
+    in.rendererName = "softpipe";
+    in.vsync = true;
+    in.width = 800;
+    in.height = 600;
+    in.format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    in.includeFps = true;
+    in.fps = 12.345f;
+    EXPECT_EQ(ComposeFrameStats(in),
+              L"D3D10 REF (softpipe) vsync on (800x600), R8G8B8A8_UNORM (MS1, Q0), 12.35 fps");
+    in.driverType = D3D10_DRIVER_TYPE_HARDWARE;
+    in.includeFps = false;
+    in.vsync = false;
+    EXPECT_EQ(ComposeFrameStats(in), L"D3D10 HAL (softpipe) vsync off (800x600), R8G8B8A8_UNORM (MS1, Q0)");
+}
+
+TEST(FrameStats, RateIsMeasuredOverWholeSeconds) {
+    FrameRateCounter counter;
+    counter.start(10.0);
+    counter.frame(10.25); // one frame in a quarter second so far
+    EXPECT_FLOAT_EQ(counter.fps(), 4.0f);
+    for (int i = 2; i <= 60; ++i)
+        counter.frame(10.0 + i / 60.0);
+    EXPECT_NEAR(counter.fps(), 60.0f, 0.01f);
+    counter.frame(11.5); // inside the next window: the last complete figure stays
+    EXPECT_NEAR(counter.fps(), 60.0f, 0.01f);
+}
+
+// ---- media search
+
+class MediaSearch : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("media_search_" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        for (const char* dir : {"work", "prog/bin", "prog/bin/media", "prog/media"})
+            fs::create_directories(root / dir);
+        previous = fs::current_path();
+        fs::current_path(root / "work");
+    }
+    void TearDown() override {
+        fs::current_path(previous);
+        fs::remove_all(root);
+    }
+    void put(const fs::path& file) { std::ofstream(root / file) << "x"; }
+    std::string find(const std::string& name) {
+        return DXUTFindMediaFile(name, DXUTMediaSearchFolders((root / "prog/bin").string()));
+    }
+    fs::path root, previous;
+};
+
+TEST_F(MediaSearch, TriesWorkingDirectoryThenProgramFolderThenItsMediaThenParentMedia) {
+    put("prog/media/a.fx");
+    EXPECT_EQ(find("a.fx"), fs::canonical(root / "prog/media/a.fx").string());
+    put("prog/bin/media/a.fx");
+    EXPECT_EQ(find("a.fx"), fs::canonical(root / "prog/bin/media/a.fx").string());
+    put("prog/bin/a.fx");
+    EXPECT_EQ(find("a.fx"), fs::canonical(root / "prog/bin/a.fx").string());
+    put("work/a.fx");
+    EXPECT_EQ(find("a.fx"), fs::canonical(root / "work/a.fx").string());
+}
+
+TEST_F(MediaSearch, FoldersAreNotFilesAndMissingNamesAreNotFound) {
+    fs::create_directories(root / "work/dir.fx");
+    EXPECT_EQ(find("dir.fx"), "");
+    EXPECT_EQ(find("none.fx"), "");
+    EXPECT_EQ(DXUTMediaSearchFolders("/p").back(), TESSARINE_SHARE_DIR_FOR_TESTS);
+}
+
+TEST_F(MediaSearch, WideEntryReportsNotFoundAndTooSmallBuffers) {
+    put("work/b.fx");
+    WCHAR path[MAX_PATH];
+    ASSERT_EQ(DXUTFindDXSDKMediaFileCch(path, MAX_PATH, L"b.fx"), S_OK);
+    EXPECT_EQ(WideToUtf8(path), fs::canonical(root / "work/b.fx").string());
+    EXPECT_EQ(DXUTFindDXSDKMediaFileCch(path, MAX_PATH, L"missing.fx"), HRESULT_FILE_NOT_FOUND);
+    EXPECT_EQ(std::wstring(path), L"missing.fx");
+    WCHAR tiny[4];
+    EXPECT_EQ(DXUTFindDXSDKMediaFileCch(tiny, 4, L"b.fx"), E_INVALIDARG);
+    EXPECT_EQ(tiny[0], 0);
+    EXPECT_EQ(DXUTFindDXSDKMediaFileCch(nullptr, MAX_PATH, L"b.fx"), E_INVALIDARG);
+    EXPECT_EQ(DXUTFindDXSDKMediaFileCch(path, MAX_PATH, L""), E_INVALIDARG);
+}
+
+// ---- SDL events to window messages
+
+TEST(EventTranslation, MouseButtonsCarryStateAndSignedPositions) {
+    SDL_Event down{};
+    down.type = SDL_MOUSEBUTTONDOWN;
+    down.button.button = SDL_BUTTON_LEFT;
+    down.button.clicks = 1;
+    down.button.x = -30;
+    down.button.y = 12;
+    auto m = TranslateSdlEvent(down);
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].message, static_cast<UINT>(WM_LBUTTONDOWN));
+    MouseReport r = MouseReportFor(m[0]);
+    EXPECT_TRUE(r.left);
+    EXPECT_FALSE(r.right);
+    EXPECT_EQ(r.x, -30);
+    EXPECT_EQ(r.y, 12);
+
+    SDL_Event second = down;
+    second.button.clicks = 2;
+    EXPECT_EQ(TranslateSdlEvent(second)[0].message, static_cast<UINT>(WM_LBUTTONDBLCLK));
+
+    SDL_Event up = down;
+    up.type = SDL_MOUSEBUTTONUP;
+    m = TranslateSdlEvent(up);
+    EXPECT_EQ(m[0].message, static_cast<UINT>(WM_LBUTTONUP));
+    EXPECT_FALSE(MouseReportFor(m[0]).left); // the state after the release
+}
+
+TEST(EventTranslation, KeysBecomeVirtualKeysWithWin32Bits) {
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_F3;
+    auto m = TranslateSdlEvent(key);
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].message, static_cast<UINT>(WM_KEYDOWN));
+    EXPECT_EQ(m[0].wParam, static_cast<WPARAM>(VK_F3));
+    EXPECT_EQ(static_cast<uintptr_t>(m[0].lParam) & (1u << 30), 0u);
+
+    key.key.repeat = 1;
+    EXPECT_NE(static_cast<uintptr_t>(TranslateSdlEvent(key)[0].lParam) & (1u << 30), 0u);
+
+    key.key.repeat = 0;
+    key.key.keysym.sym = SDLK_RETURN;
+    key.key.keysym.mod = KMOD_LALT;
+    m = TranslateSdlEvent(key);
+    EXPECT_EQ(m[0].message, static_cast<UINT>(WM_SYSKEYDOWN));
+    EXPECT_NE(static_cast<uintptr_t>(m[0].lParam) & (1u << 29), 0u);
+
+    key.type = SDL_KEYUP;
+    key.key.keysym.mod = KMOD_NONE;
+    key.key.keysym.sym = SDLK_ESCAPE;
+    m = TranslateSdlEvent(key);
+    EXPECT_EQ(m[0].message, static_cast<UINT>(WM_KEYUP));
+    EXPECT_EQ(m[0].wParam, static_cast<WPARAM>(VK_ESCAPE));
+
+    key.key.keysym.sym = SDLK_CAPSLOCK; // no virtual key of ours: nothing
+    EXPECT_TRUE(TranslateSdlEvent(key).empty());
+}
+
+TEST(EventTranslation, WheelReportsDeltaInWheelUnits) {
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = -2;
+    wheel.wheel.mouseX = 5;
+    wheel.wheel.mouseY = 6;
+    auto m = TranslateSdlEvent(wheel);
+    ASSERT_EQ(m.size(), 1u);
+    const MouseReport r = MouseReportFor(m[0]);
+    EXPECT_EQ(r.wheelDelta, -2 * WHEEL_DELTA);
+    EXPECT_EQ(r.x, 5);
+    EXPECT_EQ(r.y, 6);
+}
+
+// ---- dialogs, buttons, list boxes
+
+struct RecordedEvent {
+    UINT event;
+    int id;
+};
+std::vector<RecordedEvent> g_Events;
+void CALLBACK record(UINT nEvent, int nControlID, CDXUTControl*, void*) {
+    g_Events.push_back({nEvent, nControlID});
+}
+
+class Dialogs : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        g_Events.clear();
+        CDXUTDialog::ClearFocus();
+        dialog.Init(&manager, true);
+        dialog.SetCallback(record);
+        dialog.SetLocation(854, 0);
+        dialog.SetSize(170, 170);
+        dialog.AddButton(2, L"Toggle REF (F3)", 35, 34, 125, 22, VK_F3, false);
+        dialog.AddButton(4, L"Reload shader (F5)", 35, 58, 125, 22, VK_F5, false);
+        dialog.AddListBox(6, 35, 298, 125, 120, 0, &list);
+        for (const wchar_t* text :
+             {L"Pebbles", L"Leopard", L"Candies", L"Peppers", L"Pipes", L"Towel", L"Borders", L"Flat"})
+            list->AddItem(text, const_cast<wchar_t*>(text));
+    }
+    bool send(UINT message, int x, int y) {
+        return dialog.MsgProc(nullptr, message, MK_LBUTTON, MAKELPARAM(x, y));
+    }
+    bool key(UINT message, UINT vk) { return dialog.MsgProc(nullptr, message, vk, 1); }
+    // Window coordinates of row r of the list (the dialog sits at x = 854).
+    int rowY(int r) const { return 298 + 2 + r * list->GetRowHeight() + 3; }
+
+    CDXUTDialogResourceManager manager;
+    CDXUTDialog dialog;
+    CDXUTListBox* list = nullptr;
+};
+
+TEST_F(Dialogs, RegistersWithTheManagerAndRefusesDuplicateIds) {
+    EXPECT_EQ(manager.GetDialogCount(), 1);
+    EXPECT_EQ(dialog.AddButton(2, L"again", 0, 0, 10, 10), E_INVALIDARG);
+    EXPECT_EQ(dialog.GetControlCount(), 3);
+    EXPECT_EQ(dialog.GetListBox(6), list);
+    EXPECT_EQ(dialog.GetButton(6), nullptr);
+}
+
+TEST_F(Dialogs, HotKeysClickTheirButtonsOnKeyDownButNotOnRepeat) {
+    EXPECT_TRUE(key(WM_KEYDOWN, VK_F3));
+    EXPECT_TRUE(key(WM_KEYDOWN, VK_F5));
+    EXPECT_FALSE(dialog.MsgProc(nullptr, WM_KEYDOWN, VK_F5, 1 | (1 << 30))); // held down
+    EXPECT_FALSE(key(WM_KEYUP, VK_F3));
+    EXPECT_FALSE(key(WM_KEYDOWN, VK_F6));
+    ASSERT_EQ(g_Events.size(), 2u);
+    EXPECT_EQ(g_Events[0].event, static_cast<UINT>(EVENT_BUTTON_CLICKED));
+    EXPECT_EQ(g_Events[0].id, 2);
+    EXPECT_EQ(g_Events[1].id, 4);
+}
+
+TEST_F(Dialogs, AClickOnARowReportsSelectionThenEndAndADoubleClickToo) {
+    // The list reaches far below the dialog's 170 pixels: it still takes input there.
+    EXPECT_TRUE(send(WM_LBUTTONDOWN, 900, rowY(7)));
+    EXPECT_EQ(list->GetSelectedIndex(), 7);
+    EXPECT_TRUE(send(WM_LBUTTONUP, 900, rowY(7)));
+    EXPECT_TRUE(send(WM_LBUTTONDBLCLK, 900, rowY(7)));
+    EXPECT_TRUE(send(WM_LBUTTONUP, 900, rowY(7)));
+    std::vector<UINT> kinds;
+    for (const RecordedEvent& e : g_Events) {
+        kinds.push_back(e.event);
+        EXPECT_EQ(e.id, 6);
+    }
+    EXPECT_EQ(kinds, (std::vector<UINT>{EVENT_LISTBOX_SELECTION, EVENT_LISTBOX_SELECTION_END,
+                                        EVENT_LISTBOX_ITEM_DBLCLK, EVENT_LISTBOX_SELECTION_END}));
+    ASSERT_NE(list->GetSelectedItem(), nullptr);
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(list->GetSelectedItem()->pData)), L"Flat");
+}
+
+TEST_F(Dialogs, ABelowTheRowsOrOutsideClickSelectsNothing) {
+    list->RemoveItem(7);
+    EXPECT_TRUE(send(WM_LBUTTONDOWN, 900, rowY(7))); // inside the list, under the last row
+    EXPECT_FALSE(send(WM_LBUTTONDOWN, 10, 10));      // not on any control
+    EXPECT_TRUE(g_Events.empty());
+    EXPECT_EQ(list->GetSelectedIndex(), -1);
+    EXPECT_EQ(list->GetSelectedItem(), nullptr);
+}
+
+TEST_F(Dialogs, AFocusedListTakesArrowKeysAndLeavesHotKeysToTheButtons) {
+    send(WM_LBUTTONDOWN, 900, rowY(2));
+    send(WM_LBUTTONUP, 900, rowY(2));
+    g_Events.clear();
+    EXPECT_TRUE(key(WM_KEYDOWN, VK_DOWN));
+    EXPECT_EQ(list->GetSelectedIndex(), 3);
+    EXPECT_TRUE(key(WM_KEYDOWN, VK_F5));
+    ASSERT_EQ(g_Events.size(), 2u);
+    EXPECT_EQ(g_Events[0].event, static_cast<UINT>(EVENT_LISTBOX_SELECTION));
+    EXPECT_EQ(g_Events[1].id, 4);
+}
+
+TEST_F(Dialogs, ButtonClicksOnReleaseInsideAndACapturedDragLeavingCancels) {
+    EXPECT_TRUE(send(WM_LBUTTONDOWN, 900, 40));
+    EXPECT_TRUE(g_Events.empty());
+    EXPECT_TRUE(send(WM_LBUTTONUP, 900, 40));
+    ASSERT_EQ(g_Events.size(), 1u);
+    EXPECT_EQ(g_Events[0].id, 2);
+
+    EXPECT_TRUE(send(WM_LBUTTONDOWN, 900, 64));
+    EXPECT_TRUE(send(WM_MOUSEMOVE, -50, 700)); // held: the button keeps the mouse, even outside
+    EXPECT_TRUE(send(WM_LBUTTONUP, -50, 700));
+    EXPECT_EQ(g_Events.size(), 1u);
+}
+
+TEST_F(Dialogs, DraggingThroughTheListFollowsTheRows) {
+    send(WM_LBUTTONDOWN, 900, rowY(1));
+    send(WM_MOUSEMOVE, 900, rowY(4));
+    send(WM_MOUSEMOVE, 2000, rowY(5)); // beside the list, still dragging
+    send(WM_LBUTTONUP, 2000, rowY(5));
+    EXPECT_EQ(list->GetSelectedIndex(), 5);
+    ASSERT_EQ(g_Events.size(), 4u);
+    EXPECT_EQ(g_Events.back().event, static_cast<UINT>(EVENT_LISTBOX_SELECTION_END));
+}
+
+TEST_F(Dialogs, RemoveAllItemsClearsTheSelection) {
+    send(WM_LBUTTONDOWN, 900, rowY(3));
+    list->RemoveAllItems();
+    EXPECT_EQ(list->GetSize(), 0);
+    EXPECT_EQ(list->GetSelectedIndex(), -1);
+    EXPECT_EQ(list->GetSelectedItem(), nullptr);
+}
+
+TEST_F(Dialogs, AHiddenDialogTakesNothing) {
+    dialog.SetVisible(false);
+    EXPECT_FALSE(key(WM_KEYDOWN, VK_F3));
+    EXPECT_FALSE(send(WM_LBUTTONDOWN, 900, 40));
+    EXPECT_TRUE(g_Events.empty());
+    EXPECT_EQ(dialog.OnRender(0.0f), E_FAIL); // and without a device nothing is drawn
+}
+
+// ---- maths
+
+TEST(Math, PerspectiveFovRHMatchesTheRowVectorFormula) {
+    D3DXMATRIX m;
+    D3DXMatrixPerspectiveFovRH(&m, 0.785f, 1024.0f / 768.0f, 0.01f, 100.0f);
+    const float h = 1.0f / std::tan(0.785f / 2);
+    EXPECT_FLOAT_EQ(m._11, h * 768.0f / 1024.0f);
+    EXPECT_FLOAT_EQ(m._22, h);
+    EXPECT_FLOAT_EQ(m._33, 100.0f / (0.01f - 100.0f));
+    EXPECT_FLOAT_EQ(m._34, -1.0f);
+    EXPECT_FLOAT_EQ(m._43, 0.01f * 100.0f / (0.01f - 100.0f));
+    EXPECT_FLOAT_EQ(m._44, 0.0f);
+    EXPECT_FLOAT_EQ(m._12 + m._13 + m._14 + m._21 + m._23 + m._24 + m._31 + m._32 + m._41 + m._42, 0.0f);
+}
+
+TEST(Math, TransposeInPlaceAndProduct) {
+    D3DXMATRIX m(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
+    D3DXMatrixTranspose(&m, &m);
+    EXPECT_EQ(m, D3DXMATRIX(1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 4, 8, 12, 16));
+    const float* row = m;
+    EXPECT_EQ(row[1], 5.0f); // row by row in memory
+    D3DXMATRIX identity, product;
+    D3DXMatrixIdentity(&identity);
+    D3DXMatrixMultiply(&product, &m, &identity);
+    EXPECT_EQ(product, m);
+    D3DXMatrixMultiply(&product, &product, &product); // aliasing both operands
+    EXPECT_FLOAT_EQ(product._11, 1 * 1 + 5 * 2 + 9 * 3 + 13 * 4);
+}
