@@ -1,7 +1,7 @@
 // Dumping a CPU tile build.
 #include "tileset_dump.h"
 
-#include "png_writer.h"
+#include "png_output.h"
 #include "tile_map.h"
 #include "tile_set.h"
 
@@ -12,11 +12,7 @@ namespace {
 
 bool Write(const std::string& path, uint32_t width, uint32_t height, const uint8_t* rgba,
            std::string* error) {
-    std::string reason;
-    if (writePng8(path, width, height, 4, rgba, &reason))
-        return true;
-    *error = path + ": cannot write (" + reason + ")";
-    return false;
+    return WritePngWhole(path, width, height, 4, rgba, error);
 }
 
 } // namespace

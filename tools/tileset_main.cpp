@@ -1,6 +1,6 @@
 // tessarine-tileset: makes, checks, dumps and previews tile sets.
 #include "png_input.h"
-#include "png_writer.h"
+#include "png_output.h"
 #include "tileset_check.h"
 #include "tileset_dump.h"
 #include "tileset_make.h"
@@ -137,8 +137,8 @@ int RunMake(const std::vector<std::string>& args) {
     TileSetPicture tiles;
     if (!MakeTileSet(sample, options, &tiles, &error))
         return Fail(kExitBadInput, from + ": " + error);
-    if (!writePng8(output, tiles.side(), tiles.side(), 3, tiles.rgb.data(), &error))
-        return Fail(kExitCannotWrite, output + ": cannot write (" + error + ")");
+    if (!WritePngWhole(output, tiles.side(), tiles.side(), 3, tiles.rgb.data(), &error))
+        return Fail(kExitCannotWrite, error);
     return kExitOk;
 }
 
@@ -218,15 +218,15 @@ int RunPreview(const std::vector<std::string>& args) {
     if (!ReadTileSet(files[0], &tiles, &code))
         return code;
     // A picture this large is almost surely a mistake, and it would need gigabytes.
-    constexpr uint64_t kMaxSide = 16384;
+    constexpr uint64_t kMaxSide = 8192;
     if (cells * tiles.tile > kMaxSide)
         return UsageError("preview: " + std::to_string(cells) + " cells of " + std::to_string(tiles.tile) +
                           " texels exceed " + std::to_string(kMaxSide) + " texels; ask for fewer cells");
     const uint32_t side = uint32_t(cells) * tiles.tile;
     const std::vector<uint8_t> picture = RenderTileMapPreview(tiles, uint32_t(cells));
     std::string error;
-    if (!writePng8(files[1], side, side, 3, picture.data(), &error))
-        return Fail(kExitCannotWrite, files[1] + ": cannot write (" + error + ")");
+    if (!WritePngWhole(files[1], side, side, 3, picture.data(), &error))
+        return Fail(kExitCannotWrite, error);
     return kExitOk;
 }
 

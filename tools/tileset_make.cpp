@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -147,8 +148,10 @@ struct TileCut {
 // corner texels, which belong to the vertical edges.
 TileCut CutTile(const Sampler& sampler, const Patches& patches, int t) {
     const uint32_t n = sampler.n(), m = n / 2;
+    const int colours[4] = {TileSideColour(t, TileSide::Left), TileSideColour(t, TileSide::Right),
+                            TileSideColour(t, TileSide::Upper), TileSideColour(t, TileSide::Lower)};
     auto value = [&](TileSide side, uint32_t x, uint32_t y) {
-        return sampler.source(patches, side, TileSideColour(t, side), x, y);
+        return sampler.source(patches, side, colours[int(side)], x, y);
     };
     const TileSide kLeft = TileSide::Left, kRight = TileSide::Right, kUpper = TileSide::Upper,
                    kLower = TileSide::Lower;
@@ -235,10 +238,24 @@ TileCut CutTile(const Sampler& sampler, const Patches& patches, int t) {
     return best;
 }
 
+// The sixteen tiles are cut on as many threads as the machine has; each tile's score lands in
+// its own slot and the slots are summed in order, so the result does not depend on the threads.
 double Score(const Sampler& sampler, const Patches& patches) {
+    double scores[16] = {};
+    const unsigned threads = std::max(1u, std::min(16u, std::thread::hardware_concurrency()));
+    auto work = [&](unsigned first) {
+        for (unsigned t = first; t < 16; t += threads)
+            scores[t] = CutTile(sampler, patches, int(t)).score;
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned k = 1; k < threads; ++k)
+        helpers.emplace_back(work, k);
+    work(0);
+    for (std::thread& helper : helpers)
+        helper.join();
     double score = 0;
-    for (int t = 0; t < 16; ++t)
-        score += CutTile(sampler, patches, t).score;
+    for (double s : scores)
+        score += s;
     return score;
 }
 
@@ -331,8 +348,10 @@ Patches ChoosePatches(const Sampler& sampler, const MakeOptions& options) {
 void AssembleTile(const Sampler& sampler, const Patches& patches, int t, TileSetPicture* out) {
     const uint32_t n = sampler.n();
     const std::vector<TileSide> owner = CutTile(sampler, patches, t).owner;
+    const int colours[4] = {TileSideColour(t, TileSide::Left), TileSideColour(t, TileSide::Right),
+                            TileSideColour(t, TileSide::Upper), TileSideColour(t, TileSide::Lower)};
     auto value = [&](TileSide side, uint32_t x, uint32_t y) {
-        return sampler.source(patches, side, TileSideColour(t, side), x, y);
+        return sampler.source(patches, side, colours[int(side)], x, y);
     };
     for (uint32_t y = 0; y < n; ++y) {
         for (uint32_t x = 0; x < n; ++x) {

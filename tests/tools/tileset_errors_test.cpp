@@ -22,6 +22,7 @@ struct Files {
     std::string side24 = WritePng8File(dir, "side24.png", 24, 24, 3, PatternPixels(24, 24, 3));
     std::string smallSample = WritePng8File(dir, "small.png", 31, 64, 3, WavePixels(31, 64));
     std::string sample = WritePng8File(dir, "sample.png", 64, 64, 3, WavePixels(64, 64));
+    std::string big = WritePng8File(dir, "big.png", 512, 512, 3, PatternPixels(512, 512, 3));
     std::string aFile = dir.file("a-file");
     std::string out = dir.file("out.png");
 
@@ -47,8 +48,8 @@ std::string Expand(const Files& f, std::string text) {
         {"$text", &f.text},     {"$truncated", &f.truncated},
         {"$rgba", &f.rgba},     {"$oblong", &f.oblong},
         {"$side24", &f.side24}, {"$smallSample", &f.smallSample},
-        {"$sample", &f.sample}, {"$aFile", &f.aFile},
-        {"$out", &f.out}};
+        {"$sample", &f.sample}, {"$big", &f.big},
+        {"$aFile", &f.aFile},   {"$out", &f.out}};
     for (const auto& [name, value] : names)
         for (size_t at = text.find(name); at != std::string::npos; at = text.find(name))
             text.replace(at, std::strlen(name), *value);
@@ -83,6 +84,11 @@ const Case kCases[] = {
      kUsage,
      "--cells takes a number"},
     {"preview of x cells", {"preview", "$good", "$out", "--cells", "x"}, kUsage, "--cells takes a number"},
+    // 65 cells of 128 texels would be a picture 8320 texels wide.
+    {"preview too large",
+     {"preview", "$big", "$out", "--cells", "65"},
+     kUsage,
+     "65 cells of 128 texels exceed 8192"},
     {"preview into nowhere",
      {"preview", "$good", "$aFile/out.png"},
      kCannotWrite,
@@ -126,8 +132,8 @@ const Case kCases[] = {
 };
 
 TEST(BadInput, GivesAClearMessageTheDocumentedExitCodeAndNoOutput) {
+    Files files;
     for (const Case& c : kCases) {
-        Files files;
         std::vector<std::string> args;
         for (const std::string& a : c.args)
             args.push_back(Expand(files, a));
@@ -138,6 +144,7 @@ TEST(BadInput, GivesAClearMessageTheDocumentedExitCodeAndNoOutput) {
             EXPECT_NE(run.err.find("usage: tessarine-tileset"), std::string::npos) << c.what;
         }
         EXPECT_FALSE(std::filesystem::exists(files.out)) << c.what;
+        std::filesystem::remove_all(files.out);
     }
 }
 
