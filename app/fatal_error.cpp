@@ -30,7 +30,8 @@ void FatalDX10Error(const char* text) {
     // First, so that the reason is on record even if the box is never dismissed.
     std::fprintf(stderr, "%s\n", text);
     std::fflush(stderr);
-    if (g_ShowErrorMessageBoxes && DisplayExists())
+    // -noerrormsgboxes reaches the framework's switch; tests clear the flag of this file.
+    if (g_ShowErrorMessageBoxes && DXUTGetShowMsgBoxOnError() && DisplayExists())
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "DX10 Error", text, nullptr);
     DXUTShutdown(0);
     std::exit(-1);

@@ -1,8 +1,8 @@
 // The fatal-error helper of device creation, effect loading and texture binding.
 #pragma once
 
-// Cleared by the framework for -noerrormsgboxes (and by tests): the text then goes to standard
-// error only. Without a display there is no box either way.
+// Cleared by tests: the text then goes to standard error only, as it does after the framework's
+// -noerrormsgboxes (DXUTGetShowMsgBoxOnError false) and wherever there is no display.
 extern bool g_ShowErrorMessageBoxes;
 
 // Writes the text (the failing call written out) to standard error, shows it in a box captioned
