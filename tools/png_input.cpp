@@ -12,6 +12,7 @@ namespace {
 
 struct ReadState {
     char message[256];
+    bool tooLarge;
 };
 
 void onReadError(png_structp png, png_const_charp message) {
@@ -22,7 +23,8 @@ void onReadError(png_structp png, png_const_charp message) {
 
 void onReadWarning(png_structp, png_const_charp) {}
 
-constexpr uint64_t kMaxPixels = uint64_t(1) << 28;
+// 8192 x 8192: more than any tile set or sample needs, and a bound on what a header can make us allocate.
+constexpr uint64_t kMaxPixels = uint64_t(1) << 26;
 
 // setjmp lives in this function alone: between it and the return only C data lives (the
 // pixel buffer is sized before the jump point can be reached again and freed by its owner).
@@ -51,8 +53,10 @@ bool decode(std::FILE* file, PngConversion conversion, PngHeader* header, std::v
         png_destroy_read_struct(&png, &info, nullptr);
         return true;
     }
-    if (uint64_t(header->width) * header->height > kMaxPixels)
+    if (uint64_t(header->width) * header->height > kMaxPixels) {
+        state->tooLarge = true;
         png_error(png, "picture too large");
+    }
     if (conversion == PngConversion::ToRgb8) {
         png_set_strip_16(png);
         png_set_strip_alpha(png);
@@ -102,7 +106,10 @@ bool ReadPng(const std::string& path, PngConversion conversion, PngPicture* out,
     std::fclose(file);
     if (!decoded) {
         out->rgb.clear();
-        *error = path + ": damaged PNG file (" + state.message + ")";
+        *error = state.tooLarge ? path + ": too large (" + std::to_string(out->header.width) + " x " +
+                                      std::to_string(out->header.height) + " texels; at most " +
+                                      std::to_string(kMaxPixels) + " texels are read)"
+                                : path + ": damaged PNG file (" + state.message + ")";
         return false;
     }
     if (!out->rgb.empty()) {

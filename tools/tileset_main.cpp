@@ -31,7 +31,7 @@ const char kUsage[] =
     "\n"
     "commands:\n"
     "  make --from SAMPLE.png --tile N -o OUT.png [--seed S]\n"
-    "      Makes a tile set of N x N-texel tiles (N a power of two, 4 to 1024) from a sample\n"
+    "      Makes a tile set of N x N-texel tiles (N a power of two, 4 to 512) from a sample\n"
     "      texture of at least 2N x 2N texels (any PNG; grey, palette, 16-bit and alpha are\n"
     "      converted to 8-bit RGB). The same sample and seed (default 1) give the same file.\n"
     "  check FILE\n"
@@ -118,8 +118,8 @@ int RunMake(const std::vector<std::string>& args) {
             output = value;
         } else if (a == "--tile") {
             uint64_t tile = 0;
-            if (!ParseNumber(value, 1024, &tile) || tile < 4 || (tile & (tile - 1)) != 0)
-                return UsageError("make: --tile takes a power of two from 4 to 1024, not '" + value + "'");
+            if (!ParseNumber(value, 512, &tile) || tile < 4 || (tile & (tile - 1)) != 0)
+                return UsageError("make: --tile takes a power of two from 4 to 512, not '" + value + "'");
             options.tile = uint32_t(tile);
             haveTile = true;
         } else {

@@ -23,6 +23,7 @@ struct Files {
     std::string smallSample = WritePng8File(dir, "small.png", 31, 64, 3, WavePixels(31, 64));
     std::string sample = WritePng8File(dir, "sample.png", 64, 64, 3, WavePixels(64, 64));
     std::string big = WritePng8File(dir, "big.png", 512, 512, 3, PatternPixels(512, 512, 3));
+    std::string huge = dir.file("huge.png");
     std::string aFile = dir.file("a-file");
     std::string out = dir.file("out.png");
 
@@ -32,6 +33,11 @@ struct Files {
         bytes.resize(bytes.size() / 2);
         WriteFileBytes(truncated, bytes);
         WriteFileBytes(aFile, {'x'});
+        // A small file whose header claims 20000 x 20000 texels.
+        PngFile forged = ParsePng(ReadFileBytes(good));
+        WriteBigEndian32(&forged.chunks[0].data[0], 20000);
+        WriteBigEndian32(&forged.chunks[0].data[4], 20000);
+        WriteFileBytes(huge, SerializePng(forged));
     }
 };
 
@@ -49,7 +55,8 @@ std::string Expand(const Files& f, std::string text) {
         {"$rgba", &f.rgba},     {"$oblong", &f.oblong},
         {"$side24", &f.side24}, {"$smallSample", &f.smallSample},
         {"$sample", &f.sample}, {"$big", &f.big},
-        {"$aFile", &f.aFile},   {"$out", &f.out}};
+        {"$huge", &f.huge},     {"$aFile", &f.aFile},
+        {"$out", &f.out}};
     for (const auto& [name, value] : names)
         for (size_t at = text.find(name); at != std::string::npos; at = text.find(name))
             text.replace(at, std::strlen(name), *value);
@@ -67,6 +74,11 @@ const Case kCases[] = {
     {"dump of RGBA", {"dump", "$rgba", "$out"}, kBadInput, "$rgba: not a tile set:\n  is 8-bit RGBA"},
     {"dump of oblong", {"dump", "$oblong", "$out"}, kBadInput, "is 64 x 32 texels; a tile set is square"},
     {"dump of side 24", {"dump", "$side24", "$out"}, kBadInput, "has a side of 24 texels"},
+    {"check of huge", {"check", "$huge"}, kBadInput, "$huge: too large (20000 x 20000 texels"},
+    {"make from huge",
+     {"make", "--from", "$huge", "--tile", "16", "-o", "$out"},
+     kBadInput,
+     "$huge: too large"},
     {"dump of missing", {"dump", "$missing", "$out"}, kBadInput, "$missing: cannot open"},
     {"dump into a file",
      {"dump", "$good", "$aFile/sub"},
@@ -100,8 +112,8 @@ const Case kCases[] = {
      kUsage,
      "power of two"},
     {"make with tile 2", {"make", "--from", "$sample", "--tile", "2", "-o", "$out"}, kUsage, "power of two"},
-    {"make with tile 2048",
-     {"make", "--from", "$sample", "--tile", "2048", "-o", "$out"},
+    {"make with tile 1024",
+     {"make", "--from", "$sample", "--tile", "1024", "-o", "$out"},
      kUsage,
      "power of two"},
     {"make with bad seed",
