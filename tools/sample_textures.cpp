@@ -159,10 +159,18 @@ void DrawLeopard(uint32_t side, uint64_t seed, SamplePicture* out) {
             const double wobble =
                 noise.value(std::cos(theta) * 1.6 + 20 * cellB, std::sin(theta) * 1.6 + 20 * cellA, 64);
             const double r = cs.f1 * side / rosetteCells * (1 + 0.35 * (wobble - 0.5));
-            const double r1 = 7 * scale, r2 = 13.5 * scale;
-            const double breaks = noise.value(theta / (2 * kPi) * 7 + 7 * cellB, 3 * cellA, 7, 64);
-            const double ring = SmoothStep(r1 - 1.5, r1 + 1.5, r) * (1 - SmoothStep(r2 - 1.5, r2 + 1.5, r)) *
-                                SmoothStep(0.3, 0.4, breaks);
+            const double r1 = 7 * scale, r2 = 13.5 * scale, ringMiddle = 0.5 * (r1 + r2);
+            // Four to six blobs around the ring, each stretched along it and sized on its own.
+            const int blobs = 4 + int(3 * cellB);
+            const double slot = 2 * kPi / blobs, turn = 2 * kPi * cellA;
+            const double rel = theta - turn;
+            const double index = std::round(rel / slot);
+            const double along = (rel - index * slot) * ringMiddle / (0.5 * slot * ringMiddle);
+            const double blobSize = 0.75 + 0.4 * noise.cellRandom(cs.cellI * 8 + int64_t(index) + 8, cs.cellJ,
+                                                                  rosetteCells * 16, 16);
+            const double acrossRing = (r - ringMiddle) / (0.5 * (r2 - r1));
+            const double blob = std::sqrt(along * along / 0.8 + acrossRing * acrossRing) / blobSize;
+            const double ring = 1 - SmoothStep(0.85, 1.05, blob);
             const double middle = 1 - SmoothStep(r1 - 2, r1 + 1, r);
             c = Mix(c, centre, 0.75 * middle);
             c = Mix(c, dark, ring);
@@ -179,7 +187,7 @@ void DrawLeopard(uint32_t side, uint64_t seed, SamplePicture* out) {
             // Fur: fine grain stretched along the hair.
             const double fur = noise.value(px / side * 256, py / side * 48, 256, 48);
             const double hair = noise.cellRandom(x, y, side, 15);
-            c = c * (0.84 + 0.22 * fur + 0.1 * hair);
+            c = c * (0.9 + 0.13 * fur + 0.05 * hair);
             StoreColour(c, &out->rgb[3 * (size_t(y) * side + x)]);
         }
     }
