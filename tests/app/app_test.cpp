@@ -1,0 +1,296 @@
+// The demo's own state on the real framework and driver: what each device starts from, what the
+// control events change, and that nothing outlives its device.
+#include "app_state.h"
+#include "control_panel.h"
+#include "d3d10_debug.h"
+#include "device_lifecycle.h"
+#include "effect_interface.h"
+#include "frame_render.h"
+#include "tile_resources.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// One step of a test, run right after the frame of its index has been drawn.
+std::vector<std::function<void()>> g_Steps;
+size_t g_NextStep = 0;
+
+void CALLBACK ScriptedFrameRender(ID3D10Device* pd3dDevice, double fTime, float fElapsedTime,
+                                  void* pUserContext) {
+    OnD3D10FrameRender(pd3dDevice, fTime, fElapsedTime, pUserContext);
+    if (g_NextStep < g_Steps.size())
+        g_Steps[g_NextStep++]();
+    else
+        DXUTShutdown(0);
+}
+
+// The demo's start-up with the frame callback wrapped, run from media/ until the steps are done.
+int RunDemo(std::vector<std::function<void()>> steps, const wchar_t* options = L"-noerrormsgboxes") {
+    g_Steps = std::move(steps);
+    g_NextStep = 0;
+    if (chdir(TESSARINE_MEDIA_DIR) != 0)
+        ADD_FAILURE() << "no media folder at " << TESSARINE_MEDIA_DIR;
+    InitControls();
+    DXUTInit(true, true, options, false);
+    DXUTSetCursorSettings(true, true);
+    DXUTSetCallbackDeviceChanging(OnDeviceChanging);
+    DXUTSetCallbackMsgProc(OnMsgProc);
+    DXUTSetCallbackKeyboard(OnKeyboard);
+    DXUTSetCallbackFrameMove(OnFrameMove);
+    DXUTSetCallbackMouse(OnMouse, true);
+    DXUTSetCallbackD3D10DeviceAcceptable(IsDeviceAcceptable);
+    DXUTSetCallbackD3D10SwapChainResized(OnD3D10SwapChainResized);
+    DXUTSetCallbackD3D10FrameRender(ScriptedFrameRender);
+    DXUTSetCallbackD3D10SwapChainReleasing(OnD3D10SwapChainReleasing);
+    DXUTSetCallbackD3D10DeviceDestroyed(OnD3D10DeviceDestroyed);
+    DXUTSetCallbackD3D10DeviceCreated(OnD3D10DeviceCreated);
+    DXUTCreateWindow(L"Vellonix - Tessarine demo", nullptr, nullptr, nullptr, CW_USEDEFAULT, CW_USEDEFAULT);
+    DXUTCreateDevice(true, g_BackBufferWidth, g_BackBufferHeight);
+    DXUTMainLoop(nullptr);
+    return DXUTGetExitCode();
+}
+
+void Select(CDXUTListBox* list, int row, int controlId) {
+    list->SelectItem(row);
+    OnControlEvent(EVENT_LISTBOX_SELECTION, controlId, list, nullptr);
+}
+
+std::string RowText(CDXUTListBox* list, int row) {
+    const std::wstring text(list->GetItem(row)->strText);
+    return std::string(text.begin(), text.end());
+}
+
+std::vector<uint8_t> Level0(ID3D10Texture2D* texture) {
+    D3D10TextureReadback readback;
+    EXPECT_EQ(D3D10ReadTexture2D(texture, 0, 0, &readback), S_OK);
+    return readback.texels;
+}
+
+void ExpectStartState() {
+    EXPECT_EQ(g_CurrentTechnique, g_RenderInterpTMTechnique);
+    EXPECT_TRUE(g_RenderTMTechnique->IsValid());
+    EXPECT_TRUE(g_RenderInterpCondTMTechnique->IsValid());
+    EXPECT_TRUE(g_RenderPackedTMTechnique->IsValid());
+    EXPECT_EQ(g_TileWidth, 64.0f); // "4x4.pipes.png" is 256 x 256
+    ASSERT_EQ(g_TechniqueList->GetSize(), 4);
+    EXPECT_EQ(RowText(g_TechniqueList, 0), "No interpolation");
+    EXPECT_EQ(RowText(g_TechniqueList, 3), "Packing");
+    EXPECT_EQ(g_TechniqueList->GetItem(2)->pData, g_RenderInterpCondTMTechnique);
+    ASSERT_EQ(g_TileSetList->GetSize(), 8);
+    EXPECT_EQ(RowText(g_TileSetList, 4), "Pipes");
+    EXPECT_STREQ(static_cast<const char*>(g_TileSetList->GetItem(7)->pData), "4x4.flat.png");
+}
+
+class Demo : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs an X display (scripts/test starts Xvfb)";
+    }
+    void TearDown() override {
+        if (IsSkipped())
+            return;
+        // After the window closes, every device object and handle of the system is gone.
+        EXPECT_EQ(D3D10DebugLiveTotal(), 0);
+        EXPECT_EQ(D3D10DebugDeadReleases(), 0);
+        for (void* pointer :
+             {static_cast<void*>(g_pEffect10), static_cast<void*>(g_Tex2D), static_cast<void*>(g_Tex2DRV),
+              static_cast<void*>(g_Array2D), static_cast<void*>(g_Array2DRV), static_cast<void*>(g_TileMap),
+              static_cast<void*>(g_TileMapRV), static_cast<void*>(g_PFTileMap),
+              static_cast<void*>(g_PFTileMapRV), static_cast<void*>(g_QuadVB), static_cast<void*>(g_QuadIB),
+              static_cast<void*>(g_QuadVL), static_cast<void*>(g_pBlendState), static_cast<void*>(g_pFont10),
+              static_cast<void*>(g_pSprite10), static_cast<void*>(g_pTextHelper)})
+            EXPECT_EQ(pointer, nullptr);
+    }
+};
+
+TEST_F(Demo, StartsWithTheInterpolatingTechniqueAndThePipes) {
+    int frames = 0;
+    EXPECT_EQ(RunDemo({[&] {
+                  ++frames;
+                  ExpectStartState();
+                  EXPECT_EQ(g_BackBufferWidth, 1024);
+                  EXPECT_EQ(g_BackBufferHeight, 768);
+                  POINT control, lower;
+                  g_ControlDlg.GetLocation(control);
+                  g_LowerDlg.GetLocation(lower);
+                  EXPECT_EQ(control.x, 854);
+                  EXPECT_EQ(control.y, 0);
+                  EXPECT_EQ(lower.x, 854);
+                  EXPECT_EQ(lower.y, 468);
+                  EXPECT_FLOAT_EQ(g_Trackball.translation.z, -1.0f);
+              }}),
+              0);
+    EXPECT_EQ(frames, 1);
+}
+
+TEST_F(Demo, TileSetChoiceRebuildsEverythingAndKeepsTheTechnique) {
+    std::vector<uint8_t> pipes;
+    int64_t textureReleases = 0, viewReleases = 0;
+    ID3D10EffectTechnique* chosen = nullptr;
+    EXPECT_EQ(RunDemo({[&] {
+                           pipes = Level0(g_Tex2D);
+                           Select(g_TechniqueList, 0, IDC_TECHNIQUE_LIST);
+                           chosen = g_CurrentTechnique;
+                           textureReleases = D3D10DebugReleaseCalls(D3D10ObjectKind::Texture2D);
+                           viewReleases = D3D10DebugReleaseCalls(D3D10ObjectKind::ShaderResourceView);
+                           Select(g_TileSetList, 7, IDC_TILESET_LIST);
+                       },
+                       [&] {
+                           EXPECT_EQ(D3D10DebugReleaseCalls(D3D10ObjectKind::Texture2D), textureReleases + 4);
+                           EXPECT_EQ(D3D10DebugReleaseCalls(D3D10ObjectKind::ShaderResourceView),
+                                     viewReleases + 4);
+                           EXPECT_NE(Level0(g_Tex2D), pipes);
+                           EXPECT_EQ(g_CurrentTechnique, chosen);
+                           EXPECT_EQ(chosen, g_RenderTMTechnique);
+                       }}),
+              0);
+}
+
+TEST_F(Demo, TechniqueChoiceRebuildsNothing) {
+    EXPECT_EQ(RunDemo({[&] {
+                  ID3D10Texture2D* packed = g_Tex2D;
+                  const int64_t releases = D3D10DebugReleaseCalls(D3D10ObjectKind::Texture2D);
+                  Select(g_TechniqueList, 3, IDC_TECHNIQUE_LIST);
+                  EXPECT_EQ(g_CurrentTechnique, g_RenderPackedTMTechnique);
+                  EXPECT_EQ(g_Tex2D, packed);
+                  EXPECT_EQ(D3D10DebugReleaseCalls(D3D10ObjectKind::Texture2D), releases);
+              }}),
+              0);
+}
+
+TEST_F(Demo, ReloadMakesTheInterpolatingTechniqueCurrentAgainAndKeepsTheTiles) {
+    EXPECT_EQ(RunDemo({[&] {
+                  Select(g_TileSetList, 6, IDC_TILESET_LIST); // "Borders"
+                  Select(g_TechniqueList, 3, IDC_TECHNIQUE_LIST);
+                  ID3D10Texture2D* borders = g_Tex2D;
+                  const int effects = D3D10DebugLiveCount(D3D10ObjectKind::Effect);
+                  OnControlEvent(EVENT_BUTTON_CLICKED, IDC_RELOAD_SHADER, nullptr, nullptr);
+                  EXPECT_EQ(g_CurrentTechnique, g_RenderInterpTMTechnique);
+                  EXPECT_EQ(g_Tex2D, borders);
+                  EXPECT_EQ(D3D10DebugLiveCount(D3D10ObjectKind::Effect), effects)
+                      << "the old effect is released";
+                  EXPECT_EQ(g_TechniqueList->GetSize(), 4);
+                  EXPECT_EQ(g_TechniqueList->GetItem(3)->pData, g_RenderPackedTMTechnique);
+              }}),
+              0);
+}
+
+TEST_F(Demo, EventsWithoutASelectedRowOrWithOtherIdsChangeNothing) {
+    EXPECT_EQ(RunDemo({[&] {
+                  ID3D10Texture2D* packed = g_Tex2D;
+                  const int64_t releases = D3D10DebugReleaseCalls(D3D10ObjectKind::Texture2D);
+                  OnControlEvent(EVENT_LISTBOX_SELECTION, IDC_TECHNIQUE_LIST, g_TechniqueList, nullptr);
+                  OnControlEvent(EVENT_LISTBOX_SELECTION, IDC_TILESET_LIST, g_TileSetList, nullptr);
+                  for (int id : {0, 3, 7, 42, -1})
+                      OnControlEvent(EVENT_BUTTON_CLICKED, id, nullptr, nullptr);
+                  EXPECT_EQ(g_CurrentTechnique, g_RenderInterpTMTechnique);
+                  EXPECT_EQ(g_Tex2D, packed);
+                  EXPECT_EQ(D3D10DebugReleaseCalls(D3D10ObjectKind::Texture2D), releases);
+              }}),
+              0);
+}
+
+TEST_F(Demo, ANewDeviceStartsAgainFromThePipesAndTheInterpolatingTechnique) {
+    std::vector<uint8_t> pipes;
+    int liveTextures = 0, liveViews = 0, liveBuffers = 0;
+    EXPECT_EQ(RunDemo({[&] {
+                           pipes = Level0(g_Tex2D);
+                           liveTextures = D3D10DebugLiveCount(D3D10ObjectKind::Texture2D);
+                           liveViews = D3D10DebugLiveCount(D3D10ObjectKind::ShaderResourceView);
+                           liveBuffers = D3D10DebugLiveCount(D3D10ObjectKind::Buffer);
+                           Select(g_TileSetList, 7, IDC_TILESET_LIST);
+                           Select(g_TechniqueList, 3, IDC_TECHNIQUE_LIST);
+                           OnControlEvent(EVENT_BUTTON_CLICKED, IDC_TOGGLEREF, nullptr, nullptr);
+                       },
+                       [&] {
+                           EXPECT_EQ(D3D10GetDriverType(DXUTGetD3D10Device()), D3D10_DRIVER_TYPE_REFERENCE);
+                           ExpectStartState();
+                           EXPECT_EQ(Level0(g_Tex2D), pipes);
+                           EXPECT_EQ(D3D10DebugLiveCount(D3D10ObjectKind::Device), 1);
+                           EXPECT_EQ(D3D10DebugLiveCount(D3D10ObjectKind::Texture2D), liveTextures);
+                           EXPECT_EQ(D3D10DebugLiveCount(D3D10ObjectKind::ShaderResourceView), liveViews);
+                           EXPECT_EQ(D3D10DebugLiveCount(D3D10ObjectKind::Buffer), liveBuffers);
+                           EXPECT_EQ(D3D10DebugLiveCount(D3D10ObjectKind::Effect), 1);
+                       }}),
+              0);
+}
+
+TEST_F(Demo, ResizeRecordsTheSizeResetsTheCameraAndMovesThePanel) {
+    TrackballQuaternion turned{};
+    EXPECT_EQ(RunDemo({[&] {
+                           // Turn and zoom first: the resize keeps the turn and undoes the zoom.
+                           g_Trackball.buttonDown(TrackballCamera::Left, 0, 0);
+                           g_Trackball.motion(100, 0);
+                           g_Trackball.buttonUp(TrackballCamera::Left);
+                           g_Trackball.translation.z = -5.0f;
+                           turned = g_Trackball.rotation;
+                           SDL_SetWindowSize(reinterpret_cast<SDL_Window*>(DXUTGetHWND()), 800, 600);
+                       },
+                       [] {}, [] {},
+                       [&] {
+                           EXPECT_EQ(g_BackBufferWidth, 800);
+                           EXPECT_EQ(g_BackBufferHeight, 600);
+                           EXPECT_EQ(g_Trackball.width, 800);
+                           EXPECT_FLOAT_EQ(g_Trackball.translation.z, -1.0f);
+                           EXPECT_EQ(g_Trackball.rotation.y, turned.y);
+                           POINT control, lower;
+                           g_ControlDlg.GetLocation(control);
+                           g_LowerDlg.GetLocation(lower);
+                           EXPECT_EQ(control.x, 630);
+                           EXPECT_EQ(lower.x, 630);
+                           EXPECT_EQ(lower.y, 300);
+                       }}),
+              0);
+}
+
+TEST_F(Demo, FrameIsWhiteAroundTheSquareWithTheStatsOnTop) {
+    EXPECT_EQ(RunDemo({[] { g_Trackball.translation.z = -6.0f; },
+                       [] {
+                           std::vector<uint8_t> rgba;
+                           UINT w = 0, h = 0;
+                           ASSERT_EQ(D3D10ReadBackBuffer(DXUTGetD3D10Device(), &rgba, &w, &h), S_OK);
+                           ASSERT_EQ(w, 1024u);
+                           auto pixel = [&](UINT x, UINT y) { return &rgba[(size_t(y) * w + x) * 4]; };
+                           // Far corner: background. Centre: the square, not white.
+                           EXPECT_EQ(std::vector<uint8_t>(pixel(20, 700), pixel(20, 700) + 3),
+                                     (std::vector<uint8_t>{255, 255, 255}));
+                           const uint8_t* centre = pixel(400, 384);
+                           EXPECT_FALSE(centre[0] == 255 && centre[1] == 255 && centre[2] == 255);
+                           // Yellow text in the first rows.
+                           int yellow = 0;
+                           for (UINT y = 0; y < 15; ++y)
+                               for (UINT x = 0; x < 400; ++x)
+                                   yellow +=
+                                       pixel(x, y)[0] > 200 && pixel(x, y)[1] > 200 && pixel(x, y)[2] < 80;
+                           EXPECT_GT(yellow, 100);
+                       }}),
+              0);
+}
+
+TEST(Projection, MatchesThePerspectiveOfTheFrame) {
+    const D3DXMATRIX proj = ProjectionMatrix(1024, 768);
+    const float h = 1.0f / std::tan(0.785f / 2);
+    const float w = h * 768.0f / 1024.0f;
+    const float expected[4][4] = {{w, 0, 0, 0},
+                                  {0, h, 0, 0},
+                                  {0, 0, 100.0f / (0.01f - 100.0f), 1.0f / (0.01f - 100.0f)},
+                                  {0, 0, -1, 0}};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(proj.m[r][c], expected[r][c], 1e-5f) << r << "," << c;
+    // At distance 1 the view spans about +-0.552 by +-0.414 of the square.
+    EXPECT_NEAR(1.0f / w, 0.552f, 1e-3f);
+    EXPECT_NEAR(1.0f / h, 0.414f, 1e-3f);
+}
+
+} // namespace
