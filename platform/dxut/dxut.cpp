@@ -665,8 +665,10 @@ HRESULT DXUTCreateWindow(const char* strWindowTitle, HINSTANCE, HICON, HMENU, in
     if (!usable())
         return E_FAIL;
     s.title = strWindowTitle ? strWindowTitle : "";
-    s.x = x == CW_USEDEFAULT ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : x;
-    s.y = y == CW_USEDEFAULT ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : y;
+    // Left to the system, X servers without a window manager put it wherever; centred, it is
+    // whole on the screen whenever it fits there.
+    s.x = x == CW_USEDEFAULT ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : x;
+    s.y = y == CW_USEDEFAULT ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : y;
     if (s.window) {
         SDL_SetWindowTitle(s.window, s.title.c_str());
         return S_OK;
