@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 #include <thread>
 #include <utility>
@@ -56,26 +57,57 @@ class Sampler {
         return {random.below(m_sample.width - m_n + 1), random.below(m_sample.height - 2 * m_n + 1)};
     }
 
-    // Sum of the three channels' variances over a patch.
-    double variance(bool vertical, PatchPlace place) const {
-        const uint32_t w = vertical ? 2 * m_n : m_n, h = vertical ? m_n : 2 * m_n;
+    struct Look {
+        double mean[3];
+        double variance; // sum over the three channels
+    };
+    // The mean colour and the variance of a patch, or of the whole sample.
+    Look look(bool vertical, PatchPlace place) const {
+        return lookOf(place.x, place.y, vertical ? 2 * m_n : m_n, vertical ? m_n : 2 * m_n);
+    }
+    Look wholeLook() const { return lookOf(0, 0, m_sample.width, m_sample.height); }
+
+    // Whether the patch's middle line, which becomes the edge between two tiles, is an
+    // ordinary line of the patch: its RMS difference to the next line no larger than the 90th
+    // percentile of all neighbouring lines' in the patch, plus a little. A strong feature lying
+    // exactly along the edge would continue correctly but be hard to tell from a wrong edge.
+    bool ordinaryMiddle(bool vertical, PatchPlace place) const {
+        std::vector<double> lines;
+        for (uint32_t l = 0; l + 1 < 2 * m_n; ++l) {
+            double sum = 0;
+            for (uint32_t i = 1; i + 1 < m_n; ++i) {
+                const uint8_t* a = vertical ? at(place.x + l, place.y + i) : at(place.x + i, place.y + l);
+                const uint8_t* b =
+                    vertical ? at(place.x + l + 1, place.y + i) : at(place.x + i, place.y + l + 1);
+                for (int c = 0; c < 3; ++c)
+                    sum += (double(a[c]) - b[c]) * (double(a[c]) - b[c]);
+            }
+            lines.push_back(std::sqrt(sum / (3.0 * (m_n - 2))));
+        }
+        const double middle = lines[m_n - 1];
+        std::sort(lines.begin(), lines.end());
+        return middle <= lines[size_t(0.9 * double(lines.size()))] + 2.0;
+    }
+
+  private:
+    Look lookOf(uint32_t x0, uint32_t y0, uint32_t w, uint32_t h) const {
         double sum[3] = {}, squares[3] = {};
         for (uint32_t y = 0; y < h; ++y)
             for (uint32_t x = 0; x < w; ++x) {
-                const uint8_t* p = at(place.x + x, place.y + y);
+                const uint8_t* p = at(x0 + x, y0 + y);
                 for (int c = 0; c < 3; ++c) {
                     sum[c] += p[c];
                     squares[c] += double(p[c]) * p[c];
                 }
             }
         const double count = double(w) * h;
-        double total = 0;
-        for (int c = 0; c < 3; ++c)
-            total += squares[c] / count - (sum[c] / count) * (sum[c] / count);
-        return total;
+        Look look{};
+        for (int c = 0; c < 3; ++c) {
+            look.mean[c] = sum[c] / count;
+            look.variance += squares[c] / count - look.mean[c] * look.mean[c];
+        }
+        return look;
     }
-
-  private:
     const uint8_t* at(uint32_t x, uint32_t y) const {
         return m_sample.rgb.data() + (size_t(y) * m_sample.width + x) * 3;
     }
@@ -259,38 +291,65 @@ double Score(const Sampler& sampler, const Patches& patches) {
     return score;
 }
 
+double ColourDistance(const double* a, const double* b) {
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                     (a[2] - b[2]) * (a[2] - b[2]));
+}
+
 // Each patch in turn is moved to the best of a number of random places while the others stay,
 // and then nudged to the best place nearby, which lines up periodic samples such as cloth.
-// Cuts are cheapest through plain parts of a sample, so places much plainer than the sample's
-// typical patch are passed over: otherwise a set of a patterned cloth would come out plain.
+// Cuts are cheapest where the patches are plain or alike, so only places that look like the
+// sample as a whole are taken: not much plainer than a typical patch, and not far from the
+// sample's mean colour. Otherwise a set of a patterned cloth would come out plain, and one of
+// sweets in many colours all of one colour.
 Patches ChoosePatches(const Sampler& sampler, const MakeOptions& options) {
     ToolRandom random(options.seed);
-    double typical[2];
+    const Sampler::Look whole = sampler.wholeLook();
+    double typicalVariance[2], typicalDistance[2];
     for (int vertical = 0; vertical < 2; ++vertical) {
-        std::vector<double> variances;
-        for (int k = 0; k < 31; ++k)
-            variances.push_back(sampler.variance(vertical != 0, vertical != 0
-                                                                    ? sampler.randomVertical(random)
-                                                                    : sampler.randomHorizontal(random)));
+        std::vector<double> variances, distances;
+        for (int k = 0; k < 31; ++k) {
+            const Sampler::Look look =
+                sampler.look(vertical != 0, vertical != 0 ? sampler.randomVertical(random)
+                                                          : sampler.randomHorizontal(random));
+            variances.push_back(look.variance);
+            distances.push_back(ColourDistance(look.mean, whole.mean));
+        }
         std::sort(variances.begin(), variances.end());
-        typical[vertical] = variances[variances.size() / 2];
+        std::sort(distances.begin(), distances.end());
+        typicalVariance[vertical] = variances[variances.size() / 2];
+        typicalDistance[vertical] = distances[distances.size() / 2];
     }
     auto varied = [&](bool vertical, PatchPlace place) {
-        return sampler.variance(vertical, place) >= 0.7 * typical[vertical ? 1 : 0];
+        const Sampler::Look look = sampler.look(vertical, place);
+        const int v = vertical ? 1 : 0;
+        return look.variance >= 0.7 * typicalVariance[v] &&
+               ColourDistance(look.mean, whole.mean) <= 1.2 * typicalDistance[v] + 2.0 &&
+               sampler.ordinaryMiddle(vertical, place);
     };
-    auto draw = [&](bool vertical) {
+    // The two colours of a direction take different pieces of the sample, or the two would
+    // look alike: their places lie at least half a tile apart.
+    Patches patches;
+    auto apart = [&](bool vertical, int colour, PatchPlace place) {
+        const PatchPlace other = vertical ? patches.vertical[1 - colour] : patches.horizontal[1 - colour];
+        const int64_t dx = int64_t(place.x) - other.x, dy = int64_t(place.y) - other.y;
+        return std::abs(dx) + std::abs(dy) >= int64_t(sampler.n() / 2);
+    };
+    auto acceptable = [&](bool vertical, int colour, PatchPlace place) {
+        return apart(vertical, colour, place) && varied(vertical, place);
+    };
+    auto draw = [&](bool vertical, int colour) {
         PatchPlace place{};
         for (int k = 0; k < 100; ++k) {
             place = vertical ? sampler.randomVertical(random) : sampler.randomHorizontal(random);
-            if (varied(vertical, place))
+            if (colour == 0 ? varied(vertical, place) : acceptable(vertical, colour, place))
                 break;
         }
         return place;
     };
-    Patches patches;
     for (int c = 0; c < 2; ++c) {
-        patches.vertical[c] = draw(true);
-        patches.horizontal[c] = draw(false);
+        patches.vertical[c] = draw(true, c);
+        patches.horizontal[c] = draw(false, c);
     }
     double best = Score(sampler, patches);
     for (int round = 0; round < options.rounds; ++round) {
@@ -300,7 +359,7 @@ Patches ChoosePatches(const Sampler& sampler, const MakeOptions& options) {
             for (int k = 0; k < options.candidates; ++k) {
                 const PatchPlace kept = place;
                 place = vertical ? sampler.randomVertical(random) : sampler.randomHorizontal(random);
-                if (!varied(vertical, place)) {
+                if (!acceptable(vertical, slot % 2, place)) {
                     place = kept;
                     continue;
                 }
@@ -329,7 +388,7 @@ Patches ChoosePatches(const Sampler& sampler, const MakeOptions& options) {
                         continue;
                     const PatchPlace kept = place;
                     place = {uint32_t(x), uint32_t(y)};
-                    if (!varied(vertical, place)) {
+                    if (!acceptable(vertical, slot % 2, place)) {
                         place = kept;
                         continue;
                     }
