@@ -36,7 +36,7 @@ const char* D3D10GetRendererName(ID3D10Device* device);
 // between device calls use it.
 void D3D10MakeCurrent(ID3D10Device* device);
 
-// The back buffer as RGBA8, top row first.
+// The back buffer as RGBA8, top row first. For a window, read before the buffers are swapped.
 HRESULT D3D10ReadBackBuffer(ID3D10Device* device, std::vector<uint8_t>* rgba, UINT* width, UINT* height);
 
 // One level of one slice of a texture as the GL holds it: 4 bytes per texel, top row first

@@ -423,6 +423,9 @@ void GLEffect::OnFinalRelease() {
         glDeleteShader(shader);
     if (!m_samplers.empty())
         glDeleteSamplers(GLsizei(m_samplers.size()), m_samplers.data());
+    // The dead effect waits in quarantine; its copies of the file need not wait with it.
+    std::string().swap(m_source.vertexText);
+    std::string().swap(m_source.fragmentText);
     m_device.Drop(this);
 }
 

@@ -192,7 +192,7 @@ TEST_P(TileSetContentsTest, EveryLevelAndSliceIsTheCpuDataByteForByte) {
             << "PreFiltered level " << l;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sides, TileSetContentsTest, ::testing::Values(4u, 32u, 256u),
+INSTANTIATE_TEST_SUITE_P(Sides, TileSetContentsTest, ::testing::Values(4u, 32u, 256u, 512u),
                          [](const ::testing::TestParamInfo<uint32_t>& param) {
                              return "Side" + std::to_string(param.param);
                          });
