@@ -733,6 +733,9 @@ HRESULT DXUTCreateDevice(bool bWindowed, int nSuggestedWidth, int nSuggestedHeig
     settings.d3d10.Windowed = chosenWindowed ? TRUE : FALSE;
     settings.d3d10.SyncInterval = 0;
     settings.d3d10.CreateFlags = 0;
+    // Also the size that leaving full screen comes back to when the program starts in full screen.
+    s.windowedWidth = static_cast<int>(settings.d3d10.BackBufferWidth);
+    s.windowedHeight = static_cast<int>(settings.d3d10.BackBufferHeight);
     if (!askDeviceChanging(&settings) || settings.ver != DXUT_D3D10_DEVICE) {
         if (!s.shutDown)
             reportFailure("DXUT: the program refused the proposed Direct3D 10 device settings",
@@ -854,7 +857,18 @@ HRESULT DXUTToggleREF() {
     s.inDeviceChange = false;
     if (s.shutDown)
         return E_FAIL;
-    const HRESULT hr = createDevice(proposed);
+    const int exitCode = s.exitCode;
+    const bool failureRecorded = s.failureRecorded;
+    HRESULT hr = createDevice(proposed);
+    if (FAILED(hr) && !s.shutDown && proposed.d3d10.DriverType != previous.d3d10.DriverType) {
+        // The other driver cannot be had here: the program goes on with the kind of device it had.
+        hr = createDevice(previous);
+        if (SUCCEEDED(hr)) {
+            s.exitCode = exitCode;
+            s.failureRecorded = failureRecorded;
+            return E_FAIL;
+        }
+    }
     if (FAILED(hr)) {
         s.unusable = true;
         s.quit = true;

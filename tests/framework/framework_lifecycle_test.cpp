@@ -301,6 +301,45 @@ TEST_F(Framework, ARefusedReferenceDeviceBringsTheHardwareOneBack) {
     EXPECT_EQ(renderer(created[1]).rfind("llvmpipe", 0), 0u);
 }
 
+TEST_F(Framework, AReferenceDeviceThatCannotBeMadeLeavesTheHardwareOneInPlace) {
+    HRESULT toggled = S_OK;
+    g_OnFrame = [&](int frame) {
+        if (frame == 2) {
+            D3D10DebugFailNthCall(D3D10FaultPoint::CreateDevice, 1);
+            toggled = DXUTToggleREF();
+        }
+        if (frame == 4)
+            DXUTShutdown(0);
+    };
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(runFramework(L"-noerrormsgboxes"), 0);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(toggled, E_FAIL);
+    EXPECT_EQ(g_Frame, 4);
+    const std::vector<std::string> created = lifecycle("created");
+    ASSERT_EQ(created.size(), 2u);
+    EXPECT_EQ(renderer(created[1]).rfind("llvmpipe", 0), 0u);
+    EXPECT_EQ(lifecycle("changing").back(), "changing REF windowed");
+}
+
+TEST_F(Framework, AFullScreenStartComesBackToTheAskedSizeWhenLeavingFullScreen) {
+    SDL_Rect display{};
+    g_OnFrame = [&](int frame) {
+        if (frame == 1) {
+            SDL_GetDisplayBounds(0, &display);
+            DXUTToggleFullScreen();
+        }
+        if (frame == 3)
+            DXUTShutdown(0);
+    };
+    EXPECT_EQ(runFramework(L"-noerrormsgboxes -fullscreen -width:800 -height:600"), 0);
+    EXPECT_EQ(lifecycle("changing"),
+              (std::vector<std::string>{"changing HAL fullscreen", "changing HAL windowed"}));
+    EXPECT_EQ(lifecycle("resized"), (std::vector<std::string>{"resized " + std::to_string(display.w) + "x" +
+                                                                  std::to_string(display.h),
+                                                              "resized 800x600"}));
+}
+
 TEST_F(Framework, ForceRefStartsOnTheReferenceDeviceAndTheStatsSaySo) {
     std::string stats;
     g_OnFrame = [&](int) { stats = WideToUtf8(DXUTGetFrameStats(true)); };
