@@ -6,6 +6,7 @@
 #include <epoxy/gl.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -63,6 +64,10 @@ struct UploadCase {
     GLenum target;
     GLenum internalFormat;
 };
+// Names the case in test listings instead of its bytes.
+void PrintTo(const UploadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TextureUploadTest : public LiveObjectsTest, public ::testing::WithParamInterface<UploadCase> {};
 
@@ -121,6 +126,10 @@ struct TextureRule {
     const char* name;
     std::function<void(D3D10_TEXTURE2D_DESC&, D3D10_SUBRESOURCE_DATA&)> breakIt;
 };
+// Names the case in test listings instead of its bytes.
+void PrintTo(const TextureRule& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TextureRefusalTest : public LiveObjectsTest, public ::testing::WithParamInterface<TextureRule> {};
 
@@ -168,6 +177,10 @@ struct ViewRule {
     UINT slices;
     std::function<void(D3D10_SHADER_RESOURCE_VIEW_DESC&)> breakIt;
 };
+// Names the case in test listings instead of its bytes.
+void PrintTo(const ViewRule& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ViewRefusalTest : public LiveObjectsTest, public ::testing::WithParamInterface<ViewRule> {};
 

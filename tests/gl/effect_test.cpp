@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -320,6 +321,10 @@ struct BrokenEffect {
     const char* source;
     const char* expected; // on standard error, after "<path>:"
 };
+// Names the case in test listings instead of its bytes.
+void PrintTo(const BrokenEffect& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BrokenEffectTest : public LiveObjectsTest, public ::testing::WithParamInterface<BrokenEffect> {};
 

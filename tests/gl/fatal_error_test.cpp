@@ -19,6 +19,10 @@ struct Environment {
     const char* display;     // null: unset
     const char* videoDriver; // null: unset
 };
+// Names the case in test listings instead of its bytes.
+void PrintTo(const Environment& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FatalErrorDeathTest : public ::testing::TestWithParam<Environment> {};
 

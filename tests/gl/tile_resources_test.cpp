@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -102,6 +103,9 @@ struct SizeCase {
     float tileWidth;
     UINT levels;
 };
+void PrintTo(const SizeCase& c, std::ostream* os) {
+    *os << c.side;
+}
 
 class TileSetSizeTest : public TileResourcesTest, public ::testing::WithParamInterface<SizeCase> {};
 
@@ -239,6 +243,10 @@ struct FatalCase {
     int nth;
     const char* text;
 };
+// Names the case in test listings instead of its bytes.
+void PrintTo(const FatalCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TileResourcesDeathTest : public TileResourcesTest, public ::testing::WithParamInterface<FatalCase> {};
 
