@@ -114,7 +114,8 @@ class EffectTest : public LiveObjectsTest {
         LiveObjectsTest::TearDown();
     }
     // Clears to white, draws the square with pass 0 and reads the back buffer.
-    std::vector<uint8_t> Draw(const char* technique, UINT pass = 0) {
+    std::vector<uint8_t> Draw(const char* technique, UINT pass = 0, UINT indexCount = 6,
+                              UINT startIndex = 0) {
         ID3D10EffectTechnique* t = m_effect->GetTechniqueByName(technique);
         EXPECT_TRUE(t->IsValid());
         Quad quad(m_device.get(), m_effect->GetTechniqueByName("Colour"));
@@ -128,8 +129,9 @@ class EffectTest : public LiveObjectsTest {
         d->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
         d->IASetIndexBuffer(quad.indices.get(), DXGI_FORMAT_R32_UINT, 0);
         d->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        d->OMSetBlendState(m_blendState, m_blendFactor, 0xFFFFFFFF);
         EXPECT_EQ(t->GetPassByIndex(pass)->Apply(0), S_OK);
-        d->DrawIndexed(6, 0, 0);
+        d->DrawIndexed(indexCount, startIndex, 0);
         std::vector<uint8_t> pixels;
         EXPECT_EQ(D3D10ReadBackBuffer(d, &pixels, nullptr, nullptr), S_OK);
         return pixels;
@@ -156,7 +158,14 @@ class EffectTest : public LiveObjectsTest {
     TempDir m_dir;
     Ref<ID3D10Device> m_device;
     Ref<ID3D10Effect> m_effect;
+    ID3D10BlendState* m_blendState = nullptr;
+    const FLOAT* m_blendFactor = nullptr;
 };
+
+std::vector<uint8_t> Pixel(const std::vector<uint8_t>& pixels, UINT side, UINT x, UINT y) {
+    const size_t at = (size_t(y) * side + x) * 4;
+    return std::vector<uint8_t>(pixels.begin() + std::ptrdiff_t(at), pixels.begin() + std::ptrdiff_t(at + 4));
+}
 
 TEST_F(EffectTest, EveryDeclaredVariableIsFoundByNameWithItsKind) {
     Open();
@@ -250,6 +259,51 @@ TEST_F(EffectTest, BackFacesAreCulledUnlessThePassSaysOtherwise) {
     m_effect->GetVariableByName("Picture")->AsShaderResource()->SetResource(view.get());
     const std::vector<uint8_t> drawn = Draw("Picture");
     EXPECT_NE(drawn, std::vector<uint8_t>(drawn.size(), 255));
+}
+
+// Red (1, 0.2, 0) over white, through the blend state set before the pass.
+TEST_F(EffectTest, TheBlendStateBlendsAndMasksTheDrawnColour) {
+    Open();
+    m_effect->GetVariableByName("Red")->AsScalar()->SetFloat(1.0f);
+    m_effect->GetVariableByName("Green")->AsScalar()->SetFloat(0.2f);
+    D3D10_BLEND_DESC desc{};
+    desc.RenderTargetWriteMask[0] = D3D10_COLOR_WRITE_ENABLE_GREEN | D3D10_COLOR_WRITE_ENABLE_ALPHA;
+    Ref<ID3D10BlendState> masked, halfway;
+    ASSERT_EQ(m_device->CreateBlendState(&desc, masked.put()), S_OK);
+    m_blendState = masked.get();
+    EXPECT_EQ(Pixel(Draw("Colour"), 4, 1, 1), (std::vector<uint8_t>{255, 51, 255, 255}));
+
+    desc.BlendEnable[0] = TRUE;
+    desc.SrcBlend = D3D10_BLEND_BLEND_FACTOR;
+    desc.DestBlend = D3D10_BLEND_INV_BLEND_FACTOR;
+    desc.BlendOp = D3D10_BLEND_OP_ADD;
+    desc.SrcBlendAlpha = D3D10_BLEND_ONE;
+    desc.DestBlendAlpha = D3D10_BLEND_ZERO;
+    desc.BlendOpAlpha = D3D10_BLEND_OP_ADD;
+    desc.RenderTargetWriteMask[0] = D3D10_COLOR_WRITE_ENABLE_ALL;
+    ASSERT_EQ(m_device->CreateBlendState(&desc, halfway.put()), S_OK);
+    const FLOAT half[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+    m_blendState = halfway.get();
+    m_blendFactor = half;
+    const std::vector<uint8_t> blended = Pixel(Draw("Colour"), 4, 2, 2);
+    EXPECT_EQ(blended[0], 255);
+    EXPECT_NEAR(blended[1], 153, 1); // (0.2 + 1) / 2
+    EXPECT_NEAR(blended[2], 128, 1);
+    // No blend state is the platform's default: no blending, every channel written.
+    m_blendState = nullptr;
+    EXPECT_EQ(Pixel(Draw("Colour"), 4, 2, 2), (std::vector<uint8_t>{255, 51, 0, 255}));
+}
+
+// Indices 3..5 are the triangle 0, 2, 3: the half of the square below its rising diagonal.
+TEST_F(EffectTest, ADrawStartsAtItsFirstIndex) {
+    Open(D3D10_DRIVER_TYPE_HARDWARE, 8);
+    m_effect->GetVariableByName("Red")->AsScalar()->SetFloat(0.0f);
+    const std::vector<uint8_t> pixels = Draw("Colour", 0, 3, 3);
+    EXPECT_EQ(Pixel(pixels, 8, 7, 1)[0], 0) << "right of the diagonal is drawn";
+    EXPECT_EQ(Pixel(pixels, 8, 6, 7)[0], 0) << "bottom right is drawn";
+    EXPECT_EQ(Pixel(pixels, 8, 1, 7)[0], 0) << "below the diagonal is drawn";
+    EXPECT_EQ(Pixel(pixels, 8, 0, 0)[0], 255) << "top left stays white";
+    EXPECT_EQ(Pixel(pixels, 8, 0, 6)[0], 255) << "above the diagonal stays white";
 }
 
 class DriverEffectTest : public EffectTest, public ::testing::WithParamInterface<D3D10_DRIVER_TYPE> {};
