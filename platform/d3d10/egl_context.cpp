@@ -26,6 +26,13 @@ SharedDisplay& shared() {
 
 // Mesa reads GALLIUM_DRIVER when the display is initialised; the value the process started
 // with stands for the hardware device.
+void RestoreDriver(const SharedDisplay& s) {
+    if (s.hadGalliumDriver)
+        setenv("GALLIUM_DRIVER", s.galliumDriver.c_str(), 1);
+    else
+        unsetenv("GALLIUM_DRIVER");
+}
+
 void SelectDriver(SharedDisplay& s, D3D10_DRIVER_TYPE driver) {
     if (!s.savedEnv) {
         const char* value = std::getenv("GALLIUM_DRIVER");
@@ -35,10 +42,8 @@ void SelectDriver(SharedDisplay& s, D3D10_DRIVER_TYPE driver) {
     }
     if (driver == D3D10_DRIVER_TYPE_REFERENCE)
         setenv("GALLIUM_DRIVER", "softpipe", 1);
-    else if (s.hadGalliumDriver)
-        setenv("GALLIUM_DRIVER", s.galliumDriver.c_str(), 1);
     else
-        unsetenv("GALLIUM_DRIVER");
+        RestoreDriver(s);
 }
 
 HRESULT OpenDisplay(SharedDisplay& s, D3D10_DRIVER_TYPE driver) {
@@ -48,7 +53,11 @@ HRESULT OpenDisplay(SharedDisplay& s, D3D10_DRIVER_TYPE driver) {
     if (s.display == EGL_NO_DISPLAY)
         return Refuse(E_FAIL, "D3D10CreateDeviceOffscreen", "no EGL surfaceless display");
     EGLint major = 0, minor = 0;
-    if (!eglInitialize(s.display, &major, &minor)) {
+    const EGLBoolean initialised = eglInitialize(s.display, &major, &minor);
+    // The driver is loaded now; the rest of the process (a window of the framework) sees the
+    // variable as it was.
+    RestoreDriver(s);
+    if (!initialised) {
         s.display = EGL_NO_DISPLAY;
         return Refuse(E_FAIL, "D3D10CreateDeviceOffscreen", "eglInitialize failed");
     }

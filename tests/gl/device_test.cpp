@@ -5,6 +5,7 @@
 
 #include <epoxy/gl.h>
 
+#include <cstdlib>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -14,6 +15,8 @@ namespace {
 using DeviceTest = LiveObjectsTest;
 
 TEST_F(DeviceTest, HardwareAndReferenceDevicesAlternateOnTheirOwnDrivers) {
+    const char* startValue = std::getenv("GALLIUM_DRIVER");
+    const std::string before = startValue ? startValue : "(unset)";
     for (int round = 0; round < 3; ++round) {
         for (D3D10_DRIVER_TYPE driver : {D3D10_DRIVER_TYPE_HARDWARE, D3D10_DRIVER_TYPE_REFERENCE}) {
             Ref<ID3D10Device> device = MakeDevice(driver);
@@ -23,6 +26,9 @@ TEST_F(DeviceTest, HardwareAndReferenceDevicesAlternateOnTheirOwnDrivers) {
                       std::string::npos)
                 << renderer;
             EXPECT_EQ(D3D10GetDriverType(device.get()), driver);
+            // The choice of driver does not leak into the environment (a later window's driver).
+            const char* value = std::getenv("GALLIUM_DRIVER");
+            EXPECT_EQ(value ? value : "(unset)", before);
         }
     }
 }
