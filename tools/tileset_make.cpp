@@ -2,12 +2,12 @@
 #include "tileset_make.h"
 
 #include "tool_random.h"
+#include "work_crew.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -270,21 +270,11 @@ TileCut CutTile(const Sampler& sampler, const Patches& patches, int t) {
     return best;
 }
 
-// The sixteen tiles are cut on as many threads as the machine has; each tile's score lands in
-// its own slot and the slots are summed in order, so the result does not depend on the threads.
-double Score(const Sampler& sampler, const Patches& patches) {
+// The sixteen tiles are cut on the crew's threads; each tile's score lands in its own slot and
+// the slots are summed in order, so the result does not depend on the threads.
+double Score(const Sampler& sampler, const Patches& patches, WorkCrew& crew) {
     double scores[16] = {};
-    const unsigned threads = std::max(1u, std::min(16u, std::thread::hardware_concurrency()));
-    auto work = [&](unsigned first) {
-        for (unsigned t = first; t < 16; t += threads)
-            scores[t] = CutTile(sampler, patches, int(t)).score;
-    };
-    std::vector<std::thread> helpers;
-    for (unsigned k = 1; k < threads; ++k)
-        helpers.emplace_back(work, k);
-    work(0);
-    for (std::thread& helper : helpers)
-        helper.join();
+    crew.run(16, [&](int t) { scores[t] = CutTile(sampler, patches, t).score; });
     double score = 0;
     for (double s : scores)
         score += s;
@@ -304,6 +294,7 @@ double ColourDistance(const double* a, const double* b) {
 // sweets in many colours all of one colour.
 Patches ChoosePatches(const Sampler& sampler, const MakeOptions& options) {
     ToolRandom random(options.seed);
+    WorkCrew crew;
     const Sampler::Look whole = sampler.wholeLook();
     double typicalVariance[2], typicalDistance[2];
     for (int vertical = 0; vertical < 2; ++vertical) {
@@ -351,7 +342,7 @@ Patches ChoosePatches(const Sampler& sampler, const MakeOptions& options) {
         patches.vertical[c] = draw(true, c);
         patches.horizontal[c] = draw(false, c);
     }
-    double best = Score(sampler, patches);
+    double best = Score(sampler, patches, crew);
     for (int round = 0; round < options.rounds; ++round) {
         for (int slot = 0; slot < 4; ++slot) {
             const bool vertical = slot < 2;
@@ -363,7 +354,7 @@ Patches ChoosePatches(const Sampler& sampler, const MakeOptions& options) {
                     place = kept;
                     continue;
                 }
-                const double score = Score(sampler, patches);
+                const double score = Score(sampler, patches, crew);
                 if (score < best)
                     best = score;
                 else
@@ -392,7 +383,7 @@ Patches ChoosePatches(const Sampler& sampler, const MakeOptions& options) {
                         place = kept;
                         continue;
                     }
-                    const double score = Score(sampler, patches);
+                    const double score = Score(sampler, patches, crew);
                     if (score < best)
                         best = score;
                     else
