@@ -6,6 +6,7 @@
 #include "device_lifecycle.h"
 #include "effect_interface.h"
 #include "frame_render.h"
+#include "startup.h"
 #include "tile_resources.h"
 
 #include <SDL.h>
@@ -33,30 +34,14 @@ void CALLBACK ScriptedFrameRender(ID3D10Device* pd3dDevice, double fTime, float 
         DXUTShutdown(0);
 }
 
-// The demo's start-up with the frame callback wrapped, run from media/ until the steps are done.
-int RunDemo(std::vector<std::function<void()>> steps, const wchar_t* options = L"-noerrormsgboxes") {
+// The demo's real start-up with the frame callback wrapped, run from media/ until the steps
+// are done.
+int RunDemo(std::vector<std::function<void()>> steps) {
     g_Steps = std::move(steps);
     g_NextStep = 0;
     if (chdir(TESSARINE_MEDIA_DIR) != 0)
         ADD_FAILURE() << "no media folder at " << TESSARINE_MEDIA_DIR;
-    InitControls();
-    DXUTInit(true, true, options, false);
-    DXUTSetCursorSettings(true, true);
-    DXUTSetCallbackDeviceChanging(OnDeviceChanging);
-    DXUTSetCallbackMsgProc(OnMsgProc);
-    DXUTSetCallbackKeyboard(OnKeyboard);
-    DXUTSetCallbackFrameMove(OnFrameMove);
-    DXUTSetCallbackMouse(OnMouse, true);
-    DXUTSetCallbackD3D10DeviceAcceptable(IsDeviceAcceptable);
-    DXUTSetCallbackD3D10SwapChainResized(OnD3D10SwapChainResized);
-    DXUTSetCallbackD3D10FrameRender(ScriptedFrameRender);
-    DXUTSetCallbackD3D10SwapChainReleasing(OnD3D10SwapChainReleasing);
-    DXUTSetCallbackD3D10DeviceDestroyed(OnD3D10DeviceDestroyed);
-    DXUTSetCallbackD3D10DeviceCreated(OnD3D10DeviceCreated);
-    DXUTCreateWindow(L"Vellonix - Tessarine demo", nullptr, nullptr, nullptr, CW_USEDEFAULT, CW_USEDEFAULT);
-    DXUTCreateDevice(true, g_BackBufferWidth, g_BackBufferHeight);
-    DXUTMainLoop(nullptr);
-    return DXUTGetExitCode();
+    return RunTessarine(ScriptedFrameRender, L"-noerrormsgboxes");
 }
 
 void Select(CDXUTListBox* list, int row, int controlId) {
