@@ -98,7 +98,11 @@ TEST_F(DumpOfPipes, TileMapIsTheFirstMapAfterStart) {
 }
 
 TEST_F(DumpOfPipes, BytesAreThoseOfTheCpuBuild) {
-    // This process has drawn no map before, so its first build is the one the tool dumped.
+    // The tile map, and the pre-filtered map painted from it, are those of the first build
+    // after start only in a process that has not drawn a map before; a repeated run of this
+    // test in one process compares the rest.
+    static int s_builds = 0;
+    const bool firstBuild = s_builds++ == 0;
     TileSetBuild build = BuildTileSetCpu(LoadTileSetRGBA(MediaFile("pipes").c_str()));
     auto same = [](const Rgba& dumped, const uint8_t* bytes, const std::string& what) {
         EXPECT_TRUE(std::equal(dumped.bytes.begin(), dumped.bytes.end(), bytes)) << what;
@@ -110,6 +114,8 @@ TEST_F(DumpOfPipes, BytesAreThoseOfTheCpuBuild) {
         for (int l = 0; l < build.array.levels; ++l)
             same(ReadDumped(File("array-" + std::to_string(t) + "-" + std::to_string(l))),
                  build.array.level(t, l), "array " + std::to_string(t) + " " + std::to_string(l));
+    if (!firstBuild)
+        return;
     same(ReadDumped(File("tilemap")), build.tileMap.data(), "tilemap");
     for (size_t l = 0; l < build.preFiltered.levels.size(); ++l)
         same(ReadDumped(File("prefiltered-" + std::to_string(l))), build.preFiltered.levels[l]->getData(),
