@@ -5,6 +5,7 @@
 #include "app_state.h"
 #include "effect_interface.h"
 #include "fatal_error.h"
+#include "release.h"
 #include "frame_render.h"
 #include "tile_resources.h"
 
@@ -26,13 +27,6 @@ namespace {
 
 bool g_FirstDevice = true;
 TrackballButtons g_MouseButtons;
-
-template <typename T> void ReleaseAndClear(T*& object) {
-    if (object) {
-        object->Release();
-        object = nullptr;
-    }
-}
 
 } // namespace
 

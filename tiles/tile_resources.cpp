@@ -2,6 +2,7 @@
 #include "tile_resources.h"
 
 #include "fatal_error.h"
+#include "release.h"
 #include "tile_map.h"
 #include "tile_set.h"
 
@@ -59,13 +60,6 @@ D3D10_SHADER_RESOURCE_VIEW_DESC ViewDesc(const D3D10_TEXTURE2D_DESC& tex) {
         desc.Texture2D.MipLevels = tex.MipLevels;
     }
     return desc;
-}
-
-template <class T> void ReleaseAndClear(T*& object) {
-    if (object) {
-        object->Release();
-        object = nullptr;
-    }
 }
 
 // The old texture goes before the new one is made; the old view only once the new texture
