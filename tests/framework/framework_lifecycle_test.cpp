@@ -183,6 +183,18 @@ class Framework : public ::testing::Test {
     void SetUp() override {
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "needs an X display (scripts/test starts Xvfb)";
+        // Fresh for every test, so that the tests also run one after another in one process.
+        g_Log.clear();
+        g_OnFrame = nullptr;
+        g_OnChanging = nullptr;
+        g_SwallowMessage = nullptr;
+        g_OnCreated = nullptr;
+        g_OnDestroyed = nullptr;
+        g_LogMoves = true;
+        g_Frame = 0;
+        g_Clear[0] = 0.25f, g_Clear[1] = 0.5f, g_Clear[2] = 0.75f, g_Clear[3] = 1.0f;
+        FrameworkDebugClearFaults();
+        D3D10DebugClearFaults();
     }
     void TearDown() override {
         // Whatever a test made of the device layer is gone once the framework has shut down.
@@ -234,18 +246,25 @@ TEST_F(Framework, AWindowResizeReleasesAndResizesTheSwapChain) {
     EXPECT_EQ(viewport[3], 600);
 }
 
+// The window system applies a mode change when it gets to it, so the steps wait for the new size
+// (at most a few hundred frames) rather than count frames.
 TEST_F(Framework, FullScreenToggleResizesToTheDisplayAndBack) {
     SDL_Rect display{};
+    int phase = 0, waited = 0;
     g_OnFrame = [&](int frame) {
-        if (frame == 2) {
+        const UINT width = DXUTGetDXGIBackBufferSurfaceDesc()->Width;
+        if (++waited > 300)
+            DXUTShutdown(0);
+        else if (phase == 0 && frame == 2) {
             SDL_GetDisplayBounds(0, &display);
             EXPECT_EQ(DXUTToggleFullScreen(), S_OK);
             EXPECT_FALSE(DXUTIsWindowed());
-        }
-        if (frame == 6) {
+            phase = 1, waited = 0;
+        } else if (phase == 1 && width == static_cast<UINT>(display.w)) {
             EXPECT_EQ(DXUTToggleFullScreen(), S_OK);
-        }
-        if (frame == 10)
+            EXPECT_TRUE(DXUTIsWindowed());
+            phase = 2, waited = 0;
+        } else if (phase == 2 && width == 1024)
             DXUTShutdown(0);
     };
     EXPECT_EQ(runFramework(L"-noerrormsgboxes"), 0);
@@ -324,12 +343,12 @@ TEST_F(Framework, AReferenceDeviceThatCannotBeMadeLeavesTheHardwareOneInPlace) {
 
 TEST_F(Framework, AFullScreenStartComesBackToTheAskedSizeWhenLeavingFullScreen) {
     SDL_Rect display{};
+    bool toggled = false;
     g_OnFrame = [&](int frame) {
         if (frame == 1) {
             SDL_GetDisplayBounds(0, &display);
-            DXUTToggleFullScreen();
-        }
-        if (frame == 3)
+            toggled = SUCCEEDED(DXUTToggleFullScreen());
+        } else if ((toggled && DXUTGetDXGIBackBufferSurfaceDesc()->Width == 800) || frame > 300)
             DXUTShutdown(0);
     };
     EXPECT_EQ(runFramework(L"-noerrormsgboxes -fullscreen -width:800 -height:600"), 0);
