@@ -191,6 +191,12 @@ bool CALLBACK IsDeviceAcceptable(UINT, UINT, D3D10_DRIVER_TYPE type, DXGI_FORMAT
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
+    // A box before anything else, for the test that dismisses it as a person would.
+    if (const char* text = std::getenv("FRAMEWORK_CLIENT_BOX")) {
+        const int answer = MessageBoxA(nullptr, text, "Framework client box", MB_ICONERROR);
+        logLine("box returned %d", answer);
+        return 0;
+    }
     g_D3DSettingsDlg.Init(&g_DialogResourceManager);
     g_ControlDlg.Init(&g_DialogResourceManager, true);
     g_LowerDlg.Init(&g_DialogResourceManager, true);

@@ -93,4 +93,35 @@ wait "$pid" && code=0 || code=$?
 [[ $code == 0 ]] || fail "exit code $code"
 grep -q '^message 0x0010 ' "$log" || fail "no WM_CLOSE"
 tail -1 "$log" | grep -q '^exit 0$' || fail "no clean exit"
+# An error box is a real SDL message box: it waits until someone presses Return on it.
+FRAMEWORK_CLIENT_BOX="the box text" "$client" >"$log" 2>&1 &
+pid=$!
+box=""
+for _ in $(seq 100); do
+    box=$(xwininfo -name "Framework client box" 2>/dev/null | awk '/Window id:/ { print $4 }' || true)
+    [[ -n "$box" ]] && break
+    sleep 0.1
+done
+[[ -n "$box" ]] || fail "no message box appeared"
+sleep 0.3
+kill -0 "$pid" 2>/dev/null || fail "the program did not wait for the box"
+grep -q '^Framework client box: the box text$' "$log" || fail "the box text is not on standard error"
+xdotool key --window "$box" Return 2>/dev/null
+wait "$pid" || fail "exit code $? after the box"
+grep -q '^box returned 1$' "$log" || fail "MessageBoxA did not return IDOK"
+
+# The reference-device warning is a box too, before the device exists; after it, softpipe draws.
+"$client" -forceref -quitafterframe:2 >"$log" 2>&1 &
+pid=$!
+box=""
+for _ in $(seq 100); do
+    box=$(xwininfo -name "Reference device" 2>/dev/null | awk '/Window id:/ { print $4 }' || true)
+    [[ -n "$box" ]] && break
+    sleep 0.1
+done
+[[ -n "$box" ]] || fail "no reference-device warning"
+grep -q '^created' "$log" && fail "the device was made before the warning was dismissed"
+xdotool key --window "$box" Return 2>/dev/null
+wait "$pid" || fail "exit code $? after the warning"
+grep -q '^created 1024x768 softpipe$' "$log" || fail "no softpipe device after the warning"
 echo "framework input test passed"

@@ -222,6 +222,30 @@ TEST_F(Framework, StartFramesAndCloseRunTheCallbacksInOrder) {
     EXPECT_EQ(DXUTGetD3D10Device(), nullptr);
 }
 
+TEST_F(Framework, TheWindowHasItsTitlePositionAndTheBackBufferSize) {
+    DXUTInit(true, true, L"-noerrormsgboxes -quitafterframe:1", false);
+    DXUTSetCallbackD3D10FrameRender(OnFrameRender);
+    DXUTCreateWindow(L"Vellonix - Tessarine demo", nullptr, nullptr, nullptr, 40, 30);
+    DXUTCreateDevice(true, 1024, 768);
+    SDL_Window* window = reinterpret_cast<SDL_Window*>(DXUTGetHWND());
+    ASSERT_NE(window, nullptr);
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "Vellonix - Tessarine demo");
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    EXPECT_EQ(x, 40);
+    EXPECT_EQ(y, 30);
+    EXPECT_EQ(w, 1024);
+    EXPECT_EQ(h, 768);
+    EXPECT_TRUE(DXUTIsWindowed());
+    EXPECT_EQ(DXUTGetDeviceSettings().ver, DXUT_D3D10_DEVICE);
+    EXPECT_NE(DXUTGetD3D10RenderTargetView(), nullptr);
+    EXPECT_NE(DXUTGetD3D10DepthStencilView(), nullptr);
+    DXUTMainLoop();
+    EXPECT_EQ(DXUTGetExitCode(), 0);
+    EXPECT_EQ(DXUTGetHWND(), nullptr);
+}
+
 TEST_F(Framework, CommandLineSizeOverridesTheSuggestedOne) {
     EXPECT_EQ(runFramework(L"-noerrormsgboxes -quitafterframe:1 -width:640 -height:400"), 0);
     EXPECT_EQ(lifecycle("resized"), (std::vector<std::string>{"resized 640x400"}));
