@@ -10,6 +10,7 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -588,6 +589,123 @@ TEST_F(Framework, TextAndDialogsAreDrawnOnTopOfTheFrame) {
     EXPECT_GT(buttonPixels, 125 * 22 / 2);
     EXPECT_EQ(at(500, 500)[0], 255); // untouched background stays the clear colour
     EXPECT_EQ(at(500, 500)[2], 255);
+}
+
+// The device layer keeps track of the GL state it set; drawing the controls and the text must give
+// every piece of it back as it was.
+TEST_F(Framework, DrawingControlsAndTextLeavesTheGlStateAsItWas) {
+    CDXUTDialogResourceManager manager;
+    CDXUTDialog dialog;
+    dialog.Init(&manager);
+    dialog.AddButton(1, L"Button", 10, 10, 100, 20);
+    dialog.AddListBox(2, 10, 40, 100, 60);
+    dialog.GetListBox(2)->AddItem(L"Row", nullptr);
+    ID3DX10Font* font = nullptr;
+    ID3DX10Sprite* sprite = nullptr;
+    g_OnCreated = [&](ID3D10Device* device) {
+        manager.OnD3D10CreateDevice(device);
+        D3DX10CreateFont(device, 15, 0, FW_BOLD, 1, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                         DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Arial", &font);
+        D3DX10CreateSprite(device, 512, &sprite);
+        return S_OK;
+    };
+    g_OnDestroyed = [&] {
+        manager.OnD3D10DestroyDevice();
+        font->Release();
+        sprite->Release();
+    };
+    struct GlState {
+        GLint program, vao, buffer, texture, active, sampler, blendSrc, blendDst, scissor[4], viewport[4];
+        GLboolean blend, depth, cull, scissorTest, depthMask;
+        bool operator==(const GlState& o) const {
+            return program == o.program && vao == o.vao && buffer == o.buffer && texture == o.texture &&
+                   active == o.active && sampler == o.sampler && blendSrc == o.blendSrc &&
+                   blendDst == o.blendDst && std::equal(scissor, scissor + 4, o.scissor) &&
+                   std::equal(viewport, viewport + 4, o.viewport) && blend == o.blend && depth == o.depth &&
+                   cull == o.cull && scissorTest == o.scissorTest && depthMask == o.depthMask;
+        }
+    };
+    auto capture = [] {
+        GlState st{};
+        glGetIntegerv(GL_CURRENT_PROGRAM, &st.program);
+        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &st.vao);
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &st.buffer);
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &st.active);
+        glActiveTexture(GL_TEXTURE0); // the unit the controls draw with
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &st.texture);
+        glGetIntegerv(GL_SAMPLER_BINDING, &st.sampler);
+        glActiveTexture(static_cast<GLenum>(st.active));
+        glGetIntegerv(GL_BLEND_SRC_RGB, &st.blendSrc);
+        glGetIntegerv(GL_BLEND_DST_RGB, &st.blendDst);
+        glGetIntegerv(GL_SCISSOR_BOX, st.scissor);
+        glGetIntegerv(GL_VIEWPORT, st.viewport);
+        st.blend = glIsEnabled(GL_BLEND);
+        st.depth = glIsEnabled(GL_DEPTH_TEST);
+        st.cull = glIsEnabled(GL_CULL_FACE);
+        st.scissorTest = glIsEnabled(GL_SCISSOR_TEST);
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &st.depthMask);
+        return st;
+    };
+    bool same = false;
+    g_OnFrame = [&](int) {
+        // Some state of the kind a draw of the square leaves behind.
+        GLuint texture = 0, vao = 0, buffer = 0, samplerObject = 0;
+        glGenTextures(1, &texture);
+        glGenVertexArrays(1, &vao);
+        glGenBuffers(1, &buffer);
+        glGenSamplers(1, &samplerObject);
+        glActiveTexture(GL_TEXTURE3);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glBindSampler(0, samplerObject);
+        glBindVertexArray(vao);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ZERO);
+        glActiveTexture(GL_TEXTURE3);
+        const GlState before = capture();
+        dialog.OnRender(0.0f);
+        CDXUTTextHelper text(nullptr, nullptr, font, sprite, 15);
+        text.Begin();
+        text.DrawTextLine(L"text");
+        text.End();
+        RECT rc{0, 100, 0, 0};
+        font->DrawTextW(nullptr, L"without a sprite", -1, &rc, DT_NOCLIP, D3DXCOLOR(1, 1, 1, 1));
+        same = capture() == before;
+        glBindVertexArray(0);
+        glDeleteVertexArrays(1, &vao);
+        glDeleteBuffers(1, &buffer);
+        glDeleteTextures(1, &texture);
+        glDeleteSamplers(1, &samplerObject);
+        glActiveTexture(GL_TEXTURE0);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        DXUTShutdown(0);
+    };
+    EXPECT_EQ(runFramework(L"-noerrormsgboxes"), 0);
+    EXPECT_TRUE(same);
+}
+
+TEST_F(Framework, FontsMeasureTextAndAlignItInARectangle) {
+    ID3DX10Font* font = nullptr;
+    RECT measured{10, 20, 10, 20};
+    INT height = 0;
+    g_OnCreated = [&](ID3D10Device* device) {
+        D3DX10CreateFont(device, 15, 0, FW_BOLD, 1, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                         DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Arial", &font);
+        height = font->DrawTextA(nullptr, "Two\nlines", -1, &measured, DT_CALCRECT, D3DXCOLOR(1, 1, 1, 1));
+        return S_OK;
+    };
+    g_OnDestroyed = [&] { font->Release(); };
+    EXPECT_EQ(runFramework(L"-noerrormsgboxes -quitafterframe:1"), 0);
+    EXPECT_GE(height, 28); // two lines of a 15-pixel font
+    EXPECT_LE(height, 34);
+    EXPECT_EQ(measured.bottom - measured.top, height);
+    EXPECT_GT(measured.right - measured.left, 20);
+    EXPECT_LT(measured.right - measured.left, 60);
 }
 
 TEST_F(Framework, AFailingDeviceCreatedCallbackEndsWithoutFramesAndReleasesTheDevice) {
