@@ -1,0 +1,299 @@
+// The four techniques side by side at 1024 x 768: GPU time per frame against the two
+// references, PSNR against the ground truth, and the memory the tile textures take against
+// the ground truth's. scripts/bench runs it; docs/performance.md holds the figures.
+#include "frame_compare.h"
+#include "png_writer.h"
+#include "technique_frames.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Options {
+    int frames = 60;
+    std::string json;
+    std::string mosaic;
+    std::string tileSet = "4x4.pipes.png";
+};
+
+const Technique kTimed[] = {Technique::TileMap, Technique::Interpolated, Technique::InterpolatedCond,
+                            Technique::Packed,  Technique::Baseline,     Technique::GroundTruth};
+const Technique kCompared[] = {Technique::TileMap, Technique::Interpolated, Technique::InterpolatedCond,
+                               Technique::Packed};
+// The mosaic's columns, left to right; its rows are the views.
+const Technique kMosaicColumns[] = {Technique::GroundTruth, Technique::TileMap, Technique::Interpolated,
+                                    Technique::InterpolatedCond, Technique::Packed};
+
+constexpr int kViewCount = 3;
+
+struct Quality {
+    FrameComparison truth;    // against the driver's trilinear lookup of the whole texture
+    FrameComparison exactLod; // against the same with an exact level of detail
+};
+
+struct Results {
+    std::map<std::pair<int, int>, std::vector<DrawTime>> samples; // (technique, view)
+    std::map<std::pair<int, int>, Quality> quality;
+    FrameComparison truthAgainstExact[kViewCount];
+};
+
+TechniqueFrames* g_Frames = nullptr;
+Results g_Results;
+
+bool TakeValue(const char* arg, const char* name, std::string* value) {
+    const size_t n = std::strlen(name);
+    if (std::strncmp(arg, name, n) != 0 || arg[n] != '=')
+        return false;
+    *value = arg + n + 1;
+    return true;
+}
+
+// Our options come out of argv; what is left goes to Google Benchmark.
+Options ParseOptions(int* argc, char** argv) {
+    Options options;
+    int kept = 1;
+    for (int i = 1; i < *argc; ++i) {
+        std::string value;
+        if (TakeValue(argv[i], "--frames", &value)) {
+            options.frames = std::atoi(value.c_str());
+            if (options.frames < 1) {
+                std::fprintf(stderr, "technique_bench: --frames wants a positive count, not '%s'\n",
+                             value.c_str());
+                std::exit(2);
+            }
+        } else if (TakeValue(argv[i], "--json", &value)) {
+            options.json = value;
+        } else if (TakeValue(argv[i], "--mosaic", &value)) {
+            options.mosaic = value;
+        } else if (TakeValue(argv[i], "--tileset", &value)) {
+            options.tileSet = value;
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    *argc = kept;
+    return options;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+double MedianGpu(Technique t, int view) {
+    std::vector<double> ms;
+    for (const DrawTime& d : g_Results.samples[{int(t), view}])
+        ms.push_back(d.gpuMs);
+    return Median(ms);
+}
+
+double MedianWall(Technique t, int view) {
+    std::vector<double> ms;
+    for (const DrawTime& d : g_Results.samples[{int(t), view}])
+        ms.push_back(d.wallMs);
+    return Median(ms);
+}
+
+// A centred quarter of each frame at full resolution: scaling down would hide the seams.
+struct Mosaic {
+    uint32_t cellW = 0, cellH = 0, gap = 4, width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+
+    void init(uint32_t frameW, uint32_t frameH) {
+        cellW = frameW / 4;
+        cellH = frameH / 4;
+        const uint32_t columns = uint32_t(std::size(kMosaicColumns));
+        width = columns * cellW + (columns - 1) * gap;
+        height = kViewCount * cellH + (kViewCount - 1) * gap;
+        rgb.assign(size_t(width) * height * 3, 255);
+    }
+    void put(int column, int row, const std::vector<uint8_t>& frame, uint32_t frameW, uint32_t frameH) {
+        const uint32_t x0 = (frameW - cellW) / 2, y0 = (frameH - cellH) / 2;
+        for (uint32_t y = 0; y < cellH; ++y) {
+            for (uint32_t x = 0; x < cellW; ++x) {
+                const uint8_t* src = &frame[(size_t(y0 + y) * frameW + x0 + x) * 4];
+                uint8_t* dst = &rgb[(size_t(row) * (cellH + gap) + y) * width * 3 +
+                                    (size_t(column) * (cellW + gap) + x) * 3];
+                dst[0] = src[0];
+                dst[1] = src[1];
+                dst[2] = src[2];
+            }
+        }
+    }
+};
+
+void MeasureQuality(const FramesSetup& setup, Mosaic* mosaic) {
+    for (int v = 0; v < kViewCount; ++v) {
+        g_Frames->setView(kSquareViews[v]);
+        g_Frames->draw(Technique::Coverage);
+        const std::vector<bool> mask = CoverageMask(g_Frames->frame());
+        g_Frames->draw(Technique::GroundTruth);
+        const std::vector<uint8_t> truth = g_Frames->frame();
+        g_Frames->draw(Technique::GroundTruthExactLod);
+        const std::vector<uint8_t> exact = g_Frames->frame();
+        g_Results.truthAgainstExact[v] = CompareFrames(truth, exact, mask);
+        for (Technique t : kCompared) {
+            g_Frames->draw(t);
+            const std::vector<uint8_t> frame = g_Frames->frame();
+            g_Results.quality[{int(t), v}] = {CompareFrames(frame, truth, mask),
+                                              CompareFrames(frame, exact, mask)};
+        }
+        if (mosaic != nullptr) {
+            for (int c = 0; c < int(std::size(kMosaicColumns)); ++c) {
+                g_Frames->draw(kMosaicColumns[c]);
+                mosaic->put(c, v, g_Frames->frame(), setup.width, setup.height);
+            }
+        }
+    }
+}
+
+void BM_Frame(benchmark::State& state, Technique technique, int view) {
+    g_Frames->setView(kSquareViews[view]);
+    // llvmpipe compiles a program for real at its first draw.
+    for (int i = 0; i < 3; ++i)
+        g_Frames->timedDraw(technique);
+    std::vector<DrawTime>& samples = g_Results.samples[{int(technique), view}];
+    samples.clear();
+    for (auto _ : state) {
+        const DrawTime time = g_Frames->timedDraw(technique);
+        samples.push_back(time);
+        state.SetIterationTime(time.gpuMs * 1e-3);
+    }
+    state.counters["median_gpu_ms"] = MedianGpu(technique, view);
+    state.counters["median_wall_ms"] = MedianWall(technique, view);
+}
+
+std::string Fixed(double value, int digits) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", digits, value);
+    return text;
+}
+
+void PrintTable(const FramesSetup& setup, const Options& options) {
+    std::printf("\nTechniques at %u x %u on %s, tile set %s (%u-texel tiles), median of %d frames each.\n",
+                setup.width, setup.height, g_Frames->renderer().c_str(), options.tileSet.c_str(),
+                g_Frames->tileWidth(), options.frames);
+    std::printf("GPU ms from GL_TIME_ELAPSED around the draw; wall ms the same draw between two glFinish.\n");
+    std::printf(
+        "PSNR against the ground truth over the square's pixels; in brackets against the ground truth\n"
+        "with an exactly computed level of detail.\n\n");
+    std::printf("%-11s %-37s %8s %8s %10s %8s %16s\n", "view", "technique", "GPU ms", "wall ms", "x baseline",
+                "x truth", "PSNR dB");
+    for (int v = 0; v < kViewCount; ++v) {
+        const double baseline = MedianGpu(Technique::Baseline, v);
+        const double truth = MedianGpu(Technique::GroundTruth, v);
+        for (Technique t : kTimed) {
+            const double ms = MedianGpu(t, v);
+            std::string psnr = "-";
+            if (auto it = g_Results.quality.find({int(t), v}); it != g_Results.quality.end())
+                psnr = Fixed(it->second.truth.psnrDb, 1) + " (" + Fixed(it->second.exactLod.psnrDb, 1) + ")";
+            std::printf("%-11s %-37s %8.3f %8.3f %10.2f %8.2f %16s\n", kSquareViews[v].name, TechniqueName(t),
+                        ms, MedianWall(t, v), baseline > 0 ? ms / baseline : 0.0,
+                        truth > 0 ? ms / truth : 0.0, psnr.c_str());
+        }
+        std::printf("%-11s %-37s %55s\n", "", "(ground truth against exact-LOD truth)",
+                    (Fixed(g_Results.truthAgainstExact[v].psnrDb, 1) + " dB").c_str());
+    }
+    const double tiles = double(g_Frames->tileTextureBytes()), whole = double(g_Frames->groundTruthBytes());
+    std::printf(
+        "\nMemory, every level: tile textures %.0f bytes (%.2f MiB), ground truth %.0f bytes (%.1f MiB): "
+        "%.1f %% of it, %.0f x less.\n",
+        tiles, tiles / 1048576.0, whole, whole / 1048576.0, 100.0 * tiles / whole, whole / tiles);
+}
+
+void WriteJson(const FramesSetup& setup, const Options& options) {
+    std::FILE* out = std::fopen(options.json.c_str(), "w");
+    if (out == nullptr) {
+        std::fprintf(stderr, "technique_bench: cannot write %s: %s\n", options.json.c_str(),
+                     std::strerror(errno));
+        std::exit(1);
+    }
+    std::fprintf(out, "{\n  \"renderer\": \"%s\",\n  \"width\": %u,\n  \"height\": %u,\n  \"frames\": %d,\n",
+                 g_Frames->renderer().c_str(), setup.width, setup.height, options.frames);
+    std::fprintf(out, "  \"tile_set\": \"%s\",\n  \"tile_width\": %u,\n", options.tileSet.c_str(),
+                 g_Frames->tileWidth());
+    std::fprintf(out, "  \"memory\": {\"tile_textures_bytes\": %zu, \"ground_truth_bytes\": %zu},\n",
+                 g_Frames->tileTextureBytes(), g_Frames->groundTruthBytes());
+    std::fprintf(out, "  \"techniques\": [");
+    const char* separator = "\n";
+    for (int v = 0; v < kViewCount; ++v) {
+        const double baseline = MedianGpu(Technique::Baseline, v);
+        const double truth = MedianGpu(Technique::GroundTruth, v);
+        for (Technique t : kTimed) {
+            const double ms = MedianGpu(t, v);
+            std::fprintf(out,
+                         "%s    {\"technique\": \"%s\", \"view\": \"%s\", \"ms\": %.4f, \"wall_ms\": %.4f, "
+                         "\"baseline_ratio\": %.4f, \"ground_truth_ratio\": %.4f",
+                         separator, TechniqueName(t), kSquareViews[v].name, ms, MedianWall(t, v),
+                         baseline > 0 ? ms / baseline : 0.0, truth > 0 ? ms / truth : 0.0);
+            if (auto it = g_Results.quality.find({int(t), v}); it != g_Results.quality.end())
+                std::fprintf(out, ", \"psnr_db\": %.2f, \"psnr_exact_lod_db\": %.2f", it->second.truth.psnrDb,
+                             it->second.exactLod.psnrDb);
+            else
+                std::fprintf(out, ", \"psnr_db\": null");
+            std::fprintf(out, "}");
+            separator = ",\n";
+        }
+    }
+    std::fprintf(out, "\n  ]\n}\n");
+    std::fclose(out);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const Options options = ParseOptions(&argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 2;
+
+    FramesSetup setup;
+    setup.tileSetFile =
+        options.tileSet.find('/') == std::string::npos ? MediaDir() + "/" + options.tileSet : options.tileSet;
+    setup.effectFile = MediaDir() + "/patchworks.fx";
+    setup.referenceFile = ReferenceEffectFile();
+    TechniqueFrames frames(setup);
+    g_Frames = &frames;
+
+    Mosaic mosaic;
+    if (!options.mosaic.empty())
+        mosaic.init(setup.width, setup.height);
+    MeasureQuality(setup, options.mosaic.empty() ? nullptr : &mosaic);
+
+    for (int v = 0; v < kViewCount; ++v)
+        for (Technique t : kTimed)
+            benchmark::RegisterBenchmark(
+                (std::string("Frame/") + TechniqueName(t) + "/" + kSquareViews[v].name).c_str(), BM_Frame, t,
+                v)
+                ->Iterations(options.frames)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    PrintTable(setup, options);
+    if (!options.json.empty())
+        WriteJson(setup, options);
+    if (!options.mosaic.empty()) {
+        std::string error;
+        if (!writePng8(options.mosaic, mosaic.width, mosaic.height, 3, mosaic.rgb.data(), &error)) {
+            std::fprintf(stderr, "technique_bench: cannot write %s: %s\n", options.mosaic.c_str(),
+                         error.c_str());
+            return 1;
+        }
+    }
+    g_Frames = nullptr;
+    return 0;
+}

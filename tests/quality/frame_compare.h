@@ -1,0 +1,24 @@
+// Comparing rendered frames: peak signal-to-noise ratio over the pixels a mask selects.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Frames are RGBA8, top row first, all of one size.
+struct FrameComparison {
+    double psnrDb = 0;   // kIdenticalPsnrDb when the pixels are equal
+    double maxError = 0; // the largest difference of one channel, 0 to 255
+    size_t pixels = 0;   // pixels compared
+};
+
+// Equal frames have an infinite PSNR; this finite stand-in keeps tables and JSON readable.
+constexpr double kIdenticalPsnrDb = 99.0;
+
+// The pixels that a coverage frame (black where the square was drawn, on white) marks.
+std::vector<bool> CoverageMask(const std::vector<uint8_t>& coverage);
+
+// 10 log10(255^2 / mean squared error) over the R, G and B channels of the masked pixels. No
+// masked pixel at all compares as nothing: psnrDb 0 and pixels 0.
+FrameComparison CompareFrames(const std::vector<uint8_t>& frame, const std::vector<uint8_t>& reference,
+                              const std::vector<bool>& mask);

@@ -1,0 +1,302 @@
+// The square drawn offscreen with each technique and with the references.
+#include "technique_frames.h"
+
+#include "d3d10_platform.h"
+#include "frame_render.h"
+#include "release.h"
+#include "tile_map.h"
+#include "tile_resources.h"
+#include "tile_set.h"
+#include "trackball.h"
+#include "virtual_texture.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+const SquareView kSquareViews[3] = {
+    {"start", 1.0f, 0.0f},
+    {"zoomed-out", 8.0f, 0.0f},
+    {"tilted", 1.0f, 60.0f},
+};
+
+namespace {
+
+struct QuadVertex {
+    float x, y, z;
+    float u, v;
+};
+
+// The demo's square and layout: v grows downwards, the picture's top row is at y = 1.
+const QuadVertex kQuadVertices[4] = {
+    {-1, -1, 0, 0, 1},
+    {-1, 1, 0, 0, 0},
+    {1, 1, 0, 1, 0},
+    {1, -1, 0, 1, 1},
+};
+const uint32_t kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
+const D3D10_INPUT_ELEMENT_DESC kQuadLayout[] = {
+    {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D10_INPUT_PER_VERTEX_DATA, 0},
+    {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 12, D3D10_INPUT_PER_VERTEX_DATA, 0},
+};
+
+const char* const kTechniqueNames[kTechniqueCount] = {
+    "RenderTileMap",
+    "RenderInterpolatedTileMap",
+    "RenderInterpolatedTileMapConditional",
+    "RenderPackedTileMap",
+    "RenderBaseline",
+    "RenderGroundTruth",
+    "RenderGroundTruthExactLod",
+    "RenderCoverage",
+};
+
+[[noreturn]] void Fail(const char* what, const std::string& detail = {}) {
+    std::fprintf(stderr, "technique frames: %s%s%s\n", what, detail.empty() ? "" : ": ", detail.c_str());
+    std::exit(1);
+}
+
+void Check(HRESULT hr, const char* what) {
+    if (FAILED(hr))
+        Fail(what);
+}
+
+ID3D10Effect* LoadEffectFile(ID3D10Device* device, const std::string& path) {
+    ID3D10Effect* effect = nullptr;
+    if (FAILED(D3DX10CreateEffectFromFileA(path.c_str(), nullptr, nullptr, "fx_4_0", 0, 0, device, nullptr,
+                                           nullptr, &effect, nullptr, nullptr)))
+        Fail("the effect does not load", path);
+    return effect;
+}
+
+void SetView(ID3D10Effect* effect, const char* name, ID3D10ShaderResourceView* view) {
+    if (FAILED(effect->GetVariableByName(name)->AsShaderResource()->SetResource(view)))
+        Fail("cannot bind", name);
+}
+
+size_t TextureBytes(ID3D10Texture2D* texture) {
+    if (texture == nullptr)
+        return 0;
+    D3D10_TEXTURE2D_DESC desc;
+    texture->GetDesc(&desc);
+    size_t bytes = 0;
+    for (UINT l = 0; l < desc.MipLevels; ++l) {
+        const size_t w = std::max<UINT>(1, desc.Width >> l), h = std::max<UINT>(1, desc.Height >> l);
+        bytes += w * h * 4 * desc.ArraySize;
+    }
+    return bytes;
+}
+
+} // namespace
+
+const char* TechniqueName(Technique technique) {
+    return kTechniqueNames[int(technique)];
+}
+
+TechniqueFrames::TechniqueFrames(const FramesSetup& setup) : m_width(setup.width), m_height(setup.height) {
+    if (FAILED(D3D10CreateDeviceOffscreen(D3D10_DRIVER_TYPE_HARDWARE, m_width, m_height, &m_device)))
+        Fail("no offscreen device");
+    CreateTileTextures(m_device, setup.tileSetFile.c_str());
+    m_tileWidth = uint32_t(g_TileWidth);
+    m_effect = LoadEffectFile(m_device, setup.effectFile);
+    m_reference = LoadEffectFile(m_device, setup.referenceFile);
+    bindTileVariables();
+    createQuad();
+    createGroundTruth(setup.tileSetFile);
+    SetView(m_reference, "GroundTruth", m_groundTruthRV);
+
+    const D3DXMATRIX proj = ProjectionMatrix(int(m_width), int(m_height));
+    for (int i = 0; i < 16; ++i)
+        m_proj[i] = proj[i];
+    setView(kSquareViews[0]);
+
+    D3D10MakeCurrent(m_device);
+    glGenQueries(1, &m_query);
+}
+
+TechniqueFrames::~TechniqueFrames() {
+    D3D10MakeCurrent(m_device);
+    glDeleteQueries(1, &m_query);
+    ReleaseAndClear(m_groundTruthRV);
+    ReleaseAndClear(m_groundTruth);
+    ReleaseAndClear(m_indices);
+    ReleaseAndClear(m_vertices);
+    ReleaseAndClear(m_layout);
+    ReleaseAndClear(m_blendState);
+    ReleaseAndClear(m_reference);
+    ReleaseAndClear(m_effect);
+    ReleaseAndClear(g_PFTileMapRV);
+    ReleaseAndClear(g_PFTileMap);
+    ReleaseAndClear(g_TileMapRV);
+    ReleaseAndClear(g_TileMap);
+    ReleaseAndClear(g_Array2DRV);
+    ReleaseAndClear(g_Array2D);
+    ReleaseAndClear(g_Tex2DRV);
+    ReleaseAndClear(g_Tex2D);
+    ReleaseAndClear(m_device);
+}
+
+// The six variables, bound as the demo binds them after every build.
+void TechniqueFrames::bindTileVariables() {
+    SetView(m_effect, "Array2d", g_Array2DRV);
+    SetView(m_effect, "Packed", g_Tex2DRV);
+    m_effect->GetVariableByName("TileWidth")->AsScalar()->SetFloat(g_TileWidth);
+    m_effect->GetVariableByName("TileWidth_inv")->AsScalar()->SetFloat(1.0f / g_TileWidth);
+    SetView(m_effect, "TileMap", g_TileMapRV);
+    SetView(m_effect, "PreFiltered", g_PFTileMapRV);
+    SetView(m_reference, "Packed", g_Tex2DRV);
+}
+
+void TechniqueFrames::createQuad() {
+    D3D10_BLEND_DESC blendDesc = {};
+    blendDesc.RenderTargetWriteMask[0] = D3D10_COLOR_WRITE_ENABLE_ALL;
+    Check(m_device->CreateBlendState(&blendDesc, &m_blendState), "CreateBlendState");
+
+    D3D10_PASS_DESC passDesc;
+    ID3D10EffectTechnique* tileMap = m_effect->GetTechniqueByName("RenderTileMap");
+    Check(tileMap->GetPassByIndex(0)->GetDesc(&passDesc), "RenderTileMap pass 0");
+    Check(m_device->CreateInputLayout(kQuadLayout, 2, passDesc.pIAInputSignature,
+                                      passDesc.IAInputSignatureSize, &m_layout),
+          "CreateInputLayout");
+
+    D3D10_BUFFER_DESC bufferDesc = {};
+    bufferDesc.ByteWidth = sizeof kQuadVertices;
+    bufferDesc.Usage = D3D10_USAGE_DEFAULT;
+    bufferDesc.BindFlags = D3D10_BIND_VERTEX_BUFFER;
+    D3D10_SUBRESOURCE_DATA initData = {kQuadVertices, 0, 0};
+    Check(m_device->CreateBuffer(&bufferDesc, &initData, &m_vertices), "vertex buffer");
+    bufferDesc.ByteWidth = sizeof kQuadIndices;
+    bufferDesc.BindFlags = D3D10_BIND_INDEX_BUFFER;
+    initData = {kQuadIndices, 0, 0};
+    Check(m_device->CreateBuffer(&bufferDesc, &initData, &m_indices), "index buffer");
+}
+
+// The map comes back from the device, so the reference follows exactly the map the techniques
+// draw; the tile set is loaded again the way the builder loads it.
+void TechniqueFrames::createGroundTruth(const std::string& tileSetFile) {
+    D3D10TextureReadback map;
+    Check(D3D10ReadTexture2D(g_TileMap, 0, 0, &map), "reading the tile map back");
+    m_tileMap = std::move(map.texels);
+    if (m_tileMap.size() != kTileMapBytes)
+        Fail("the tile map has an unexpected size");
+
+    std::unique_ptr<ImageRGBA> tileSet = LoadTileSetRGBA(tileSetFile.c_str());
+    const LevelChain chain = VirtualTextureChain(*tileSet, m_tileMap);
+    const std::vector<SubresourceData> levels = LevelSubresources(chain);
+    std::vector<D3D10_SUBRESOURCE_DATA> init;
+    for (const SubresourceData& level : levels)
+        init.push_back({level.pSysMem, level.SysMemPitch, 0});
+
+    D3D10_TEXTURE2D_DESC desc{};
+    desc.Width = chain[0]->getWidth();
+    desc.Height = chain[0]->getHeight();
+    desc.MipLevels = UINT(chain.size());
+    desc.ArraySize = 1;
+    desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    desc.SampleDesc = {1, 0};
+    desc.Usage = D3D10_USAGE_DEFAULT;
+    desc.BindFlags = D3D10_BIND_SHADER_RESOURCE;
+    Check(m_device->CreateTexture2D(&desc, init.data(), &m_groundTruth), "the ground-truth texture");
+    Check(m_device->CreateShaderResourceView(m_groundTruth, nullptr, &m_groundTruthRV),
+          "the ground-truth view");
+}
+
+void TechniqueFrames::setView(const SquareView& view) {
+    TrackballCamera camera;
+    camera.reset(int(m_width), int(m_height));
+    camera.translation.z = -view.distance;
+    // A negative turn about x takes the top edge away from the viewer.
+    const float half = -0.5f * view.tiltDegrees * 3.14159265f / 180.0f;
+    camera.rotation = {std::sin(half), 0.0f, 0.0f, std::cos(half)};
+    // The camera gives the row-vector form; the effect takes the column-vector one.
+    D3DXMATRIX matrix(camera.viewMatrix().data());
+    D3DXMatrixTranspose(&matrix, &matrix);
+    for (int i = 0; i < 16; ++i)
+        m_view[i] = matrix[i];
+}
+
+ID3D10Effect* TechniqueFrames::effectOf(Technique technique) const {
+    return int(technique) < int(Technique::Baseline) ? m_effect : m_reference;
+}
+
+void TechniqueFrames::prepare(Technique technique) {
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    m_device->ClearRenderTargetView(D3D10GetBackBufferRenderTargetView(m_device), white);
+    m_device->ClearDepthStencilView(D3D10GetBackBufferDepthStencilView(m_device), D3D10_CLEAR_DEPTH, 1.0f, 0);
+    m_device->OMSetBlendState(m_blendState, nullptr, 0xFFFFFFFF);
+
+    ID3D10Effect* effect = effectOf(technique);
+    effect->GetVariableByName("Proj")->AsMatrix()->SetMatrix(m_proj);
+    effect->GetVariableByName("Trackball")->AsMatrix()->SetMatrix(m_view);
+
+    const UINT stride = sizeof(QuadVertex), offset = 0;
+    m_device->IASetInputLayout(m_layout);
+    m_device->IASetVertexBuffers(0, 1, &m_vertices, &stride, &offset);
+    m_device->IASetIndexBuffer(m_indices, DXGI_FORMAT_R32_UINT, 0);
+    m_device->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+}
+
+void TechniqueFrames::draw(Technique technique) {
+    prepare(technique);
+    ID3D10EffectTechnique* fx = effectOf(technique)->GetTechniqueByName(TechniqueName(technique));
+    if (!fx->IsValid())
+        Fail("the effect has no technique", TechniqueName(technique));
+    Check(fx->GetPassByIndex(0)->Apply(0), TechniqueName(technique));
+    m_device->DrawIndexed(6, 0, 0);
+}
+
+DrawTime TechniqueFrames::timedDraw(Technique technique) {
+    prepare(technique);
+    ID3D10EffectTechnique* fx = effectOf(technique)->GetTechniqueByName(TechniqueName(technique));
+    if (!fx->IsValid())
+        Fail("the effect has no technique", TechniqueName(technique));
+    ID3D10EffectPass* pass = fx->GetPassByIndex(0);
+    D3D10MakeCurrent(m_device);
+    glFinish(); // the clear runs before the clock starts
+
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    glBeginQuery(GL_TIME_ELAPSED, m_query);
+    pass->Apply(0);
+    m_device->DrawIndexed(6, 0, 0);
+    D3D10MakeCurrent(m_device);
+    glEndQuery(GL_TIME_ELAPSED);
+    glFinish();
+    const Clock::time_point end = Clock::now();
+
+    GLuint64 elapsed = 0;
+    glGetQueryObjectui64v(m_query, GL_QUERY_RESULT, &elapsed);
+    return {double(elapsed) * 1e-6, std::chrono::duration<double, std::milli>(end - start).count()};
+}
+
+std::vector<uint8_t> TechniqueFrames::frame() {
+    std::vector<uint8_t> rgba;
+    UINT w = 0, h = 0;
+    Check(D3D10ReadBackBuffer(m_device, &rgba, &w, &h), "reading the back buffer");
+    return rgba;
+}
+
+size_t TechniqueFrames::tileTextureBytes() const {
+    return TextureBytes(g_Tex2D) + TextureBytes(g_Array2D) + TextureBytes(g_TileMap) +
+           TextureBytes(g_PFTileMap);
+}
+
+size_t TechniqueFrames::groundTruthBytes() const {
+    return TextureBytes(m_groundTruth);
+}
+
+std::string TechniqueFrames::renderer() const {
+    return D3D10GetRendererName(m_device);
+}
+
+std::string ReferenceEffectFile() {
+    return TESSARINE_QUALITY_DIR "/reference.fx";
+}
+
+std::string MediaDir() {
+    return TESSARINE_MEDIA_DIR;
+}

@@ -1,0 +1,102 @@
+// The square drawn offscreen with each technique of the effect file and with the references,
+// under the demo's own camera and projection: frames for comparing the techniques' quality,
+// and timed draws for comparing their speed.
+#pragma once
+
+#include "d3d10.h"
+#include "d3dx10_effect.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Distance and turn of the camera; the turn is about the screen's x axis, top edge away.
+struct SquareView {
+    const char* name;
+    float distance;
+    float tiltDegrees;
+};
+// "start" (distance 1), "zoomed-out" (distance 8), "tilted" (distance 1, 60 degrees).
+extern const SquareView kSquareViews[3];
+
+enum class Technique {
+    TileMap,             // "RenderTileMap"
+    Interpolated,        // "RenderInterpolatedTileMap"
+    InterpolatedCond,    // "RenderInterpolatedTileMapConditional"
+    Packed,              // "RenderPackedTileMap"
+    Baseline,            // the tile-set picture, one trilinear lookup
+    GroundTruth,         // the whole virtual texture, the driver's trilinear lookup
+    GroundTruthExactLod, // the same with an exactly computed level of detail
+    Coverage,            // black wherever the square is drawn
+};
+constexpr int kTechniqueCount = 8;
+const char* TechniqueName(Technique technique);
+
+struct DrawTime {
+    double gpuMs;  // GL_TIME_ELAPSED around the draw
+    double wallMs; // the draw between two glFinish calls
+};
+
+struct FramesSetup {
+    UINT width = 1024;
+    UINT height = 768;
+    std::string tileSetFile;
+    std::string effectFile;    // patchworks.fx
+    std::string referenceFile; // reference.fx
+};
+
+// One offscreen device with the tile textures of one tile set. CreateTileTextures fills the
+// tile resource builder's globals, so only one of these may live at a time. A setup that
+// fails ends the process with a message and exit code 1.
+class TechniqueFrames {
+  public:
+    explicit TechniqueFrames(const FramesSetup& setup);
+    ~TechniqueFrames();
+    TechniqueFrames(const TechniqueFrames&) = delete;
+    TechniqueFrames& operator=(const TechniqueFrames&) = delete;
+
+    void setView(const SquareView& view);
+    // Clears to white (depth to 1) and draws the square once.
+    void draw(Technique technique);
+    // draw, timed; the clear is finished before the clock starts.
+    DrawTime timedDraw(Technique technique);
+    // The back buffer as RGBA8, top row first.
+    std::vector<uint8_t> frame();
+
+    // Every level of "Packed", "Array2d", "TileMap" and "PreFiltered".
+    size_t tileTextureBytes() const;
+    size_t groundTruthBytes() const;
+    const std::vector<uint8_t>& tileMap() const { return m_tileMap; }
+    uint32_t tileWidth() const { return m_tileWidth; }
+    std::string renderer() const;
+    ID3D10Device* device() const { return m_device; }
+
+  private:
+    void bindTileVariables();
+    void createQuad();
+    void createGroundTruth(const std::string& tileSetFile);
+    ID3D10Effect* effectOf(Technique technique) const;
+    void prepare(Technique technique);
+
+    UINT m_width;
+    UINT m_height;
+    uint32_t m_tileWidth = 0;
+    ID3D10Device* m_device = nullptr;
+    ID3D10Effect* m_effect = nullptr;
+    ID3D10Effect* m_reference = nullptr;
+    ID3D10BlendState* m_blendState = nullptr;
+    ID3D10InputLayout* m_layout = nullptr;
+    ID3D10Buffer* m_vertices = nullptr;
+    ID3D10Buffer* m_indices = nullptr;
+    ID3D10Texture2D* m_groundTruth = nullptr;
+    ID3D10ShaderResourceView* m_groundTruthRV = nullptr;
+    std::vector<uint8_t> m_tileMap;
+    float m_proj[16] = {};
+    float m_view[16] = {};
+    unsigned m_query = 0;
+};
+
+// The reference effect beside this file.
+std::string ReferenceEffectFile();
+// The demo's media folder: patchworks.fx and the tile sets.
+std::string MediaDir();
