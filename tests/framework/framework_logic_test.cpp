@@ -163,6 +163,23 @@ TEST_F(MediaSearch, WideEntryReportsNotFoundAndTooSmallBuffers) {
     EXPECT_EQ(DXUTFindDXSDKMediaFileCch(path, MAX_PATH, L""), E_INVALIDARG);
 }
 
+TEST_F(MediaSearch, TheRunningProgramsParentMediaFolderIsSearchedFromAnywhere) {
+    const fs::path media = fs::path(DXUTGetProgramFolder()).parent_path() / "media";
+    const std::string name = "media_search_probe_" + std::to_string(::getpid()) + ".fx";
+    const bool hadMedia = fs::exists(media);
+    fs::create_directories(media);
+    std::ofstream(media / name) << "x";
+    WCHAR path[MAX_PATH];
+    const std::wstring wide(name.begin(), name.end());
+    const HRESULT hr = DXUTFindDXSDKMediaFileCch(path, MAX_PATH, wide.c_str()); // from root/work
+    const std::string expected = fs::canonical(media / name).string();
+    fs::remove(media / name);
+    if (!hadMedia)
+        fs::remove(media);
+    ASSERT_EQ(hr, S_OK);
+    EXPECT_EQ(WideToUtf8(path), expected);
+}
+
 // ---- SDL events to window messages
 
 TEST(EventTranslation, MouseButtonsCarryStateAndSignedPositions) {
