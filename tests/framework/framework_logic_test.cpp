@@ -174,8 +174,10 @@ TEST_F(MediaSearch, TheRunningProgramsParentMediaFolderIsSearchedFromAnywhere) {
     const HRESULT hr = DXUTFindDXSDKMediaFileCch(path, MAX_PATH, wide.c_str()); // from root/work
     const std::string expected = fs::canonical(media / name).string();
     fs::remove(media / name);
+    std::error_code ignored;
     if (!hadMedia)
-        fs::remove(media);
+        fs::remove(media, ignored); // only if still empty
+
     ASSERT_EQ(hr, S_OK);
     EXPECT_EQ(WideToUtf8(path), expected);
 }
