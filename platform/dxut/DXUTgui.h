@@ -268,4 +268,6 @@ class CDXUTDialog {
     CDXUTControl* m_pMouseOver = nullptr;
     int m_x = 0, m_y = 0, m_width = 0, m_height = 0;
     bool m_bVisible = true;
+    // Kept from frame to frame so that its buffers are allocated once.
+    std::unique_ptr<ImDrawList> m_DrawList;
 };

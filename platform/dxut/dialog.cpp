@@ -237,7 +237,9 @@ HRESULT CDXUTDialog::OnRender(float fElapsedTime) {
     ImDrawListSharedData& shared = m_pManager->GetSharedData();
     const ImVec2 viewport = CurrentViewportSize();
     shared.ClipRectFullscreen = ImVec4(0, 0, viewport.x, viewport.y);
-    ImDrawList list(&shared);
+    if (!m_DrawList || m_DrawList->_Data != &shared)
+        m_DrawList = std::make_unique<ImDrawList>(&shared);
+    ImDrawList& list = *m_DrawList;
     list._ResetForNewFrame();
     list.PushClipRectFullScreen();
     list.PushTextureID(m_pManager->GetFontTexture());
