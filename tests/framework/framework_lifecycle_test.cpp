@@ -778,6 +778,28 @@ TEST_F(Framework, ErrorBoxesAreOffWithTheOption) {
     DXUTShutdown(0);
 }
 
+void runHeadlessAndExit(const std::string& file) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    g_Clear[0] = 0.0f, g_Clear[1] = 1.0f, g_Clear[2] = 0.0f;
+    const std::wstring options =
+        L"-quitafterframe:1 -width:64 -height:32 -screenshot:" + std::wstring(file.begin(), file.end());
+    const int code = runFramework(options.c_str());
+    ImageRGB* shot = loadImage<ImageRGB>(file.c_str());
+    const bool green = shot->getWidth() == 64 && shot->getData()[0] == 0 && shot->getData()[1] == 255;
+    std::fprintf(stderr, "exit %d green %d\n", code, green);
+    std::exit(code == 0 && green ? 0 : 1);
+}
+
+// With no display at all SDL falls back to its offscreen driver: the program still runs and its
+// screenshot still has the frame.
+TEST(FrameworkWithoutDisplay, RunsOffscreenAndStillWritesTheScreenshot) {
+    const std::string file =
+        ::testing::TempDir() + "framework_headless_" + std::to_string(::getpid()) + ".png";
+    EXPECT_EXIT(runHeadlessAndExit(file), ::testing::ExitedWithCode(0), "exit 0 green 1");
+    std::remove(file.c_str());
+}
+
 TEST(MessageBoxWithoutDisplay, FallsBackToStandardErrorAtOnce) {
     EXPECT_EXIT(
         {
