@@ -19,10 +19,11 @@
 namespace {
 
 struct Options {
-    int frames = 60;
+    int frames = 200;
     std::string json;
     std::string mosaic;
     std::string tileSet = "4x4.pipes.png";
+    std::string effect; // a scratch copy of patchworks.fx, to try a change
 };
 
 const Technique kTimed[] = {Technique::TileMap, Technique::Interpolated, Technique::InterpolatedCond,
@@ -74,6 +75,8 @@ Options ParseOptions(int* argc, char** argv) {
             options.json = value;
         } else if (TakeValue(argv[i], "--mosaic", &value)) {
             options.mosaic = value;
+        } else if (TakeValue(argv[i], "--effect", &value)) {
+            options.effect = value;
         } else if (TakeValue(argv[i], "--tileset", &value)) {
             options.tileSet = value;
         } else {
@@ -169,10 +172,10 @@ void BM_Frame(benchmark::State& state, Technique technique, int view) {
     for (auto _ : state) {
         const DrawTime time = g_Frames->timedDraw(technique);
         samples.push_back(time);
-        state.SetIterationTime(time.gpuMs * 1e-3);
+        state.SetIterationTime(time.wallMs * 1e-3);
     }
-    state.counters["median_gpu_ms"] = MedianGpu(technique, view);
-    state.counters["median_wall_ms"] = MedianWall(technique, view);
+    state.counters["median_ms"] = MedianWall(technique, view);
+    state.counters["median_query_ms"] = MedianGpu(technique, view);
 }
 
 std::string Fixed(double value, int digits) {
@@ -185,23 +188,24 @@ void PrintTable(const FramesSetup& setup, const Options& options) {
     std::printf("\nTechniques at %u x %u on %s, tile set %s (%u-texel tiles), median of %d frames each.\n",
                 setup.width, setup.height, g_Frames->renderer().c_str(), options.tileSet.c_str(),
                 g_Frames->tileWidth(), options.frames);
-    std::printf("GPU ms from GL_TIME_ELAPSED around the draw; wall ms the same draw between two glFinish.\n");
     std::printf(
+        "ms: the draw between two glFinish calls, the ratios are of it; query ms: GL_TIME_ELAPSED around\n"
+        "the same draw (llvmpipe reports about one 64 x 64 bin of one thread there, not the frame).\n"
         "PSNR against the ground truth over the square's pixels; in brackets against the ground truth\n"
         "with an exactly computed level of detail.\n\n");
-    std::printf("%-11s %-37s %8s %8s %10s %8s %16s\n", "view", "technique", "GPU ms", "wall ms", "x baseline",
+    std::printf("%-11s %-37s %8s %8s %10s %8s %16s\n", "view", "technique", "ms", "query ms", "x baseline",
                 "x truth", "PSNR dB");
     for (int v = 0; v < kViewCount; ++v) {
-        const double baseline = MedianGpu(Technique::Baseline, v);
-        const double truth = MedianGpu(Technique::GroundTruth, v);
+        const double baseline = MedianWall(Technique::Baseline, v);
+        const double truth = MedianWall(Technique::GroundTruth, v);
         for (Technique t : kTimed) {
-            const double ms = MedianGpu(t, v);
+            const double ms = MedianWall(t, v);
             std::string psnr = "-";
             if (auto it = g_Results.quality.find({int(t), v}); it != g_Results.quality.end())
                 psnr = Fixed(it->second.truth.psnrDb, 1) + " (" + Fixed(it->second.exactLod.psnrDb, 1) + ")";
             std::printf("%-11s %-37s %8.3f %8.3f %10.2f %8.2f %16s\n", kSquareViews[v].name, TechniqueName(t),
-                        ms, MedianWall(t, v), baseline > 0 ? ms / baseline : 0.0,
-                        truth > 0 ? ms / truth : 0.0, psnr.c_str());
+                        ms, MedianGpu(t, v), baseline > 0 ? ms / baseline : 0.0, truth > 0 ? ms / truth : 0.0,
+                        psnr.c_str());
         }
         std::printf("%-11s %-37s %55s\n", "", "(ground truth against exact-LOD truth)",
                     (Fixed(g_Results.truthAgainstExact[v].psnrDb, 1) + " dB").c_str());
@@ -209,7 +213,7 @@ void PrintTable(const FramesSetup& setup, const Options& options) {
     const double tiles = double(g_Frames->tileTextureBytes()), whole = double(g_Frames->groundTruthBytes());
     std::printf(
         "\nMemory, every level: tile textures %.0f bytes (%.2f MiB), ground truth %.0f bytes (%.1f MiB): "
-        "%.1f %% of it, %.0f x less.\n",
+        "%.2f %% of it, %.0f x less.\n",
         tiles, tiles / 1048576.0, whole, whole / 1048576.0, 100.0 * tiles / whole, whole / tiles);
 }
 
@@ -229,15 +233,17 @@ void WriteJson(const FramesSetup& setup, const Options& options) {
     std::fprintf(out, "  \"techniques\": [");
     const char* separator = "\n";
     for (int v = 0; v < kViewCount; ++v) {
-        const double baseline = MedianGpu(Technique::Baseline, v);
-        const double truth = MedianGpu(Technique::GroundTruth, v);
+        const double baseline = MedianWall(Technique::Baseline, v);
+        const double truth = MedianWall(Technique::GroundTruth, v);
+        const double queryBaseline = MedianGpu(Technique::Baseline, v);
         for (Technique t : kTimed) {
-            const double ms = MedianGpu(t, v);
-            std::fprintf(out,
-                         "%s    {\"technique\": \"%s\", \"view\": \"%s\", \"ms\": %.4f, \"wall_ms\": %.4f, "
-                         "\"baseline_ratio\": %.4f, \"ground_truth_ratio\": %.4f",
-                         separator, TechniqueName(t), kSquareViews[v].name, ms, MedianWall(t, v),
-                         baseline > 0 ? ms / baseline : 0.0, truth > 0 ? ms / truth : 0.0);
+            const double ms = MedianWall(t, v), query = MedianGpu(t, v);
+            std::fprintf(
+                out,
+                "%s    {\"technique\": \"%s\", \"view\": \"%s\", \"ms\": %.4f, \"baseline_ratio\": %.4f, "
+                "\"ground_truth_ratio\": %.4f, \"query_ms\": %.4f, \"query_baseline_ratio\": %.4f",
+                separator, TechniqueName(t), kSquareViews[v].name, ms, baseline > 0 ? ms / baseline : 0.0,
+                truth > 0 ? ms / truth : 0.0, query, queryBaseline > 0 ? query / queryBaseline : 0.0);
             if (auto it = g_Results.quality.find({int(t), v}); it != g_Results.quality.end())
                 std::fprintf(out, ", \"psnr_db\": %.2f, \"psnr_exact_lod_db\": %.2f", it->second.truth.psnrDb,
                              it->second.exactLod.psnrDb);
@@ -262,7 +268,7 @@ int main(int argc, char** argv) {
     FramesSetup setup;
     setup.tileSetFile =
         options.tileSet.find('/') == std::string::npos ? MediaDir() + "/" + options.tileSet : options.tileSet;
-    setup.effectFile = MediaDir() + "/patchworks.fx";
+    setup.effectFile = options.effect.empty() ? MediaDir() + "/patchworks.fx" : options.effect;
     setup.referenceFile = ReferenceEffectFile();
     TechniqueFrames frames(setup);
     g_Frames = &frames;

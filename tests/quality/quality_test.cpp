@@ -1,0 +1,187 @@
+// The interpolating techniques against the ground truth at a small size: a shader change that
+// brings seams back pulls them under the floor. Also the references themselves: the assembled
+// virtual texture and the frame comparison.
+#include "frame_compare.h"
+#include "level_chain.h"
+#include "png_writer.h"
+#include "technique_frames.h"
+#include "tile_map.h"
+#include "tile_resources.h"
+#include "tile_set.h"
+#include "virtual_texture.h"
+
+#include "d3d10_platform.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace {
+
+// Measured on llvmpipe at 256 x 192 with 16-texel tiles: the interpolating techniques reach
+// 51 dB at the start view, 52.5 dB tilted and 62.8 dB zoomed out (where the pre-filtered map
+// takes over); "RenderTileMap" with its seams gives 36 dB zoomed out, and an interpolating
+// technique that reads every texel from the cell's own tile gives 33 to 36 dB.
+constexpr double kPsnrFloorDb = 45.0;
+
+// The shipped pipes picture reduced twice: 16-texel tiles that still match along their edges,
+// so that the whole virtual texture (2048 texels square) is quick to build.
+std::string SmallTileSet() {
+    static std::string path;
+    if (!path.empty())
+        return path;
+    char pattern[] = "/tmp/tessarine-quality-XXXXXX";
+    if (mkdtemp(pattern) == nullptr)
+        return path;
+    std::unique_ptr<ImageRGBA> full = LoadTileSetRGBA((MediaDir() + "/4x4.pipes.png").c_str());
+    LevelChain chain = BuildLevelChain(std::move(full), 3, AlphaRule::Keep);
+    ImageRGBA& small = *chain[2];
+    std::vector<uint8_t> rgb(size_t(small.getWidth()) * small.getHeight() * 3);
+    for (size_t i = 0; i < rgb.size() / 3; ++i)
+        for (size_t c = 0; c < 3; ++c)
+            rgb[3 * i + c] = small.getData()[4 * i + c];
+    const std::string file = std::string(pattern) + "/4x4.small.png";
+    if (writePng8(file, small.getWidth(), small.getHeight(), 3, rgb.data()))
+        path = file;
+    return path;
+}
+
+FramesSetup SmallSetup() {
+    FramesSetup setup;
+    setup.width = 256;
+    setup.height = 192;
+    setup.tileSetFile = SmallTileSet();
+    setup.effectFile = MediaDir() + "/patchworks.fx";
+    setup.referenceFile = ReferenceEffectFile();
+    return setup;
+}
+
+struct ViewFrames {
+    std::vector<bool> mask;
+    std::vector<uint8_t> truth;
+};
+
+ViewFrames Reference(TechniqueFrames& frames, const SquareView& view) {
+    frames.setView(view);
+    frames.draw(Technique::Coverage);
+    ViewFrames out;
+    out.mask = CoverageMask(frames.frame());
+    frames.draw(Technique::GroundTruth);
+    out.truth = frames.frame();
+    return out;
+}
+
+double Psnr(TechniqueFrames& frames, const ViewFrames& reference, Technique technique) {
+    frames.draw(technique);
+    const FrameComparison c = CompareFrames(frames.frame(), reference.truth, reference.mask);
+    EXPECT_GT(c.pixels, 1000u) << "the square is hardly in the frame";
+    return c.psnrDb;
+}
+
+class QualityTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        ASSERT_FALSE(SmallTileSet().empty()) << "cannot write the small tile set";
+        s_frames = new TechniqueFrames(SmallSetup());
+    }
+    static void TearDownTestSuite() {
+        delete s_frames;
+        s_frames = nullptr;
+    }
+    static TechniqueFrames* s_frames;
+};
+TechniqueFrames* QualityTest::s_frames = nullptr;
+
+TEST_F(QualityTest, InterpolatingTechniquesStayAboveTheFloorAtEveryView) {
+    for (const SquareView& view : kSquareViews) {
+        SCOPED_TRACE(view.name);
+        const ViewFrames reference = Reference(*s_frames, view);
+        for (Technique technique : {Technique::Interpolated, Technique::InterpolatedCond}) {
+            SCOPED_TRACE(TechniqueName(technique));
+            const double psnr = Psnr(*s_frames, reference, technique);
+            RecordProperty(std::string(view.name) + "/" + TechniqueName(technique), std::to_string(psnr));
+            EXPECT_GE(psnr, kPsnrFloorDb);
+        }
+    }
+}
+
+// The floor tells seams from none: the technique without interpolation, whose borders are
+// seams by design, falls under it once the tiles are a few pixels wide.
+TEST_F(QualityTest, SeamsOfTheTechniqueWithoutInterpolationFallUnderTheFloor) {
+    const ViewFrames reference = Reference(*s_frames, kSquareViews[1]);
+    const double seamed = Psnr(*s_frames, reference, Technique::TileMap);
+    RecordProperty("zoomed-out/RenderTileMap", std::to_string(seamed));
+    EXPECT_LT(seamed, kPsnrFloorDb);
+}
+
+// Each cell of the reference holds its own tile's texels, and at the level where a tile is one
+// texel the reference is the pre-filtered map's level 1, texel for texel: the ground truth and
+// the system's tile textures describe the same picture.
+TEST_F(QualityTest, GroundTruthIsTheTileMapsPicture) {
+    std::unique_ptr<ImageRGBA> tileSet = LoadTileSetRGBA(SmallTileSet().c_str());
+    const std::vector<uint8_t>& map = s_frames->tileMap();
+    const uint32_t tileW = s_frames->tileWidth();
+    ASSERT_EQ(tileW, 16u);
+    const LevelChain chain = VirtualTextureChain(*tileSet, map);
+    ASSERT_EQ(chain.size(), 12u); // 2048 down to 1
+    ASSERT_EQ(chain[0]->getWidth(), 2048u);
+
+    const uint8_t* whole = chain[0]->getData();
+    const uint8_t* tiles = tileSet->getData();
+    const struct {
+        uint32_t x, y;
+    } cells[] = {{0, 0}, {1, 0}, {0, 1}, {127, 0}, {0, 127}, {77, 45}, {127, 127}};
+    for (const auto& cell : cells) {
+        const uint32_t t = map[cell.y * kTileMapRowPitch + cell.x * 4];
+        for (uint32_t r : {0u, 7u, tileW - 1}) {
+            for (uint32_t c : {0u, 9u, tileW - 1}) {
+                const uint8_t* got = whole + ((size_t(cell.y) * tileW + r) * 2048 + cell.x * tileW + c) * 4;
+                const uint8_t* want = tiles + ((size_t(t / 4) * tileW + r) * 64 + (t % 4) * tileW + c) * 4;
+                EXPECT_EQ(std::vector<uint8_t>(got, got + 3), std::vector<uint8_t>(want, want + 3))
+                    << "cell " << cell.x << "," << cell.y << " tile " << t << " texel " << c << "," << r;
+            }
+        }
+    }
+
+    D3D10TextureReadback preFiltered;
+    ASSERT_EQ(D3D10ReadTexture2D(g_PFTileMap, 1, 0, &preFiltered), S_OK);
+    const ImageRGBA& oneTexelPerTile = *chain[4];
+    ASSERT_EQ(oneTexelPerTile.getWidth(), preFiltered.width);
+    const uint8_t* level = const_cast<ImageRGBA&>(oneTexelPerTile).getData();
+    size_t differing = 0;
+    for (size_t i = 0; i < preFiltered.texels.size() / 4; ++i)
+        for (size_t c = 0; c < 3; ++c)
+            differing += level[4 * i + c] != preFiltered.texels[4 * i + c];
+    EXPECT_EQ(differing, 0u);
+}
+
+TEST(FrameCompareTest, PsnrOverTheMaskedPixelsOnly) {
+    // Four pixels; the last is masked out and differs wildly.
+    const std::vector<uint8_t> reference = {10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255, 0, 0, 0, 255};
+    std::vector<uint8_t> frame = reference;
+    frame[12] = frame[13] = frame[14] = 255;
+    const std::vector<bool> mask = {true, true, true, false};
+
+    FrameComparison same = CompareFrames(frame, reference, mask);
+    EXPECT_EQ(same.pixels, 3u);
+    EXPECT_EQ(same.psnrDb, kIdenticalPsnrDb);
+    EXPECT_EQ(same.maxError, 0);
+
+    frame[4] = 40 + 17; // one channel of nine, off by 17
+    FrameComparison off = CompareFrames(frame, reference, mask);
+    EXPECT_NEAR(off.psnrDb, 10 * std::log10(255.0 * 255.0 / (17.0 * 17.0 / 9.0)), 1e-9);
+    EXPECT_EQ(off.maxError, 17);
+
+    EXPECT_EQ(CompareFrames(frame, reference, {false, false, false, false}).pixels, 0u);
+}
+
+TEST(FrameCompareTest, CoverageMaskMarksTheDarkPixels) {
+    const std::vector<uint8_t> coverage = {0, 0, 0, 255, 255, 255, 255, 255, 127, 127, 127, 255};
+    EXPECT_EQ(CoverageMask(coverage), (std::vector<bool>{true, false, true}));
+}
+
+} // namespace
