@@ -34,17 +34,25 @@ const Technique kCompared[] = {Technique::TileMap, Technique::Interpolated, Tech
 const Technique kMosaicColumns[] = {Technique::GroundTruth, Technique::TileMap, Technique::Interpolated,
                                     Technique::InterpolatedCond, Technique::Packed};
 
-constexpr int kViewCount = 3;
+// The three views of the comparison, then one beyond them where the pre-filtered map draws.
+const SquareView kViews[] = {kSquareViews[0], kSquareViews[1], kSquareViews[2], kFarView};
+constexpr int kViewCount = int(std::size(kViews));
 
 struct Quality {
     FrameComparison truth;    // against the driver's trilinear lookup of the whole texture
     FrameComparison exactLod; // against the same with an exact level of detail
 };
 
+// The levels of detail of the virtual texture that one view's pixels sample.
+struct LevelRange {
+    double min = 0, median = 0, max = 0;
+};
+
 struct Results {
     std::map<std::pair<int, int>, std::vector<DrawTime>> samples; // (technique, view)
     std::map<std::pair<int, int>, Quality> quality;
     FrameComparison truthAgainstExact[kViewCount];
+    LevelRange levels[kViewCount];
 };
 
 TechniqueFrames* g_Frames = nullptr;
@@ -111,6 +119,7 @@ double MedianWall(Technique t, int view) {
 
 // A centred quarter of each frame at full resolution: scaling down would hide the seams.
 struct Mosaic {
+    static constexpr int kRows = 3; // the far view is too small to show
     uint32_t cellW = 0, cellH = 0, gap = 4, width = 0, height = 0;
     std::vector<uint8_t> rgb;
 
@@ -119,7 +128,7 @@ struct Mosaic {
         cellH = frameH / 4;
         const uint32_t columns = uint32_t(std::size(kMosaicColumns));
         width = columns * cellW + (columns - 1) * gap;
-        height = kViewCount * cellH + (kViewCount - 1) * gap;
+        height = kRows * cellH + (kRows - 1) * gap;
         rgb.assign(size_t(width) * height * 3, 255);
     }
     void put(int column, int row, const std::vector<uint8_t>& frame, uint32_t frameW, uint32_t frameH) {
@@ -137,9 +146,22 @@ struct Mosaic {
     }
 };
 
+LevelRange MeasureLevels(const std::vector<bool>& mask) {
+    g_Frames->draw(Technique::LevelOfDetail);
+    const std::vector<uint8_t> frame = g_Frames->frame();
+    std::vector<double> levels;
+    for (size_t i = 0; i < mask.size(); ++i)
+        if (mask[i])
+            levels.push_back(frame[4 * i] / 255.0 * 32.0 - 8.0);
+    if (levels.empty())
+        return {};
+    std::sort(levels.begin(), levels.end());
+    return {levels.front(), levels[levels.size() / 2], levels.back()};
+}
+
 void MeasureQuality(const FramesSetup& setup, Mosaic* mosaic) {
     for (int v = 0; v < kViewCount; ++v) {
-        g_Frames->setView(kSquareViews[v]);
+        g_Frames->setView(kViews[v]);
         g_Frames->draw(Technique::Coverage);
         const std::vector<bool> mask = CoverageMask(g_Frames->frame());
         g_Frames->draw(Technique::GroundTruth);
@@ -147,13 +169,14 @@ void MeasureQuality(const FramesSetup& setup, Mosaic* mosaic) {
         g_Frames->draw(Technique::GroundTruthExactLod);
         const std::vector<uint8_t> exact = g_Frames->frame();
         g_Results.truthAgainstExact[v] = CompareFrames(truth, exact, mask);
+        g_Results.levels[v] = MeasureLevels(mask);
         for (Technique t : kCompared) {
             g_Frames->draw(t);
             const std::vector<uint8_t> frame = g_Frames->frame();
             g_Results.quality[{int(t), v}] = {CompareFrames(frame, truth, mask),
                                               CompareFrames(frame, exact, mask)};
         }
-        if (mosaic != nullptr) {
+        if (mosaic != nullptr && v < Mosaic::kRows) {
             for (int c = 0; c < int(std::size(kMosaicColumns)); ++c) {
                 g_Frames->draw(kMosaicColumns[c]);
                 mosaic->put(c, v, g_Frames->frame(), setup.width, setup.height);
@@ -163,7 +186,7 @@ void MeasureQuality(const FramesSetup& setup, Mosaic* mosaic) {
 }
 
 void BM_Frame(benchmark::State& state, Technique technique, int view) {
-    g_Frames->setView(kSquareViews[view]);
+    g_Frames->setView(kViews[view]);
     // llvmpipe compiles a program for real at its first draw.
     for (int i = 0; i < 3; ++i)
         g_Frames->timedDraw(technique);
@@ -203,12 +226,16 @@ void PrintTable(const FramesSetup& setup, const Options& options) {
             std::string psnr = "-";
             if (auto it = g_Results.quality.find({int(t), v}); it != g_Results.quality.end())
                 psnr = Fixed(it->second.truth.psnrDb, 1) + " (" + Fixed(it->second.exactLod.psnrDb, 1) + ")";
-            std::printf("%-11s %-37s %8.3f %8.3f %10.2f %8.2f %16s\n", kSquareViews[v].name, TechniqueName(t),
-                        ms, MedianGpu(t, v), baseline > 0 ? ms / baseline : 0.0, truth > 0 ? ms / truth : 0.0,
+            std::printf("%-11s %-37s %8.3f %8.3f %10.2f %8.2f %16s\n", kViews[v].name, TechniqueName(t), ms,
+                        MedianGpu(t, v), baseline > 0 ? ms / baseline : 0.0, truth > 0 ? ms / truth : 0.0,
                         psnr.c_str());
         }
         std::printf("%-11s %-37s %55s\n", "", "(ground truth against exact-LOD truth)",
                     (Fixed(g_Results.truthAgainstExact[v].psnrDb, 1) + " dB").c_str());
+        const LevelRange& levels = g_Results.levels[v];
+        std::printf(
+            "%-11s levels of detail %.1f to %.1f, median %.1f (a tile is one texel from level %.0f on)\n", "",
+            levels.min, levels.max, levels.median, std::log2(double(g_Frames->tileWidth())));
     }
     const double tiles = double(g_Frames->tileTextureBytes()), whole = double(g_Frames->groundTruthBytes());
     std::printf(
@@ -230,6 +257,17 @@ void WriteJson(const FramesSetup& setup, const Options& options) {
                  g_Frames->tileWidth());
     std::fprintf(out, "  \"memory\": {\"tile_textures_bytes\": %zu, \"ground_truth_bytes\": %zu},\n",
                  g_Frames->tileTextureBytes(), g_Frames->groundTruthBytes());
+    std::fprintf(out, "  \"views\": [");
+    for (int v = 0; v < kViewCount; ++v) {
+        const LevelRange& levels = g_Results.levels[v];
+        std::fprintf(
+            out,
+            "%s\n    {\"view\": \"%s\", \"distance\": %.2f, \"tilt_degrees\": %.1f, \"lod_min\": %.2f, "
+            "\"lod_median\": %.2f, \"lod_max\": %.2f}",
+            v ? "," : "", kViews[v].name, kViews[v].distance, kViews[v].tiltDegrees, levels.min,
+            levels.median, levels.max);
+    }
+    std::fprintf(out, "\n  ],\n");
     std::fprintf(out, "  \"techniques\": [");
     const char* separator = "\n";
     for (int v = 0; v < kViewCount; ++v) {
@@ -242,7 +280,7 @@ void WriteJson(const FramesSetup& setup, const Options& options) {
                 out,
                 "%s    {\"technique\": \"%s\", \"view\": \"%s\", \"ms\": %.4f, \"baseline_ratio\": %.4f, "
                 "\"ground_truth_ratio\": %.4f, \"query_ms\": %.4f, \"query_baseline_ratio\": %.4f",
-                separator, TechniqueName(t), kSquareViews[v].name, ms, baseline > 0 ? ms / baseline : 0.0,
+                separator, TechniqueName(t), kViews[v].name, ms, baseline > 0 ? ms / baseline : 0.0,
                 truth > 0 ? ms / truth : 0.0, query, queryBaseline > 0 ? query / queryBaseline : 0.0);
             if (auto it = g_Results.quality.find({int(t), v}); it != g_Results.quality.end())
                 std::fprintf(out, ", \"psnr_db\": %.2f, \"psnr_exact_lod_db\": %.2f", it->second.truth.psnrDb,
@@ -281,8 +319,7 @@ int main(int argc, char** argv) {
     for (int v = 0; v < kViewCount; ++v)
         for (Technique t : kTimed)
             benchmark::RegisterBenchmark(
-                (std::string("Frame/") + TechniqueName(t) + "/" + kSquareViews[v].name).c_str(), BM_Frame, t,
-                v)
+                (std::string("Frame/") + TechniqueName(t) + "/" + kViews[v].name).c_str(), BM_Frame, t, v)
                 ->Iterations(options.frames)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);

@@ -48,6 +48,16 @@ vec4 GroundTruthExactLodPS() {
     return vec4(textureLod(GroundTruth, uv, lod).rgb, 1.0);
 }
 
+// The exact level of detail of the whole virtual texture, as (level + 8) / 32 in red, so
+// that levels -8 to 24 read back in steps of 1/8.
+vec4 LevelOfDetailPS() {
+    vec2 t = uv * vec2(textureSize(GroundTruth, 0));
+    vec2 dx = dFdx(t);
+    vec2 dy = dFdy(t);
+    float lod = 0.5 * log2(max(max(dot(dx, dx), dot(dy, dy)), 1e-20));
+    return vec4(clamp((lod + 8.0) / 32.0, 0.0, 1.0), 0.0, 0.0, 1.0);
+}
+
 // Drawn on white: every pixel the square covers turns black.
 vec4 CoveragePS() { return vec4(0.0, 0.0, 0.0, 1.0); }
 
@@ -74,6 +84,14 @@ technique RenderGroundTruthExactLod {
         VertexShader = SquareVS;
         PixelShader = GroundTruthExactLodPS;
         Sampler(GroundTruth) = TrilinearClamp;
+        CullMode = NONE;
+    }
+}
+
+technique RenderLevelOfDetail {
+    pass P0 {
+        VertexShader = SquareVS;
+        PixelShader = LevelOfDetailPS;
         CullMode = NONE;
     }
 }

@@ -23,6 +23,7 @@ const SquareView kSquareViews[3] = {
     {"zoomed-out", 8.0f, 0.0f},
     {"tilted", 1.0f, 60.0f},
 };
+const SquareView kFarView = {"far", 24.0f, 0.0f};
 
 namespace {
 
@@ -52,6 +53,7 @@ const char* const kTechniqueNames[kTechniqueCount] = {
     "RenderBaseline",
     "RenderGroundTruth",
     "RenderGroundTruthExactLod",
+    "RenderLevelOfDetail",
     "RenderCoverage",
 };
 

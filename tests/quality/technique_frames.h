@@ -18,6 +18,8 @@ struct SquareView {
 };
 // "start" (distance 1), "zoomed-out" (distance 8), "tilted" (distance 1, 60 degrees).
 extern const SquareView kSquareViews[3];
+// "far" (distance 24): tiles smaller than a pixel, where the pre-filtered map draws.
+extern const SquareView kFarView;
 
 enum class Technique {
     TileMap,             // "RenderTileMap"
@@ -27,9 +29,10 @@ enum class Technique {
     Baseline,            // the tile-set picture, one trilinear lookup
     GroundTruth,         // the whole virtual texture, the driver's trilinear lookup
     GroundTruthExactLod, // the same with an exactly computed level of detail
+    LevelOfDetail,       // the exact level of detail of the virtual texture, encoded in red
     Coverage,            // black wherever the square is drawn
 };
-constexpr int kTechniqueCount = 8;
+constexpr int kTechniqueCount = 9;
 const char* TechniqueName(Technique technique);
 
 struct DrawTime {
