@@ -288,8 +288,13 @@ HRESULT createDevice(const DXUTDeviceSettings& settings) {
             return E_FAIL;
     } else {
         SDL_SetWindowFullscreen(s.window, windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-        if (windowed)
+        if (windowed) {
             SDL_SetWindowSize(s.window, width, height);
+            // A window placed by default was centred for its first size; centre it for this one.
+            if (s.x == static_cast<int>(SDL_WINDOWPOS_CENTERED) &&
+                s.y == static_cast<int>(SDL_WINDOWPOS_CENTERED))
+                SDL_SetWindowPosition(s.window, s.x, s.y);
+        }
     }
     if (!makeContext())
         return E_FAIL;
