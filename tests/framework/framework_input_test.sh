@@ -67,7 +67,9 @@ yellow=$(convert "$out/framework_input.png" -crop 600x15+0+0 -fx '(r>0.8 && g>0.
 ((yellow > 200)) || fail "only $yellow yellow pixels in the statistics line"
 [[ $(pixel 950 21) != "$(pixel 500 500)" ]] || fail "no button drawn at (950, 21)"
 
-# F3 is the hot key of "Toggle REF (F3)": a softpipe device in a new window, and back.
+# F3 is the hot key of "Toggle REF (F3)": a softpipe device in a new window, and back. Keys go to
+# the window under the pointer (there is no window manager to give the focus).
+xdotool mousemove --window "$win" 500 500
 xdotool key F3
 expect_line '^created 1024x768 softpipe$'
 sleep 0.5
