@@ -117,25 +117,27 @@ double MedianWall(Technique t, int view) {
     return Median(ms);
 }
 
-// A centred quarter of each frame at full resolution: scaling down would hide the seams.
+// The centre of each frame, an eighth of it on a side, at twice its size with every pixel kept:
+// scaling down would hide the seams.
 struct Mosaic {
     static constexpr int kRows = 3; // the far view is too small to show
+    static constexpr uint32_t kZoom = 2;
     uint32_t cellW = 0, cellH = 0, gap = 4, width = 0, height = 0;
     std::vector<uint8_t> rgb;
 
     void init(uint32_t frameW, uint32_t frameH) {
-        cellW = frameW / 4;
-        cellH = frameH / 4;
+        cellW = frameW / 8 * kZoom;
+        cellH = frameH / 8 * kZoom;
         const uint32_t columns = uint32_t(std::size(kMosaicColumns));
         width = columns * cellW + (columns - 1) * gap;
         height = kRows * cellH + (kRows - 1) * gap;
         rgb.assign(size_t(width) * height * 3, 255);
     }
     void put(int column, int row, const std::vector<uint8_t>& frame, uint32_t frameW, uint32_t frameH) {
-        const uint32_t x0 = (frameW - cellW) / 2, y0 = (frameH - cellH) / 2;
+        const uint32_t x0 = (frameW - cellW / kZoom) / 2, y0 = (frameH - cellH / kZoom) / 2;
         for (uint32_t y = 0; y < cellH; ++y) {
             for (uint32_t x = 0; x < cellW; ++x) {
-                const uint8_t* src = &frame[(size_t(y0 + y) * frameW + x0 + x) * 4];
+                const uint8_t* src = &frame[(size_t(y0 + y / kZoom) * frameW + x0 + x / kZoom) * 4];
                 uint8_t* dst = &rgb[(size_t(row) * (cellH + gap) + y) * width * 3 +
                                     (size_t(column) * (cellW + gap) + x) * 3];
                 dst[0] = src[0];
