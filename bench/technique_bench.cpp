@@ -34,14 +34,19 @@ const Technique kCompared[] = {Technique::TileMap, Technique::Interpolated, Tech
 const Technique kMosaicColumns[] = {Technique::GroundTruth, Technique::TileMap, Technique::Interpolated,
                                     Technique::InterpolatedCond, Technique::Packed};
 
-// The three views of the comparison, then one beyond them where the pre-filtered map draws.
-const SquareView kViews[] = {kSquareViews[0], kSquareViews[1], kSquareViews[2], kFarView};
+// The three views of the comparison, then two beyond them: where the pre-filtered map draws,
+// and the map's last column and row up close.
+const SquareView kViews[] = {kSquareViews[0], kSquareViews[1], kSquareViews[2], kFarView, kCornerView};
 constexpr int kViewCount = int(std::size(kViews));
 
 struct Quality {
     FrameComparison truth;    // against the driver's trilinear lookup of the whole texture
     FrameComparison exactLod; // against the same with an exact level of detail
+    FrameComparison mapEdge;  // against the first, over the map's last column and row only
 };
+
+// Fewer pixels than this of the map's last column and row make no figure.
+constexpr size_t kMinEdgePixels = 64;
 
 // The levels of detail of the virtual texture that one view's pixels sample.
 struct LevelRange {
@@ -120,7 +125,7 @@ double MedianWall(Technique t, int view) {
 // The centre of each frame, an eighth of it on a side, at twice its size with every pixel kept:
 // scaling down would hide the seams.
 struct Mosaic {
-    static constexpr int kRows = 3; // the far view is too small to show
+    static constexpr int kRows = 3; // the three views of the comparison
     static constexpr uint32_t kZoom = 2;
     uint32_t cellW = 0, cellH = 0, gap = 4, width = 0, height = 0;
     std::vector<uint8_t> rgb;
@@ -172,11 +177,14 @@ void MeasureQuality(const FramesSetup& setup, Mosaic* mosaic) {
         const std::vector<uint8_t> exact = g_Frames->frame();
         g_Results.truthAgainstExact[v] = CompareFrames(truth, exact, mask);
         g_Results.levels[v] = MeasureLevels(mask);
+        g_Frames->draw(Technique::MapEdge);
+        const std::vector<bool> edge = CoverageMask(g_Frames->frame());
         for (Technique t : kCompared) {
             g_Frames->draw(t);
             const std::vector<uint8_t> frame = g_Frames->frame();
             g_Results.quality[{int(t), v}] = {CompareFrames(frame, truth, mask),
-                                              CompareFrames(frame, exact, mask)};
+                                              CompareFrames(frame, exact, mask),
+                                              CompareFrames(frame, truth, edge)};
         }
         if (mosaic != nullptr && v < Mosaic::kRows) {
             for (int c = 0; c < int(std::size(kMosaicColumns)); ++c) {
@@ -218,19 +226,22 @@ void PrintTable(const FramesSetup& setup, const Options& options) {
         "the same draw (llvmpipe reports about one 64 x 64 bin of one thread there, not the frame).\n"
         "PSNR against the ground truth over the square's pixels; in brackets against the ground truth\n"
         "with an exactly computed level of detail.\n\n");
-    std::printf("%-11s %-37s %8s %8s %10s %8s %16s\n", "view", "technique", "ms", "query ms", "x baseline",
-                "x truth", "PSNR dB");
+    std::printf("%-11s %-37s %8s %8s %10s %8s %16s %8s\n", "view", "technique", "ms", "query ms",
+                "x baseline", "x truth", "PSNR dB", "edge dB");
     for (int v = 0; v < kViewCount; ++v) {
         const double baseline = MedianWall(Technique::Baseline, v);
         const double truth = MedianWall(Technique::GroundTruth, v);
         for (Technique t : kTimed) {
             const double ms = MedianWall(t, v);
-            std::string psnr = "-";
-            if (auto it = g_Results.quality.find({int(t), v}); it != g_Results.quality.end())
+            std::string psnr = "-", edge = "-";
+            if (auto it = g_Results.quality.find({int(t), v}); it != g_Results.quality.end()) {
                 psnr = Fixed(it->second.truth.psnrDb, 1) + " (" + Fixed(it->second.exactLod.psnrDb, 1) + ")";
-            std::printf("%-11s %-37s %8.3f %8.3f %10.2f %8.2f %16s\n", kViews[v].name, TechniqueName(t), ms,
-                        MedianGpu(t, v), baseline > 0 ? ms / baseline : 0.0, truth > 0 ? ms / truth : 0.0,
-                        psnr.c_str());
+                if (it->second.mapEdge.pixels >= kMinEdgePixels)
+                    edge = Fixed(it->second.mapEdge.psnrDb, 1);
+            }
+            std::printf("%-11s %-37s %8.3f %8.3f %10.2f %8.2f %16s %8s\n", kViews[v].name, TechniqueName(t),
+                        ms, MedianGpu(t, v), baseline > 0 ? ms / baseline : 0.0, truth > 0 ? ms / truth : 0.0,
+                        psnr.c_str(), edge.c_str());
         }
         std::printf("%-11s %-37s %55s\n", "", "(ground truth against exact-LOD truth)",
                     (Fixed(g_Results.truthAgainstExact[v].psnrDb, 1) + " dB").c_str());
@@ -284,10 +295,12 @@ void WriteJson(const FramesSetup& setup, const Options& options) {
                 "\"ground_truth_ratio\": %.4f, \"query_ms\": %.4f, \"query_baseline_ratio\": %.4f",
                 separator, TechniqueName(t), kViews[v].name, ms, baseline > 0 ? ms / baseline : 0.0,
                 truth > 0 ? ms / truth : 0.0, query, queryBaseline > 0 ? query / queryBaseline : 0.0);
-            if (auto it = g_Results.quality.find({int(t), v}); it != g_Results.quality.end())
+            if (auto it = g_Results.quality.find({int(t), v}); it != g_Results.quality.end()) {
                 std::fprintf(out, ", \"psnr_db\": %.2f, \"psnr_exact_lod_db\": %.2f", it->second.truth.psnrDb,
                              it->second.exactLod.psnrDb);
-            else
+                if (it->second.mapEdge.pixels >= kMinEdgePixels)
+                    std::fprintf(out, ", \"psnr_map_edge_db\": %.2f", it->second.mapEdge.psnrDb);
+            } else
                 std::fprintf(out, ", \"psnr_db\": null");
             std::fprintf(out, "}");
             separator = ",\n";

@@ -23,9 +23,10 @@
 namespace {
 
 // Measured on llvmpipe at 256 x 192 with 16-texel tiles: the interpolating techniques reach
-// 51 dB at the start view, 52.5 dB tilted and 62.8 dB zoomed out (where the pre-filtered map
-// takes over); "RenderTileMap" with its seams gives 36 dB zoomed out, and an interpolating
-// technique that reads every texel from the cell's own tile gives 33 to 36 dB.
+// 51 dB at the start view, 52.5 dB tilted, 62.8 dB zoomed out (where the pre-filtered map
+// takes over) and 48.4 dB at the corner; "RenderTileMap" with its seams gives 36 dB zoomed
+// out, and an interpolating technique that reads every texel from the cell's own tile gives
+// 33 to 36 dB.
 constexpr double kPsnrFloorDb = 45.0;
 
 // The shipped pipes picture reduced twice: 16-texel tiles that still match along their edges,
@@ -97,7 +98,7 @@ class QualityTest : public ::testing::Test {
 TechniqueFrames* QualityTest::s_frames = nullptr;
 
 TEST_F(QualityTest, InterpolatingTechniquesStayAboveTheFloorAtEveryView) {
-    for (const SquareView& view : kSquareViews) {
+    for (const SquareView& view : {kSquareViews[0], kSquareViews[1], kSquareViews[2], kCornerView}) {
         SCOPED_TRACE(view.name);
         const ViewFrames reference = Reference(*s_frames, view);
         for (Technique technique : {Technique::Interpolated, Technique::InterpolatedCond}) {
@@ -106,6 +107,25 @@ TEST_F(QualityTest, InterpolatingTechniquesStayAboveTheFloorAtEveryView) {
             RecordProperty(std::string(view.name) + "/" + TechniqueName(technique), std::to_string(psnr));
             EXPECT_GE(psnr, kPsnrFloorDb);
         }
+    }
+}
+
+// The map's last column and row carry no neighbour indices (bytes 1 to 3 are 0 there), though
+// a texel there still has a neighbour below or to the right: an interpolating technique that
+// takes those zeros for tile 0 blends the wrong tile into every border it filters across there.
+// Measured at this size over those cells: 33.6 dB while patchworks.fx reads the zero bytes,
+// 53.2 dB once it reads the neighbour's own map texel there. Disabled until it does.
+TEST_F(QualityTest, DISABLED_InterpolatingTechniquesFilterTheMapsLastColumnAndRow) {
+    const ViewFrames reference = Reference(*s_frames, kCornerView);
+    s_frames->draw(Technique::MapEdge);
+    const std::vector<bool> edge = CoverageMask(s_frames->frame());
+    for (Technique technique : {Technique::Interpolated, Technique::InterpolatedCond}) {
+        SCOPED_TRACE(TechniqueName(technique));
+        s_frames->draw(technique);
+        const FrameComparison c = CompareFrames(s_frames->frame(), reference.truth, edge);
+        ASSERT_GT(c.pixels, 200u) << "the map's last column and row are hardly in the frame";
+        RecordProperty(std::string("corner-edge/") + TechniqueName(technique), std::to_string(c.psnrDb));
+        EXPECT_GE(c.psnrDb, kPsnrFloorDb);
     }
 }
 

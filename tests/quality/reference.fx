@@ -58,6 +58,13 @@ vec4 LevelOfDetailPS() {
     return vec4(clamp((lod + 8.0) / 32.0, 0.0, 1.0), 0.0, 0.0, 1.0);
 }
 
+// Black on the map's last column and row of cells, white elsewhere: the cells whose neighbour
+// indices the tile map leaves at 0.
+vec4 MapEdgePS() {
+    float edge = step(127.0, max(uv.x, uv.y) * 128.0);
+    return vec4(vec3(1.0 - edge), 1.0);
+}
+
 // Drawn on white: every pixel the square covers turns black.
 vec4 CoveragePS() { return vec4(0.0, 0.0, 0.0, 1.0); }
 
@@ -92,6 +99,14 @@ technique RenderLevelOfDetail {
     pass P0 {
         VertexShader = SquareVS;
         PixelShader = LevelOfDetailPS;
+        CullMode = NONE;
+    }
+}
+
+technique RenderMapEdge {
+    pass P0 {
+        VertexShader = SquareVS;
+        PixelShader = MapEdgePS;
         CullMode = NONE;
     }
 }

@@ -24,6 +24,7 @@ const SquareView kSquareViews[3] = {
     {"tilted", 1.0f, 60.0f},
 };
 const SquareView kFarView = {"far", 24.0f, 0.0f};
+const SquareView kCornerView = {"corner", 2.0f, 0.0f, -0.8f, 0.6f};
 
 namespace {
 
@@ -54,6 +55,7 @@ const char* const kTechniqueNames[kTechniqueCount] = {
     "RenderGroundTruth",
     "RenderGroundTruthExactLod",
     "RenderLevelOfDetail",
+    "RenderMapEdge",
     "RenderCoverage",
 };
 
@@ -210,7 +212,7 @@ void TechniqueFrames::createGroundTruth(const std::string& tileSetFile) {
 void TechniqueFrames::setView(const SquareView& view) {
     TrackballCamera camera;
     camera.reset(int(m_width), int(m_height));
-    camera.translation.z = -view.distance;
+    camera.translation = {view.panX, view.panY, -view.distance};
     // A negative turn about x takes the top edge away from the viewer.
     const float half = -0.5f * view.tiltDegrees * 3.14159265f / 180.0f;
     camera.rotation = {std::sin(half), 0.0f, 0.0f, std::cos(half)};

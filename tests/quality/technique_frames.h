@@ -10,16 +10,22 @@
 #include <string>
 #include <vector>
 
-// Distance and turn of the camera; the turn is about the screen's x axis, top edge away.
+// Distance, turn and pan of the camera; the turn is about the screen's x axis, top edge away,
+// the pan moves the square in its own units.
 struct SquareView {
     const char* name;
     float distance;
     float tiltDegrees;
+    float panX = 0;
+    float panY = 0;
 };
 // "start" (distance 1), "zoomed-out" (distance 8), "tilted" (distance 1, 60 degrees).
 extern const SquareView kSquareViews[3];
 // "far" (distance 24): tiles smaller than a pixel, where the pre-filtered map draws.
 extern const SquareView kFarView;
+// "corner" (distance 2, panned): the map's last column and row, where its texels carry no
+// neighbour indices, filtered through the tiles' own levels.
+extern const SquareView kCornerView;
 
 enum class Technique {
     TileMap,             // "RenderTileMap"
@@ -30,9 +36,10 @@ enum class Technique {
     GroundTruth,         // the whole virtual texture, the driver's trilinear lookup
     GroundTruthExactLod, // the same with an exactly computed level of detail
     LevelOfDetail,       // the exact level of detail of the virtual texture, encoded in red
+    MapEdge,             // black on the map's last column and row
     Coverage,            // black wherever the square is drawn
 };
-constexpr int kTechniqueCount = 9;
+constexpr int kTechniqueCount = 10;
 const char* TechniqueName(Technique technique);
 
 struct DrawTime {
