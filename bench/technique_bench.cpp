@@ -195,20 +195,27 @@ void MeasureQuality(const FramesSetup& setup, Mosaic* mosaic) {
     }
 }
 
-void BM_Frame(benchmark::State& state, Technique technique, int view) {
+// One iteration draws every timed technique once, in turn: load from elsewhere on the machine
+// then slows all of them alike instead of whichever happened to run at the time.
+void BM_Round(benchmark::State& state, int view) {
     g_Frames->setView(kViews[view]);
     // llvmpipe compiles a program for real at its first draw.
     for (int i = 0; i < 3; ++i)
-        g_Frames->timedDraw(technique);
-    std::vector<DrawTime>& samples = g_Results.samples[{int(technique), view}];
-    samples.clear();
+        for (Technique t : kTimed)
+            g_Frames->timedDraw(t);
+    for (Technique t : kTimed)
+        g_Results.samples[{int(t), view}].clear();
     for (auto _ : state) {
-        const DrawTime time = g_Frames->timedDraw(technique);
-        samples.push_back(time);
-        state.SetIterationTime(time.wallMs * 1e-3);
+        double round = 0;
+        for (Technique t : kTimed) {
+            const DrawTime time = g_Frames->timedDraw(t);
+            g_Results.samples[{int(t), view}].push_back(time);
+            round += time.wallMs;
+        }
+        state.SetIterationTime(round * 1e-3);
     }
-    state.counters["median_ms"] = MedianWall(technique, view);
-    state.counters["median_query_ms"] = MedianGpu(technique, view);
+    for (Technique t : kTimed)
+        state.counters[std::string(TechniqueName(t)) + "_ms"] = MedianWall(t, view);
 }
 
 std::string Fixed(double value, int digits) {
@@ -332,12 +339,10 @@ int main(int argc, char** argv) {
     MeasureQuality(setup, options.mosaic.empty() ? nullptr : &mosaic);
 
     for (int v = 0; v < kViewCount; ++v)
-        for (Technique t : kTimed)
-            benchmark::RegisterBenchmark(
-                (std::string("Frame/") + TechniqueName(t) + "/" + kViews[v].name).c_str(), BM_Frame, t, v)
-                ->Iterations(options.frames)
-                ->UseManualTime()
-                ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("Round/") + kViews[v].name).c_str(), BM_Round, v)
+            ->Iterations(options.frames)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
