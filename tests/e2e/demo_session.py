@@ -1,0 +1,307 @@
+# One run of the real demo under the X server in $DISPLAY: start, find the window, drive it with
+# xdotool, take screenshots with ImageMagick's import, and compare them with tolerance.
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+WINDOW_TITLE = "Vellonix - Tessarine demo"
+ERROR_BOX_TITLE = "DX10 Error"
+
+# The panel's geometry for a back buffer W wide: the dialog stands at W - 170, its controls 35 to the
+# right of that, 125 wide; list rows are 14 pixels high and start 2 below the list's top.
+PANEL_WIDTH = 170
+CONTROL_X = 35
+CONTROL_WIDTH = 125
+BUTTON_TOPS = (10, 34, 58)
+BUTTON_HEIGHT = 22
+TECHNIQUE_LIST = (148, 70)
+TILESET_LIST = (298, 120)
+ROW_HEIGHT = 14
+FIRST_ROW_OFFSET = 2
+
+TECHNIQUE_ROWS = ("No interpolation", "Interpolation", "Interpolation (cond.)", "Packing")
+TILESET_ROWS = ("Pebbles", "Leopard", "Candies", "Peppers", "Pipes", "Towel", "Borders", "Flat")
+
+
+def missing_tools():
+    return [t for t in ("xdotool", "xwininfo", "import", "convert", "compare") if not shutil.which(t)]
+
+
+def run_tool(*args, timeout=20):
+    return subprocess.run(args, capture_output=True, text=True, timeout=timeout)
+
+
+def find_window(title, timeout=10.0, other_than=None):
+    """The id of the newest window with that exact title; None after the timeout. xdotool's own
+    search by name misses windows here, xwininfo does not."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        out = run_tool("xwininfo", "-name", title).stdout
+        m = re.search(r"Window id: (0x[0-9a-fA-F]+)", out)
+        if m and m.group(1) != other_than:
+            return m.group(1)
+        time.sleep(0.05)
+    return None
+
+
+def window_geometry(window):
+    out = run_tool("xwininfo", *(["-root"] if window == "root" else ["-id", window])).stdout
+    fields = {}
+    for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+        m = re.search(re.escape(key) + r":\s+(-?\d+)", out)
+        fields[key] = int(m.group(1)) if m else None
+    return fields
+
+
+class Shot:
+    """A screenshot: the PNG on disk plus its size."""
+
+    def __init__(self, path):
+        self.path = path
+        out = run_tool("identify", "-format", "%w %h", path).stdout.split()
+        self.width, self.height = int(out[0]), int(out[1])
+
+    def rgb(self, x, y, w, h):
+        """Raw 8-bit RGB rows of a region."""
+        data = subprocess.run(
+            ["convert", f"{self.path}[{w}x{h}+{x}+{y}]", "-depth", "8", "rgb:-"],
+            capture_output=True, check=True, timeout=20).stdout
+        return data
+
+    def statistics_line_shown(self):
+        """The yellow statistics line comes last in a frame: without it, no frame has been drawn yet
+        (a new window shows black until then)."""
+        line = self.rgb(0, 0, min(600, self.width), 16)
+        yellow = sum(1 for i in range(0, len(line), 3) if line[i] > 200 and line[i + 1] > 200 and line[i + 2] < 80)
+        return yellow > 300
+
+    def mean_colour(self, x, y, w, h):
+        out = run_tool("convert", f"{self.path}[{w}x{h}+{x}+{y}]", "-format",
+                       "%[fx:255*mean.r] %[fx:255*mean.g] %[fx:255*mean.b]", "info:").stdout
+        return tuple(float(v) for v in out.split())
+
+
+def image_mean_colour(path):
+    out = run_tool("convert", path, "-format", "%[fx:255*mean.r] %[fx:255*mean.g] %[fx:255*mean.b]",
+                   "info:").stdout
+    return tuple(float(v) for v in out.split())
+
+
+class Difference:
+    """How two pictures differ over one region, in 8-bit steps: the mean absolute difference, the
+    largest difference, and the share of pixels that differ by more than 'loose' steps."""
+
+    def __init__(self, mean, peak, loose_share, loose):
+        self.mean, self.peak, self.loose_share, self.loose = mean, peak, loose_share, loose
+
+    def __repr__(self):
+        return (f"mean {self.mean:.3f}, peak {self.peak:.0f}, "
+                f"{100 * self.loose_share:.2f}% of pixels off by more than {self.loose}")
+
+
+def _metric(metric, a, b, region, fuzz=None):
+    w, h, x, y = region
+    args = ["compare", "-metric", metric]
+    if fuzz is not None:
+        args += ["-fuzz", f"{fuzz}%"]
+    args += [f"{a}[{w}x{h}+{x}+{y}]", f"{b}[{w}x{h}+{x}+{y}]", "null:"]
+    out = run_tool(*args).stderr
+    m = re.search(r"\(([0-9.eE+-]+)\)", out) if metric != "AE" else re.match(r"\s*([0-9.eE+-]+)", out)
+    if not m:
+        raise RuntimeError(f"compare gave no {metric}: {out!r}")
+    return float(m.group(1))
+
+
+def difference(a, b, region, loose=24):
+    """a, b: Shot objects of the same size; region: (w, h, x, y)."""
+    mean = 255 * _metric("MAE", a.path, b.path, region)
+    peak = 255 * _metric("PAE", a.path, b.path, region)
+    # -fuzz is a distance in RGB space scaled to the channel range: loose steps in one channel.
+    count = _metric("AE", a.path, b.path, region, fuzz=100 * loose / 255 / 3 ** 0.5)
+    return Difference(mean, peak, count / (region[0] * region[1]), loose)
+
+
+def peak_difference(a, b, region):
+    return 255 * _metric("PAE", a.path, b.path, region)
+
+
+def mean_difference(a, b, region):
+    return 255 * _metric("MAE", a.path, b.path, region)
+
+
+def scene_region(width, height):
+    """Where only the square shows: below the statistics line, left of the panel."""
+    return (width - PANEL_WIDTH - 6, height - 24, 0, 24)
+
+
+class Demo:
+    """The program, started in a working folder, with its window moved to the screen's corner so that
+    the whole drawing area can be captured."""
+
+    def __init__(self, exe, cwd, args=(), out_dir=None, name="demo", message_boxes=False):
+        self.exe, self.cwd, self.name = exe, cwd, name
+        self.out_dir = out_dir or tempfile.mkdtemp(prefix="tessarine-e2e-")
+        os.makedirs(self.out_dir, exist_ok=True)
+        self.stderr_path = os.path.join(self.out_dir, f"{name}.stderr.txt")
+        self._stderr = open(self.stderr_path, "wb")
+        argv = [exe] + ([] if message_boxes else ["-noerrormsgboxes"]) + list(args)
+        self.proc = subprocess.Popen(argv, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=self._stderr)
+        self.window = None
+        self.shots = 0
+
+    # --- process
+    def stderr(self):
+        self._stderr.flush()
+        with open(self.stderr_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def wait_exit(self, timeout=20):
+        try:
+            return self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGKILL)
+            self.proc.wait(timeout=10)
+        self._stderr.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.kill()
+
+    # --- window
+    def wait_window(self, timeout=15.0, replacing=None):
+        """Waits for the program's window (a new one when 'replacing' names the old id), moves it to
+        (0, 0) and waits until its first frame has been drawn."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.proc.poll() is not None:
+                raise AssertionError(f"{self.name} ended with {self.proc.returncode} before showing its window;"
+                                     f" stderr:\n{self.stderr()}")
+            w = find_window(WINDOW_TITLE, timeout=0.5, other_than=replacing)
+            if w:
+                self.window = w
+                break
+        else:
+            raise AssertionError(f"{self.name}: no window titled {WINDOW_TITLE!r} within {timeout} s")
+        # Windows may open partly off the screen, where import cannot see them.
+        run_tool("xdotool", "windowmove", "--sync", self.window, "0", "0", timeout=10)
+        return self.window
+
+    def geometry(self):
+        return window_geometry(self.window)
+
+    # --- input
+    def click(self, x, y, button=1):
+        run_tool("xdotool", "mousemove", "--window", self.window, str(x), str(y), "click", str(button))
+
+    def key(self, name):
+        run_tool("xdotool", "key", "--window", self.window, name)
+
+    def drag(self, button, start, end, steps=1):
+        """Press at start, move to end in equal steps, release there."""
+        args = ["xdotool", "mousemove", "--window", self.window, str(start[0]), str(start[1]),
+                "mousedown", str(button)]
+        for i in range(1, steps + 1):
+            x = start[0] + (end[0] - start[0]) * i // steps
+            y = start[1] + (end[1] - start[1]) * i // steps
+            args += ["sleep", "0.05", "mousemove", "--window", self.window, str(x), str(y)]
+        args += ["sleep", "0.05", "mouseup", str(button)]
+        run_tool(*args)
+
+    def park_mouse(self):
+        """Over the square, away from the panel, so that no control shows its hover look."""
+        run_tool("xdotool", "mousemove", "--window", self.window, "200", "400")
+
+    def mouse_away(self):
+        """Off the window, into the screen's far corner. A window made anew under the pointer (a
+        device change) has made the X server stall ImageMagick's import on softpipe here."""
+        root = window_geometry("root")
+        run_tool("xdotool", "mousemove", str(root["Width"] - 1), str(root["Height"] - 1))
+
+    def resize(self, width, height):
+        run_tool("xdotool", "windowsize", self.window, str(width), str(height))
+
+    # --- pictures
+    def screenshot(self, label):
+        self.shots += 1
+        path = os.path.join(self.out_dir, f"{self.name}-{self.shots:02d}-{label}.png")
+        try:
+            r = run_tool("import", "-window", self.window, path, timeout=15)
+        except subprocess.TimeoutExpired:
+            try:
+                answers = run_tool("xwininfo", "-root", timeout=3).returncode == 0
+            except subprocess.TimeoutExpired:
+                answers = False
+            raise AssertionError(f"import of {self.window} hung for 15 s; the X server "
+                                 + ("still answers" if answers else "answers no other client either"))
+        if r.returncode != 0:
+            raise AssertionError(f"import failed: {r.stderr}")
+        return Shot(path)
+
+    def settled_shot(self, label, timeout=15.0, changed_from=None, size=None, min_change=0.0):
+        """A screenshot of a drawn picture that has stopped changing: two captures in a row agree on
+        the square. With changed_from, waits first for the picture to differ from that shot by more than
+        min_change (the mean difference) over the square."""
+        deadline = time.monotonic() + timeout
+        previous = None
+        while True:
+            shot = self.screenshot(label)
+            ok_size = size is None or (shot.width, shot.height) == size
+            region = scene_region(shot.width, shot.height)
+            ready = ok_size and shot.statistics_line_shown()
+            if ready and changed_from is not None:
+                ready = ((changed_from.width, changed_from.height) != (shot.width, shot.height)
+                         or mean_difference(shot, changed_from, region) > min_change)
+            if ready and previous is not None and (previous.width, previous.height) == (shot.width, shot.height):
+                if peak_difference(shot, previous, region) == 0:
+                    return shot
+            previous = shot if ready else None
+            if time.monotonic() > deadline:
+                raise AssertionError(f"{self.name}: the picture did not settle ({label}) within {timeout} s"
+                                     + (" or never changed" if changed_from is not None else ""))
+            if self.proc.poll() is not None:
+                raise AssertionError(f"{self.name} ended with {self.proc.returncode}; stderr:\n{self.stderr()}")
+            time.sleep(0.05)
+
+
+def control_edges(a, b, x0, y0, w, h, axis, search=8):
+    """Where a semi-transparent control starts and ends along one axis. a and b show the same panel
+    over different pictures of the square: outside a control they differ fully, under it the control
+    damps the difference, on its opaque border they hardly differ. Returns the first and one past
+    the last damped position found within 'search' pixels of the expected edges x0 (or y0) and
+    x0 + w (or y0 + h), judged on the middle half of the control's other extent. 'search' must not
+    reach the next control."""
+    if axis == "x":
+        rx, ry, rw, rh = x0 - search, y0 + h // 4, w + 2 * search, h // 2
+    else:
+        rx, ry, rw, rh = x0 + w // 4, y0 - search, w // 2, h + 2 * search
+    pa, pb = a.rgb(rx, ry, rw, rh), b.rgb(rx, ry, rw, rh)
+    n = rw if axis == "x" else rh
+    other = rh if axis == "x" else rw
+    profile = []
+    for i in range(n):
+        total = 0
+        for j in range(other):
+            px, py = (i, j) if axis == "x" else (j, i)
+            k = (py * rw + px) * 3
+            total += max(abs(pa[k + c] - pb[k + c]) for c in range(3))
+        profile.append(total / other)
+    outside = (sum(profile[:search]) + sum(profile[-search:])) / (2 * search)
+    inside = sorted(profile[search + 2:n - search - 2])
+    inside_level = inside[len(inside) // 2]
+    threshold = (outside + inside_level) / 2
+    damped = [i for i, v in enumerate(profile) if v < threshold]
+    if not damped or outside < 3 * max(inside_level, 1):
+        return None, None, profile
+    origin = (x0 if axis == "x" else y0) - search
+    return origin + damped[0], origin + damped[-1] + 1, profile

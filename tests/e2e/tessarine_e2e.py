@@ -1,0 +1,384 @@
+# End-to-end tests of the demo: the real program under the X server in $DISPLAY, driven with real
+# input (xdotool) and judged from real screenshots (ImageMagick).
+#
+#   tessarine_e2e.py --exe build/app/tessarine --media media --out DIR [unittest arguments]
+#
+# Exits 77 (skipped) without a display or without the X tools. Screenshots stay in DIR.
+import argparse
+import os
+import shutil
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import demo_session as ds  # noqa: E402
+
+EXE = MEDIA = OUT = None
+
+# Two pictures of one state on one device agree to the bit; a little slack covers capture noise.
+SAME_PEAK = 4
+# The reference rasteriser rounds and filters a little differently from the hardware one.
+REFERENCE_MEAN = 1.5
+REFERENCE_LOOSE_SHARE = 0.01
+
+
+def technique_row_y(row):
+    return ds.TECHNIQUE_LIST[0] + ds.FIRST_ROW_OFFSET + ds.ROW_HEIGHT * row + ds.ROW_HEIGHT // 2
+
+
+def tileset_row_y(row):
+    return ds.TILESET_LIST[0] + ds.FIRST_ROW_OFFSET + ds.ROW_HEIGHT * row + ds.ROW_HEIGHT // 2
+
+
+def row_x(width):
+    return width - ds.PANEL_WIDTH + ds.CONTROL_X + 30
+
+
+class DemoTestCase(unittest.TestCase):
+    def out_dir(self):
+        d = os.path.join(OUT, self._testMethodName)
+        os.makedirs(d, exist_ok=True)
+        return d
+
+    def start(self, name, args=(), cwd=None, exe=None, message_boxes=False):
+        demo = ds.Demo(exe or EXE, cwd or MEDIA, args=args, out_dir=self.out_dir(), name=name,
+                       message_boxes=message_boxes)
+        self.addCleanup(demo.kill)
+        return demo
+
+    def assertSame(self, a, b, what):
+        d = ds.difference(a, b, ds.scene_region(a.width, a.height))
+        self.assertLessEqual(d.peak, SAME_PEAK, f"{what}: {d} ({a.path} against {b.path})")
+
+    def assertChanged(self, a, b, what, min_mean=0.05):
+        d = ds.difference(a, b, ds.scene_region(a.width, a.height))
+        self.assertGreater(d.mean, min_mean, f"{what}: {d} ({a.path} against {b.path})")
+        return d
+
+    def close_with_escape(self, demo):
+        demo.park_mouse()
+        demo.key("Escape")
+        code = demo.wait_exit(timeout=20)
+        self.assertEqual(code, 0, f"{demo.name}: Escape ended the program with {code}; stderr:\n{demo.stderr()}")
+        self.assertIsNone(ds.find_window(ds.WINDOW_TITLE, timeout=0.5), "the window is still there")
+
+    def click_row(self, demo, width, y):
+        demo.click(row_x(width), y)
+        demo.park_mouse()
+
+    def assertPanelAt(self, a, b, panel_x):
+        """a and b: the same panel over two different pictures of the square."""
+        left = panel_x + ds.CONTROL_X
+        controls = [(f"button {i + 1}", top, ds.BUTTON_HEIGHT) for i, top in enumerate(ds.BUTTON_TOPS)]
+        controls += [("technique list",) + ds.TECHNIQUE_LIST, ("tile-set list",) + ds.TILESET_LIST]
+        for name, top, height in controls:
+            with self.subTest(control=name):
+                x0, x1, profile = ds.control_edges(a, b, left, top, ds.CONTROL_WIDTH, height, "x", 6)
+                self.assertIsNotNone(x0, f"{name}: no control found near x = {left}; profile {profile}")
+                self.assertLessEqual(abs(x0 - left), 1, f"{name}: left edge at {x0}, not {left}")
+                self.assertLessEqual(abs(x1 - (left + ds.CONTROL_WIDTH)), 1, f"{name}: right edge at {x1}")
+                # The buttons stand 2 pixels apart.
+                search = 2 if name.startswith("button") else 6
+                y0, y1, profile = ds.control_edges(a, b, left, top, ds.CONTROL_WIDTH, height, "y", search)
+                self.assertIsNotNone(y0, f"{name}: no control found near y = {top}; profile {profile}")
+                self.assertLessEqual(abs(y0 - top), 1, f"{name}: top edge at {y0}, not {top}")
+                self.assertLessEqual(abs(y1 - (top + height)), 1, f"{name}: bottom edge at {y1}, not {top + height}")
+
+
+class WindowAndPanel(DemoTestCase):
+    def test_title_size_panel_and_statistics_line(self):
+        demo = self.start("start")
+        window = demo.wait_window()
+        geometry = demo.geometry()
+        self.assertEqual((geometry["Width"], geometry["Height"]), (1024, 768), geometry)
+        start = demo.settled_shot("start")
+        self.assertEqual((start.width, start.height), (1024, 768))
+
+        # The statistics line: yellow text at the top left, on top of the square (settled_shot waits
+        # for it); nothing yellow of that kind below it.
+        below = start.rgb(0, 40, 600, 16)
+        yellow = sum(1 for i in range(0, len(below), 3)
+                     if below[i] > 200 and below[i + 1] > 200 and below[i + 2] < 80)
+        self.assertLess(yellow, 30, "the square itself is that yellow: the statistics line check means nothing")
+
+        # Another tile set puts another picture under the same panel.
+        self.click_row(demo, 1024, tileset_row_y(7))
+        flat = demo.settled_shot("flat", changed_from=start)
+        self.assertPanelAt(start, flat, 1024 - ds.PANEL_WIDTH)
+        self.assertEqual(demo.window, window)
+        self.close_with_escape(demo)
+
+
+class TileSetList(DemoTestCase):
+    def test_each_row_builds_its_tile_set_and_keeps_the_technique(self):
+        demo = self.start("tilesets")
+        demo.wait_window()
+        start = demo.settled_shot("start")
+        region = ds.scene_region(1024, 768)
+        means = {name: ds.image_mean_colour(os.path.join(MEDIA, f"4x4.{name.lower()}.png"))
+                 for name in ds.TILESET_ROWS}
+        self.assertLess(max(abs(s - f) for s, f in zip(start.mean_colour(*region[2:], *region[:2]),
+                                                       means["Pipes"])), 4, "the start is not Pipes")
+
+        # A technique other than the start's, so that a reset of the technique would show.
+        self.click_row(demo, 1024, technique_row_y(0))
+        previous = demo.settled_shot("no-interpolation", changed_from=start)
+        self.assertChanged(start, previous, "No interpolation after Interpolation")
+
+        for row, name in enumerate(ds.TILESET_ROWS):
+            with self.subTest(tileset=name):
+                self.click_row(demo, 1024, tileset_row_y(row))
+                shot = demo.settled_shot(name.lower(), changed_from=previous)
+                self.assertChanged(previous, shot, f"{name} after the previous tile set")
+                colour = shot.mean_colour(*region[2:], *region[:2])
+                # The square shows every tile about equally often: its mean colour is the picture's.
+                nearest = min(means, key=lambda n: max(abs(s - f) for s, f in zip(colour, means[n])))
+                self.assertEqual(nearest, name, f"mean colour {colour}, {name} has {means[name]}")
+                self.assertLess(max(abs(s - f) for s, f in zip(colour, means[name])), 4)
+                previous = shot
+
+        # Picking the technique that was current changes nothing: the rebuilds kept it.
+        self.click_row(demo, 1024, technique_row_y(0))
+        time.sleep(0.5)
+        again = demo.settled_shot("no-interpolation-again")
+        self.assertSame(previous, again, "No interpolation picked again after the tile-set rows")
+        self.click_row(demo, 1024, technique_row_y(1))
+        interpolated = demo.settled_shot("interpolation", changed_from=again)
+        self.assertChanged(again, interpolated, "Interpolation after No interpolation")
+        self.close_with_escape(demo)
+
+
+class TechniqueList(DemoTestCase):
+    def test_rows_pick_their_techniques(self):
+        demo = self.start("techniques")
+        demo.wait_window()
+        start = demo.settled_shot("start")
+        # Tilted and farther away, so that tiles shrink towards the horizon and seams show.
+        demo.drag(1, (400, 300), (400, 450), steps=4)
+        demo.drag(2, (400, 300), (400, 420), steps=4)
+        demo.park_mouse()
+        view = demo.settled_shot("interpolation", changed_from=start)
+
+        shots = {}
+        for row, name in enumerate(ds.TECHNIQUE_ROWS):
+            self.click_row(demo, 1024, technique_row_y(row))
+            time.sleep(0.3)
+            shots[name] = demo.settled_shot(name.replace(" ", "-").replace("(", "").replace(")", "").replace(".", ""))
+        self.assertSame(view, shots["Interpolation"], "Interpolation is the start's technique")
+        # Without interpolation across tile borders, seams show where tiles meet.
+        seams = ds.difference(shots["No interpolation"], shots["Interpolation"], ds.scene_region(1024, 768))
+        self.assertGreaterEqual(seams.peak, 16, f"No interpolation against Interpolation: {seams}")
+        # The conditional technique draws the same picture; packing has no seams either.
+        for name in ("Interpolation (cond.)", "Packing"):
+            with self.subTest(technique=name):
+                d = ds.difference(shots[name], shots["Interpolation"], ds.scene_region(1024, 768))
+                self.assertLess(d.peak, 16, f"{name} against Interpolation: {d}")
+                self.assertChanged(shots["No interpolation"], shots[name], f"{name} after No interpolation")
+        self.close_with_escape(demo)
+
+
+class ReloadShader(DemoTestCase):
+    def test_f5_goes_back_to_interpolation_and_keeps_the_tile_set(self):
+        demo = self.start("reload")
+        demo.wait_window()
+        start = demo.settled_shot("start")
+        self.click_row(demo, 1024, tileset_row_y(7))
+        flat = demo.settled_shot("flat", changed_from=start)
+        self.click_row(demo, 1024, technique_row_y(0))
+        unfiltered = demo.settled_shot("flat-no-interpolation", changed_from=flat)
+        demo.key("F5")
+        reloaded = demo.settled_shot("after-f5", changed_from=unfiltered)
+        self.assertSame(flat, reloaded, "after F5: Interpolation over the same Flat textures")
+        self.close_with_escape(demo)
+
+
+class ReferenceDevice(DemoTestCase):
+    def toggle(self, demo, label, changed_from):
+        old = demo.window
+        demo.mouse_away()
+        demo.key("F3")
+        # Only a new window loads the other rasteriser.
+        demo.wait_window(timeout=30, replacing=old)
+        self.assertNotEqual(demo.window, old)
+        return demo.settled_shot(label, timeout=40, changed_from=changed_from)
+
+    def test_f3_switches_to_softpipe_and_back_drawing_the_same_picture(self):
+        # The second build of the run on each device: the tile map's generator runs on from build
+        # to build, so only builds with the same number show the same map.
+        hardware_first = self.start("hardware-first")
+        hardware_first.wait_window()
+        h1 = hardware_first.settled_shot("hardware-build1")
+        s2 = self.toggle(hardware_first, "reference-build2", h1)
+        self.assertNotIn("Reference device", hardware_first.stderr(), "F3 showed the start-up warning")
+        self.toggle(hardware_first, "hardware-build3", s2)
+        self.close_with_escape(hardware_first)
+
+        reference_first = self.start("reference-first", args=["-forceref"])
+        reference_first.wait_window(timeout=30)
+        s1 = reference_first.settled_shot("reference-build1", timeout=40)
+        self.assertIn("Reference device", reference_first.stderr(), "-forceref without the warning")
+        h2 = self.toggle(reference_first, "hardware-build2", s1)
+        self.close_with_escape(reference_first)
+
+        for what, a, b in (("first build", h1, s1), ("second build", h2, s2)):
+            with self.subTest(build=what):
+                d = ds.difference(a, b, ds.scene_region(1024, 768))
+                self.assertLess(d.mean, REFERENCE_MEAN, f"{what}, softpipe against llvmpipe: {d}")
+                self.assertLess(d.loose_share, REFERENCE_LOOSE_SHARE, f"{what}, softpipe against llvmpipe: {d}")
+        # Different builds draw different maps: the comparison above can tell them apart.
+        self.assertChanged(h1, h2, "the first and second build")
+
+
+class WindowResize(DemoTestCase):
+    def test_resize_resets_the_camera_and_moves_the_panel(self):
+        fresh = self.start("fresh-800x600", args=["-width:800", "-height:600"])
+        fresh.wait_window()
+        expected = fresh.settled_shot("start", size=(800, 600))
+        self.close_with_escape(fresh)
+
+        demo = self.start("resized")
+        demo.wait_window()
+        start = demo.settled_shot("start")
+        demo.drag(3, (300, 400), (420, 340), steps=3)  # pan
+        demo.drag(2, (300, 400), (300, 300), steps=3)  # nearer
+        demo.park_mouse()
+        moved = demo.settled_shot("panned-and-zoomed", changed_from=start)
+        self.assertChanged(start, moved, "pan and zoom")
+
+        demo.resize(800, 600)
+        resized = demo.settled_shot("800x600", size=(800, 600))
+        geometry = demo.geometry()
+        self.assertEqual((geometry["Width"], geometry["Height"]), (800, 600), geometry)
+        # The camera is back at its start: the picture is a fresh 800 x 600 start's.
+        self.assertSame(expected, resized, "after the resize")
+
+        self.click_row(demo, 800, tileset_row_y(7))
+        flat = demo.settled_shot("800x600-flat", changed_from=resized)
+        self.assertPanelAt(resized, flat, 800 - ds.PANEL_WIDTH)
+        self.close_with_escape(demo)
+
+
+class QuitAfterFrame(DemoTestCase):
+    def test_screenshot_option_writes_the_frame_that_the_window_shows(self):
+        path = os.path.join(self.out_dir(), "quit-after-frame.png")
+        if os.path.exists(path):
+            os.remove(path)
+        demo = self.start("quit", args=["-quitafterframe:3", f"-screenshot:{path}"])
+        code = demo.wait_exit(timeout=30)
+        self.assertEqual(code, 0, demo.stderr())
+        written = ds.Shot(path)
+        self.assertEqual((written.width, written.height), (1024, 768))
+
+        live = self.start("live")
+        live.wait_window()
+        shown = live.settled_shot("start")
+        self.assertSame(written, shown, "the -screenshot file against the window")
+        self.close_with_escape(live)
+
+
+def damaged_media(kind):
+    """A copy of media/ whose effect file is missing or does not compile."""
+    folder = tempfile.mkdtemp(prefix="tessarine-media-")
+    for name in os.listdir(MEDIA):
+        shutil.copy(os.path.join(MEDIA, name), folder)
+    damage(folder, kind)
+    return folder
+
+
+def damage(folder, kind):
+    fx = os.path.join(folder, "patchworks.fx")
+    if kind == "missing":
+        os.remove(fx)
+    elif kind == "broken":
+        with open(fx, "a") as f:
+            f.write("\nthis line is no GLSL and no effect syntax {\n")
+    elif kind != "intact":
+        raise ValueError(kind)
+
+
+FIND_TEXT = 'DXUTFindDXSDKMediaFileCch( str, MAX_PATH, L"patchworks.fx" )'
+COMPILE_TEXT = ('D3DX10CreateEffectFromFile( str, NULL, NULL, "fx_4_0", 0, 0, pd3dDevice, NULL, NULL, '
+                '&g_pEffect10, NULL, NULL )')
+
+
+class EffectFileFailures(DemoTestCase):
+    def program_without_media(self):
+        """A copy of the program where the media search finds no effect file next to it."""
+        folder = tempfile.mkdtemp(prefix="tessarine-bin-")
+        # Nested, so that not even the folder above the program's holds a media/ folder.
+        os.mkdir(os.path.join(folder, "bin"))
+        exe = os.path.join(folder, "bin", "tessarine")
+        shutil.copy(EXE, exe)
+        self.addCleanup(shutil.rmtree, folder, True)
+        return exe
+
+    def assertFatal(self, demo, text):
+        code = demo.wait_exit(timeout=30)
+        self.assertEqual(code, 255, f"exit code {code}; stderr:\n{demo.stderr()}")
+        lines = demo.stderr().splitlines()
+        self.assertIn(text, lines, demo.stderr())
+        self.assertIsNone(ds.find_window(ds.WINDOW_TITLE, timeout=0.3), "the window outlived the error")
+
+    def test_at_start(self):
+        for kind, text in (("missing", FIND_TEXT), ("broken", COMPILE_TEXT)):
+            with self.subTest(effect_file=kind):
+                folder = damaged_media(kind)
+                self.addCleanup(shutil.rmtree, folder, True)
+                demo = self.start(f"start-{kind}", cwd=folder, exe=self.program_without_media())
+                self.assertFatal(demo, text)
+
+    def test_at_reload(self):
+        for kind, text in (("missing", FIND_TEXT), ("broken", COMPILE_TEXT)):
+            with self.subTest(effect_file=kind):
+                folder = damaged_media("intact")
+                self.addCleanup(shutil.rmtree, folder, True)
+                demo = self.start(f"reload-{kind}", cwd=folder, exe=self.program_without_media())
+                demo.wait_window()
+                demo.settled_shot("start")
+                damage(folder, kind)
+                demo.key("F5")
+                self.assertFatal(demo, text)
+
+    def test_message_box_then_exit(self):
+        folder = damaged_media("broken")
+        self.addCleanup(shutil.rmtree, folder, True)
+        demo = self.start("message-box", cwd=folder, message_boxes=True)
+        box = ds.find_window(ds.ERROR_BOX_TITLE, timeout=20)
+        self.assertIsNotNone(box, f"no box captioned {ds.ERROR_BOX_TITLE!r}; stderr:\n{demo.stderr()}")
+        # The box holds the program until it is dismissed.
+        time.sleep(0.5)
+        self.assertIsNone(demo.proc.poll(), "the program ended while its box was up")
+        shot_path = os.path.join(self.out_dir(), "dx10-error-box.png")
+        ds.run_tool("import", "-window", box, shot_path)
+        box_shot = ds.Shot(shot_path)
+        self.assertGreater(box_shot.width, 100)
+        self.assertIn(COMPILE_TEXT, demo.stderr().splitlines())
+        ds.run_tool("xdotool", "key", "--window", box, "Return")
+        code = demo.wait_exit(timeout=20)
+        self.assertEqual(code, 255, demo.stderr())
+        self.assertIsNone(ds.find_window(ds.ERROR_BOX_TITLE, timeout=0.3), "the box is still up")
+
+
+def main():
+    global EXE, MEDIA, OUT
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--media", required=True)
+    parser.add_argument("--out", required=True)
+    args, rest = parser.parse_known_args()
+    EXE, MEDIA, OUT = os.path.abspath(args.exe), os.path.abspath(args.media), os.path.abspath(args.out)
+    if not os.environ.get("DISPLAY"):
+        print("no X display: skipped")
+        sys.exit(77)
+    missing = ds.missing_tools()
+    if missing:
+        print("missing " + ", ".join(missing) + ": skipped")
+        sys.exit(77)
+    os.makedirs(OUT, exist_ok=True)
+    unittest.main(argv=[sys.argv[0], "-v"] + rest)
+
+
+if __name__ == "__main__":
+    main()
