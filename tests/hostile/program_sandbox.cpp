@@ -102,8 +102,12 @@ std::string ProgramSandbox::window(int seconds) const {
         }
         while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
             id.pop_back();
-        if (!id.empty())
+        if (!id.empty()) {
+            // The window is mapped before the device exists and may still be placed and sized;
+            // input is only sure to land once the first frames are out.
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
             return id;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return {};
