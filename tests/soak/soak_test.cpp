@@ -14,6 +14,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -63,6 +64,7 @@ std::vector<LiveCounts> g_DeviceEnds;
 std::vector<LiveCounts> g_LiveAtCreation;
 
 bool OnlyTheDeviceIsLeft();
+void KeepSharedLibrariesLoaded();
 
 LiveCounts TakeLiveCounts() {
     std::string counts;
@@ -79,6 +81,7 @@ void CALLBACK SoakDeviceDestroyed(void* pUserContext) {
 HRESULT CALLBACK SoakDeviceCreated(ID3D10Device* pd3dDevice, const DXGI_SURFACE_DESC* pBackBufferSurfaceDesc,
                                    void* pUserContext) {
     g_LiveAtCreation.push_back(TakeLiveCounts());
+    KeepSharedLibrariesLoaded();
     return OnD3D10DeviceCreated(pd3dDevice, pBackBufferSurfaceDesc, pUserContext);
 }
 
@@ -102,6 +105,19 @@ long HeapKiB() {
     const struct mallinfo2 info = mallinfo2();
     return long((info.uordblks + info.hblkhd) / 1024);
 #endif
+}
+
+// The GL driver is loaded anew with each device and unloaded with it; what it leaks would then be
+// reported from an unknown module, which no suppression can name. Held loaded, it keeps its name.
+void KeepSharedLibrariesLoaded() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        const size_t path = line.find('/');
+        if (path == std::string::npos || line.find(".so", path) == std::string::npos)
+            continue;
+        dlopen(line.c_str() + path, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    }
 }
 
 void Select(CDXUTListBox* list, int row, int controlId) {
@@ -155,6 +171,7 @@ TEST_F(Soak, AnHourOfUseLeavesNothingBehindAndMemoryStaysFlat) {
 
     std::vector<std::function<void()>> steps;
     steps.push_back([] {
+        KeepSharedLibrariesLoaded();
         DXUTSetCallbackD3D10DeviceDestroyed(SoakDeviceDestroyed);
         DXUTSetCallbackD3D10DeviceCreated(SoakDeviceCreated);
     });
