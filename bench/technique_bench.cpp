@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -264,13 +265,18 @@ void PrintTable(const FramesSetup& setup, const Options& options) {
         tiles, tiles / 1048576.0, whole, whole / 1048576.0, 100.0 * tiles / whole, whole / tiles);
 }
 
-void WriteJson(const FramesSetup& setup, const Options& options) {
-    std::FILE* out = std::fopen(options.json.c_str(), "w");
+// Opened before the run, so that a path that cannot be written stops it before the minutes of
+// measuring rather than after them.
+std::FILE* OpenJson(const std::string& path) {
+    std::FILE* out = std::fopen(path.c_str(), "w");
     if (out == nullptr) {
-        std::fprintf(stderr, "technique_bench: cannot write %s: %s\n", options.json.c_str(),
-                     std::strerror(errno));
+        std::fprintf(stderr, "technique_bench: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
         std::exit(1);
     }
+    return out;
+}
+
+void WriteJson(std::FILE* out, const FramesSetup& setup, const Options& options) {
     std::fprintf(out, "{\n  \"renderer\": \"%s\",\n  \"width\": %u,\n  \"height\": %u,\n  \"frames\": %d,\n",
                  g_Frames->renderer().c_str(), setup.width, setup.height, options.frames);
     std::fprintf(out, "  \"tile_set\": \"%s\",\n  \"tile_width\": %u,\n", options.tileSet.c_str(),
@@ -325,6 +331,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 2;
 
+    std::FILE* json = options.json.empty() ? nullptr : OpenJson(options.json);
     FramesSetup setup;
     setup.tileSetFile =
         options.tileSet.find('/') == std::string::npos ? MediaDir() + "/" + options.tileSet : options.tileSet;
@@ -347,8 +354,8 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     PrintTable(setup, options);
-    if (!options.json.empty())
-        WriteJson(setup, options);
+    if (json != nullptr)
+        WriteJson(json, setup, options);
     if (!options.mosaic.empty()) {
         std::string error;
         if (!writePng8(options.mosaic, mosaic.width, mosaic.height, 3, mosaic.rgb.data(), &error)) {
