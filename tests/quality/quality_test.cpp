@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -177,6 +178,58 @@ TEST_F(QualityTest, GroundTruthIsTheTileMapsPicture) {
         for (size_t c = 0; c < 3; ++c)
             differing += level[4 * i + c] != preFiltered.texels[4 * i + c];
     EXPECT_EQ(differing, 0u);
+}
+
+struct CoveredBox {
+    int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
+    int topWidth = 0, bottomWidth = 0; // covered pixels in the first and last covered row
+};
+
+CoveredBox Covered(const std::vector<bool>& mask, int width) {
+    CoveredBox box;
+    for (size_t i = 0; i < mask.size(); ++i) {
+        if (!mask[i])
+            continue;
+        const int x = int(i % size_t(width)), y = int(i / size_t(width));
+        box.left = std::min(box.left, x);
+        box.right = std::max(box.right, x);
+        box.top = std::min(box.top, y);
+        box.bottom = std::max(box.bottom, y);
+    }
+    for (int x = 0; x < width; ++x) {
+        box.topWidth += mask[size_t(box.top) * width + x];
+        box.bottomWidth += mask[size_t(box.bottom) * width + x];
+    }
+    return box;
+}
+
+// The frames are the demo's: its projection and camera put the square where they put it on
+// screen. At distance 8 the square spans 1 / (8 tan(0.785 / 2)) of the half-height, 29 of the
+// 96 pixels, and as many across; tilted, its top edge is the far one.
+TEST_F(QualityTest, ViewsPutTheSquareWhereTheDemosCameraPutsIt) {
+    const double halfSide = 96.0 / (8.0 * std::tan(0.785 / 2.0));
+    s_frames->setView(kSquareViews[1]);
+    s_frames->draw(Technique::Coverage);
+    const CoveredBox far = Covered(CoverageMask(s_frames->frame()), 256);
+    EXPECT_NEAR(far.right - far.left + 1, 2 * halfSide, 1.5);
+    EXPECT_NEAR(far.bottom - far.top + 1, 2 * halfSide, 1.5);
+    EXPECT_NEAR(0.5 * (far.left + far.right + 1), 128, 1);
+    EXPECT_NEAR(0.5 * (far.top + far.bottom + 1), 96, 1);
+
+    s_frames->setView(kSquareViews[2]);
+    s_frames->draw(Technique::Coverage);
+    const CoveredBox tilted = Covered(CoverageMask(s_frames->frame()), 256);
+    EXPECT_GT(tilted.top, 0) << "the far edge lies inside the frame";
+    EXPECT_LT(tilted.topWidth, tilted.bottomWidth);
+}
+
+// A setup that cannot be built says why and ends with exit code 1, before any frame.
+TEST(TechniqueFramesDeathTest, AnEffectThatDoesNotLoadEndsTheSetup) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    FramesSetup setup = SmallSetup();
+    setup.referenceFile = "/nonexistent/reference.fx";
+    EXPECT_EXIT(TechniqueFrames frames(setup), ::testing::ExitedWithCode(1),
+                "the effect does not load: /nonexistent/reference.fx");
 }
 
 TEST(FrameCompareTest, PsnrOverTheMaskedPixelsOnly) {
