@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -32,13 +34,24 @@ constexpr double kPsnrFloorDb = 45.0;
 
 // The shipped pipes picture reduced twice: 16-texel tiles that still match along their edges,
 // so that the whole virtual texture (2048 texels square) is quick to build.
+std::string g_SmallTileSetDir;
+
+void RemoveSmallTileSet() {
+    std::remove((g_SmallTileSetDir + "/4x4.small.png").c_str());
+    rmdir(g_SmallTileSetDir.c_str());
+}
+
 std::string SmallTileSet() {
     static std::string path;
     if (!path.empty())
         return path;
-    char pattern[] = "/tmp/tessarine-quality-XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tessarine-quality-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
         return path;
+    g_SmallTileSetDir = pattern;
+    std::atexit(RemoveSmallTileSet);
     std::unique_ptr<ImageRGBA> full = LoadTileSetRGBA((MediaDir() + "/4x4.pipes.png").c_str());
     LevelChain chain = BuildLevelChain(std::move(full), 3, AlphaRule::Keep);
     ImageRGBA& small = *chain[2];
@@ -46,7 +59,7 @@ std::string SmallTileSet() {
     for (size_t i = 0; i < rgb.size() / 3; ++i)
         for (size_t c = 0; c < 3; ++c)
             rgb[3 * i + c] = small.getData()[4 * i + c];
-    const std::string file = std::string(pattern) + "/4x4.small.png";
+    const std::string file = pattern + "/4x4.small.png";
     if (writePng8(file, small.getWidth(), small.getHeight(), 3, rgb.data()))
         path = file;
     return path;
