@@ -24,7 +24,8 @@ struct Options {
     std::string json;
     std::string mosaic;
     std::string tileSet = "4x4.pipes.png";
-    std::string effect; // a scratch copy of patchworks.fx, to try a change
+    std::string effect;     // a scratch copy of patchworks.fx, to try a change
+    bool reference = false; // softpipe in place of the default driver
 };
 
 const Technique kTimed[] = {Technique::TileMap, Technique::Interpolated, Technique::InterpolatedCond,
@@ -89,6 +90,8 @@ Options ParseOptions(int* argc, char** argv) {
             options.json = value;
         } else if (TakeValue(argv[i], "--mosaic", &value)) {
             options.mosaic = value;
+        } else if (std::strcmp(argv[i], "--reference") == 0) {
+            options.reference = true;
         } else if (TakeValue(argv[i], "--effect", &value)) {
             options.effect = value;
         } else if (TakeValue(argv[i], "--tileset", &value)) {
@@ -333,6 +336,8 @@ int main(int argc, char** argv) {
 
     std::FILE* json = options.json.empty() ? nullptr : OpenJson(options.json);
     FramesSetup setup;
+    if (options.reference)
+        setup.driver = D3D10_DRIVER_TYPE_REFERENCE;
     setup.tileSetFile =
         options.tileSet.find('/') == std::string::npos ? MediaDir() + "/" + options.tileSet : options.tileSet;
     setup.effectFile = options.effect.empty() ? MediaDir() + "/patchworks.fx" : options.effect;

@@ -102,7 +102,7 @@ const char* TechniqueName(Technique technique) {
 }
 
 TechniqueFrames::TechniqueFrames(const FramesSetup& setup) : m_width(setup.width), m_height(setup.height) {
-    if (FAILED(D3D10CreateDeviceOffscreen(D3D10_DRIVER_TYPE_HARDWARE, m_width, m_height, &m_device)))
+    if (FAILED(D3D10CreateDeviceOffscreen(setup.driver, m_width, m_height, &m_device)))
         Fail("no offscreen device");
     CreateTileTextures(m_device, setup.tileSetFile.c_str());
     m_tileWidth = uint32_t(g_TileWidth);

@@ -48,6 +48,7 @@ struct DrawTime {
 };
 
 struct FramesSetup {
+    D3D10_DRIVER_TYPE driver = D3D10_DRIVER_TYPE_HARDWARE; // REFERENCE is softpipe
     UINT width = 1024;
     UINT height = 768;
     std::string tileSetFile;
