@@ -71,6 +71,10 @@ vec3 BilinearAcrossTiles(vec2 m, int level) {
     ivec2 cellLo = lo / w;
     ivec2 cellHi = hi / w;
     uvec4 tiles = texelFetch(TileMap, cellLo, 0);
+    // The map's last column and row carry no neighbour indices (0 there), but a texel there can
+    // still reach one neighbour, the cell below or to the right, and that cell is cellHi.
+    if (cellLo.x == int(kMapCells) - 1 || cellLo.y == int(kMapCells) - 1)
+        tiles.gba = uvec3(texelFetch(TileMap, cellHi, 0).r);
     bool right = cellHi.x != cellLo.x;
     bool down = cellHi.y != cellLo.y;
     uint t00 = tiles.r;

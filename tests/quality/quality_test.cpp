@@ -127,9 +127,9 @@ TEST_F(QualityTest, InterpolatingTechniquesStayAboveTheFloorAtEveryView) {
 // The map's last column and row carry no neighbour indices (bytes 1 to 3 are 0 there), though
 // a texel there still has a neighbour below or to the right: an interpolating technique that
 // takes those zeros for tile 0 blends the wrong tile into every border it filters across there.
-// Measured at this size over those cells: 33.6 dB while patchworks.fx reads the zero bytes,
-// 53.2 dB once it reads the neighbour's own map texel there. Disabled until it does.
-TEST_F(QualityTest, DISABLED_InterpolatingTechniquesFilterTheMapsLastColumnAndRow) {
+// Measured at this size over those cells: 33.6 dB when the effect reads the zero bytes, 53.2 dB
+// when it reads the neighbour's own map texel there.
+TEST_F(QualityTest, InterpolatingTechniquesFilterTheMapsLastColumnAndRow) {
     const ViewFrames reference = Reference(*s_frames, kCornerView);
     s_frames->draw(Technique::MapEdge);
     const std::vector<bool> edge = CoverageMask(s_frames->frame());
