@@ -71,10 +71,19 @@ TEST_P(DamagedEffect, EndsWithTheSystemsTextOrDrawsOn) {
         EXPECT_FALSE(std::filesystem::exists(shot)) << "a frame was shown after the failure";
     } else {
         EXPECT_EQ(end.exitCode, 0) << end.err;
-        // The frames were drawn to the end: the last one is on disk at the window's size.
+        // The frames were drawn to the end: the last one is on disk at the window's size, with
+        // the statistics line that each frame draws after the square.
         std::unique_ptr<ImageRGB> frame(loadImage<ImageRGB>(shot.c_str()));
-        EXPECT_EQ(frame->getWidth(), 1024u);
-        EXPECT_EQ(frame->getHeight(), 768u);
+        ASSERT_EQ(frame->getWidth(), 1024u);
+        ASSERT_EQ(frame->getHeight(), 768u);
+        int yellow = 0;
+        const unsigned char* rgb = frame->getData();
+        for (size_t y = 0; y < 15; ++y)
+            for (size_t x = 0; x < 400; ++x) {
+                const unsigned char* p = rgb + (y * 1024 + x) * 3;
+                yellow += p[0] > 200 && p[1] > 200 && p[2] < 80;
+            }
+        EXPECT_GT(yellow, 100) << "no statistics line in " << shot;
     }
 }
 
