@@ -66,42 +66,61 @@ TEST_P(DamagedTileSet, ClickingItsRowEndsWithTheImageLibrarysMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, DamagedTileSet,
-    ::testing::Values(TileSetCase{"Deleted", [](const std::string& path) { std::filesystem::remove(path); },
-                                  "ImageFormat_PNG::load - cannot open 4x4.flat.png"},
-                      TileSetCase{"Truncated", [](const std::string& path) { Truncate(path, 200); },
-                                  "ImageFormat_PNG::load - corrupted PNG file (4x4.flat.png): "},
-                      TileSetCase{"HeaderOnly", [](const std::string& path) { Truncate(path, 33); },
-                                  "ImageFormat_PNG::load - corrupted PNG file (4x4.flat.png): "},
-                      TileSetCase{"Empty", [](const std::string& path) { Truncate(path, 0); },
-                                  "ImageFormat_PNG::load - corrupted PNG file (4x4.flat.png): "},
-                      TileSetCase{"NotAPicture",
-                                  [](const std::string& path) { WriteText(path, "4x4 tiles, honest\n"); },
-                                  "ImageFormat_PNG::load - corrupted PNG file (4x4.flat.png): "},
-                      TileSetCase{"AFolder",
-                                  [](const std::string& path) {
-                                      std::filesystem::remove(path);
-                                      std::filesystem::create_directory(path);
-                                  },
-                                  "ImageFormat_PNG::load - corrupted PNG file (4x4.flat.png): "},
-                      TileSetCase{"WithAlpha",
-                                  [](const std::string& path) {
-                                      ASSERT_TRUE(writePng8(path, 256, 256, 4, Flat(256, 4).data()));
-                                  },
-                                  "loadImage<> - Image format mismatch! (4x4.flat.png)"},
-                      TileSetCase{"SixteenBit",
-                                  [](const std::string& path) {
-                                      PngWriteOptions options;
-                                      options.width = options.height = 64;
-                                      options.bitDepth = 16;
-                                      ASSERT_TRUE(writePng(path, options, Flat(64, 6).data()));
-                                  },
-                                  "ImageFormat_PNG::load - unsupported bit depth (16 bit in 4x4.flat.png)"},
-                      TileSetCase{"NotSquare",
-                                  [](const std::string& path) {
-                                      std::vector<uint8_t> pixels(size_t(256) * 128 * 3, 90);
-                                      ASSERT_TRUE(writePng8(path, 256, 128, 3, pixels.data()));
-                                  },
-                                  "TileSet::load - unsupported tile set size (256 x 128 in 4x4.flat.png)"}),
+    ::testing::Values(
+        TileSetCase{"Deleted", [](const std::string& path) { std::filesystem::remove(path); },
+                    "ImageFormat_PNG::load - cannot open 4x4.flat.png"},
+        TileSetCase{"Truncated", [](const std::string& path) { Truncate(path, 200); },
+                    "ImageFormat_PNG::load - corrupted PNG file (4x4.flat.png): "},
+        TileSetCase{"HeaderOnly", [](const std::string& path) { Truncate(path, 33); },
+                    "ImageFormat_PNG::load - corrupted PNG file (4x4.flat.png): "},
+        TileSetCase{"Empty", [](const std::string& path) { Truncate(path, 0); },
+                    "ImageFormat_PNG::load - corrupted PNG file (4x4.flat.png): "},
+        TileSetCase{"NotAPicture", [](const std::string& path) { WriteText(path, "4x4 tiles, honest\n"); },
+                    "ImageFormat_PNG::load - corrupted PNG file (4x4.flat.png): "},
+        TileSetCase{"AFolder",
+                    [](const std::string& path) {
+                        std::filesystem::remove(path);
+                        std::filesystem::create_directory(path);
+                    },
+                    "ImageFormat_PNG::load - corrupted PNG file (4x4.flat.png): "},
+        TileSetCase{
+            "WithAlpha",
+            [](const std::string& path) { ASSERT_TRUE(writePng8(path, 256, 256, 4, Flat(256, 4).data())); },
+            "loadImage<> - Image format mismatch! (4x4.flat.png)"},
+        TileSetCase{"SixteenBit",
+                    [](const std::string& path) {
+                        PngWriteOptions options;
+                        options.width = options.height = 64;
+                        options.bitDepth = 16;
+                        ASSERT_TRUE(writePng(path, options, Flat(64, 6).data()));
+                    },
+                    "ImageFormat_PNG::load - unsupported bit depth (16 bit in 4x4.flat.png)"},
+        // A header that promises far more than the file holds: refused before the allocation.
+        TileSetCase{
+            "HugeHeader",
+            [](const std::string& path) {
+                PngFile png = ParsePng(ReadFileBytes(path));
+                WriteBigEndian32(png.chunks.at(0).data.data(), 40000);
+                WriteBigEndian32(png.chunks.at(0).data.data() + 4, 40000);
+                WriteFileBytes(path, SerializePng(png));
+            },
+            "ImageFormat_PNG::load - image too large to decode (40000 x 40000 pixels in 4x4.flat.png)"},
+        // A chunk whose checksum no longer matches its data.
+        TileSetCase{"BadChecksum",
+                    [](const std::string& path) {
+                        PngFile png = ParsePng(ReadFileBytes(path));
+                        for (PngChunk& chunk : png.chunks)
+                            if (chunk.type == "IDAT")
+                                chunk.crc ^= 0x5A5A5A5Au;
+                        WriteFileBytes(path, SerializePng(png, false));
+                    },
+                    "ImageFormat_PNG::load - corrupted PNG file (4x4.flat.png): "},
+        TileSetCase{"NotSquare",
+                    [](const std::string& path) {
+                        std::vector<uint8_t> pixels(size_t(256) * 128 * 3, 90);
+                        ASSERT_TRUE(writePng8(path, 256, 128, 3, pixels.data()));
+                    },
+                    "TileSet::load - unsupported tile set size (256 x 128 in 4x4.flat.png)"}),
     [](const ::testing::TestParamInfo<TileSetCase>& param) { return std::string(param.param.name); });
 
 } // namespace
