@@ -37,6 +37,14 @@ void CALLBACK ScriptedFrameRender(ID3D10Device* pd3dDevice, double fTime, float 
 // The demo's real start-up with the frame callback wrapped, run from media/ until the steps
 // are done.
 int RunDemo(std::vector<std::function<void()>> steps) {
+    // The controls are built once per process, as in the program: ctest gives every test a
+    // process of its own.
+    static bool s_Ran = false;
+    if (s_Ran) {
+        ADD_FAILURE() << "run one demo test per process (ctest does; use --gtest_filter by hand)";
+        return -1;
+    }
+    s_Ran = true;
     g_Steps = std::move(steps);
     g_NextStep = 0;
     if (chdir(TESSARINE_MEDIA_DIR) != 0)
