@@ -6,7 +6,7 @@
 #include "device_lifecycle.h"
 #include "effect_interface.h"
 #include "frame_render.h"
-#include "startup.h"
+#include "scripted_demo.h"
 #include "tile_resources.h"
 
 #include <SDL.h>
@@ -21,40 +21,14 @@
 
 namespace {
 
-// One step of a test, run right after the frame of its index has been drawn.
-std::vector<std::function<void()>> g_Steps;
-size_t g_NextStep = 0;
-
-void CALLBACK ScriptedFrameRender(ID3D10Device* pd3dDevice, double fTime, float fElapsedTime,
-                                  void* pUserContext) {
-    OnD3D10FrameRender(pd3dDevice, fTime, fElapsedTime, pUserContext);
-    if (g_NextStep < g_Steps.size())
-        g_Steps[g_NextStep++]();
-    else
-        DXUTShutdown(0);
-}
-
-// The demo's real start-up with the frame callback wrapped, run from media/ until the steps
-// are done.
-int RunDemo(std::vector<std::function<void()>> steps) {
-    // The controls are built once per process, as in the program: ctest gives every test a
-    // process of its own.
-    static bool s_Ran = false;
-    if (s_Ran) {
-        ADD_FAILURE() << "run one demo test per process (ctest does; use --gtest_filter by hand)";
-        return -1;
-    }
-    s_Ran = true;
-    g_Steps = std::move(steps);
-    g_NextStep = 0;
+// The steps run from media/, one after each frame.
+int RunDemo(std::vector<DemoStep> steps) {
     if (chdir(TESSARINE_MEDIA_DIR) != 0)
         ADD_FAILURE() << "no media folder at " << TESSARINE_MEDIA_DIR;
-    return RunTessarine(ScriptedFrameRender, L"-noerrormsgboxes");
-}
-
-void Select(CDXUTListBox* list, int row, int controlId) {
-    list->SelectItem(row);
-    OnControlEvent(EVENT_LISTBOX_SELECTION, controlId, list, nullptr);
+    const size_t count = steps.size();
+    const ScriptedRun run = RunScriptedDemo(std::move(steps));
+    EXPECT_EQ(run.stepsRun, count) << "the run stopped before its steps ended";
+    return run.exitCode;
 }
 
 std::string RowText(CDXUTListBox* list, int row) {
@@ -132,11 +106,11 @@ TEST_F(Demo, TileSetChoiceRebuildsEverythingAndKeepsTheTechnique) {
     ID3D10EffectTechnique* chosen = nullptr;
     EXPECT_EQ(RunDemo({[&] {
                            pipes = Level0(g_Tex2D);
-                           Select(g_TechniqueList, 0, IDC_TECHNIQUE_LIST);
+                           SelectRow(g_TechniqueList, 0, IDC_TECHNIQUE_LIST);
                            chosen = g_CurrentTechnique;
                            textureReleases = D3D10DebugReleaseCalls(D3D10ObjectKind::Texture2D);
                            viewReleases = D3D10DebugReleaseCalls(D3D10ObjectKind::ShaderResourceView);
-                           Select(g_TileSetList, 7, IDC_TILESET_LIST);
+                           SelectRow(g_TileSetList, 7, IDC_TILESET_LIST);
                        },
                        [&] {
                            EXPECT_EQ(D3D10DebugReleaseCalls(D3D10ObjectKind::Texture2D), textureReleases + 4);
@@ -153,7 +127,7 @@ TEST_F(Demo, TechniqueChoiceRebuildsNothing) {
     EXPECT_EQ(RunDemo({[&] {
                   ID3D10Texture2D* packed = g_Tex2D;
                   const int64_t releases = D3D10DebugReleaseCalls(D3D10ObjectKind::Texture2D);
-                  Select(g_TechniqueList, 3, IDC_TECHNIQUE_LIST);
+                  SelectRow(g_TechniqueList, 3, IDC_TECHNIQUE_LIST);
                   EXPECT_EQ(g_CurrentTechnique, g_RenderPackedTMTechnique);
                   EXPECT_EQ(g_Tex2D, packed);
                   EXPECT_EQ(D3D10DebugReleaseCalls(D3D10ObjectKind::Texture2D), releases);
@@ -163,8 +137,8 @@ TEST_F(Demo, TechniqueChoiceRebuildsNothing) {
 
 TEST_F(Demo, ReloadMakesTheInterpolatingTechniqueCurrentAgainAndKeepsTheTiles) {
     EXPECT_EQ(RunDemo({[&] {
-                  Select(g_TileSetList, 6, IDC_TILESET_LIST); // "Borders"
-                  Select(g_TechniqueList, 3, IDC_TECHNIQUE_LIST);
+                  SelectRow(g_TileSetList, 6, IDC_TILESET_LIST); // "Borders"
+                  SelectRow(g_TechniqueList, 3, IDC_TECHNIQUE_LIST);
                   ID3D10Texture2D* borders = g_Tex2D;
                   const int effects = D3D10DebugLiveCount(D3D10ObjectKind::Effect);
                   OnControlEvent(EVENT_BUTTON_CLICKED, IDC_RELOAD_SHADER, nullptr, nullptr);
@@ -201,8 +175,8 @@ TEST_F(Demo, ANewDeviceStartsAgainFromThePipesAndTheInterpolatingTechnique) {
                            liveTextures = D3D10DebugLiveCount(D3D10ObjectKind::Texture2D);
                            liveViews = D3D10DebugLiveCount(D3D10ObjectKind::ShaderResourceView);
                            liveBuffers = D3D10DebugLiveCount(D3D10ObjectKind::Buffer);
-                           Select(g_TileSetList, 7, IDC_TILESET_LIST);
-                           Select(g_TechniqueList, 3, IDC_TECHNIQUE_LIST);
+                           SelectRow(g_TileSetList, 7, IDC_TILESET_LIST);
+                           SelectRow(g_TechniqueList, 3, IDC_TECHNIQUE_LIST);
                            OnControlEvent(EVENT_BUTTON_CLICKED, IDC_TOGGLEREF, nullptr, nullptr);
                        },
                        [&] {

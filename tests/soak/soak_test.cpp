@@ -8,7 +8,7 @@
 #include "device_lifecycle.h"
 #include "effect_interface.h"
 #include "frame_render.h"
-#include "startup.h"
+#include "scripted_demo.h"
 #include "tile_resources.h"
 
 #include <SDL.h>
@@ -40,19 +40,6 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <vector>
 
 namespace {
-
-// One step of the script, run right after the frame of its index has been drawn.
-std::vector<std::function<void()>> g_Steps;
-size_t g_NextStep = 0;
-
-void CALLBACK ScriptedFrameRender(ID3D10Device* pd3dDevice, double fTime, float fElapsedTime,
-                                  void* pUserContext) {
-    OnD3D10FrameRender(pd3dDevice, fTime, fElapsedTime, pUserContext);
-    if (g_NextStep < g_Steps.size())
-        g_Steps[g_NextStep++]();
-    else
-        DXUTShutdown(0);
-}
 
 // What each device left behind when the system had released it.
 struct LiveCounts {
@@ -118,11 +105,6 @@ void KeepSharedLibrariesLoaded() {
             continue;
         dlopen(line.c_str() + path, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
     }
-}
-
-void Select(CDXUTListBox* list, int row, int controlId) {
-    list->SelectItem(row);
-    OnControlEvent(EVENT_LISTBOX_SELECTION, controlId, list, nullptr);
 }
 
 int Knob(const char* name, int fallback) {
@@ -218,7 +200,7 @@ TEST_F(Soak, AnHourOfUseLeavesNothingBehindAndMemoryStaysFlat) {
     for (int i = 0; i < switches; ++i) {
         const int row = (i * 3 + 1) % 8; // every row, never the same twice in a row
         steps.push_back([&, row, i] {
-            Select(g_TileSetList, row, IDC_TILESET_LIST);
+            SelectRow(g_TileSetList, row, IDC_TILESET_LIST);
             afterSwitch.push_back({ResidentKiB(), HeapKiB()});
             expect(g_TileWidth == 64.0f,
                    "switch " + std::to_string(i) + ": tile width " + std::to_string(g_TileWidth));
@@ -228,7 +210,7 @@ TEST_F(Soak, AnHourOfUseLeavesNothingBehindAndMemoryStaysFlat) {
                 const ID3D10EffectTechnique* chosen[] = {g_RenderTMTechnique, g_RenderInterpTMTechnique,
                                                          g_RenderInterpCondTMTechnique,
                                                          g_RenderPackedTMTechnique};
-                Select(g_TechniqueList, i % 4, IDC_TECHNIQUE_LIST);
+                SelectRow(g_TechniqueList, i % 4, IDC_TECHNIQUE_LIST);
                 ++techniqueChanges;
                 expect(g_CurrentTechnique == chosen[i % 4], "technique row " + std::to_string(i % 4));
             });
@@ -254,12 +236,11 @@ TEST_F(Soak, AnHourOfUseLeavesNothingBehindAndMemoryStaysFlat) {
             fullScreenAndBack();
     }
 
-    g_Steps = std::move(steps);
-    g_NextStep = 0;
-    const int exitCode = RunTessarine(ScriptedFrameRender, L"-noerrormsgboxes");
+    const size_t stepCount = steps.size();
+    const ScriptedRun run = RunScriptedDemo(std::move(steps));
 
-    EXPECT_EQ(exitCode, 0);
-    EXPECT_EQ(g_NextStep, g_Steps.size()) << "the run stopped before its script ended";
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.stepsRun, stepCount) << "the run stopped before its script ended";
     EXPECT_EQ(wrongStates, 0);
     ASSERT_EQ(int(afterSwitch.size()), switches);
 
