@@ -11,15 +11,9 @@ ID3D10InputLayout* g_QuadVL = nullptr;
 ID3D10Buffer* g_QuadVB = nullptr;
 ID3D10Buffer* g_QuadIB = nullptr;
 
-namespace {
-
-struct QuadVertex {
-    float x, y, z;
-    float u, v;
-};
 static_assert(sizeof(QuadVertex) == 20, "the input layout expects 20-byte vertices");
 
-const D3D10_INPUT_ELEMENT_DESC quad_layout[] = {
+const D3D10_INPUT_ELEMENT_DESC quad_layout[2] = {
     {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D10_INPUT_PER_VERTEX_DATA, 0},
     {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 12, D3D10_INPUT_PER_VERTEX_DATA, 0},
 };
@@ -32,8 +26,6 @@ const QuadVertex kQuadVertices[4] = {
     {1, -1, 0, 1, 1},
 };
 const uint32_t kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
-
-} // namespace
 
 void CreateBlendState(ID3D10Device* pd3dDevice) {
     D3D10_BLEND_DESC blendDesc = {};

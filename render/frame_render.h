@@ -3,6 +3,16 @@
 
 #include "DXUT.h"
 
+// One vertex of the square: a position of three floats, then a texture coordinate of two.
+struct QuadVertex {
+    float x, y, z;
+    float u, v;
+};
+// The square in the plane z = 0 from -1 to 1, v growing downwards, as two clockwise triangles.
+extern const QuadVertex kQuadVertices[4];
+extern const uint32_t kQuadIndices[6];
+extern const D3D10_INPUT_ELEMENT_DESC quad_layout[2];
+
 extern ID3D10BlendState* g_pBlendState;
 extern ID3D10InputLayout* g_QuadVL;
 extern ID3D10Buffer* g_QuadVB;

@@ -28,24 +28,6 @@ const SquareView kCornerView = {"corner", 2.0f, 0.0f, -0.8f, 0.6f};
 
 namespace {
 
-struct QuadVertex {
-    float x, y, z;
-    float u, v;
-};
-
-// The demo's square and layout: v grows downwards, the picture's top row is at y = 1.
-const QuadVertex kQuadVertices[4] = {
-    {-1, -1, 0, 0, 1},
-    {-1, 1, 0, 0, 0},
-    {1, 1, 0, 1, 0},
-    {1, -1, 0, 1, 1},
-};
-const uint32_t kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
-const D3D10_INPUT_ELEMENT_DESC kQuadLayout[] = {
-    {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D10_INPUT_PER_VERTEX_DATA, 0},
-    {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 12, D3D10_INPUT_PER_VERTEX_DATA, 0},
-};
-
 const char* const kTechniqueNames[kTechniqueCount] = {
     "RenderTileMap",
     "RenderInterpolatedTileMap",
@@ -163,7 +145,7 @@ void TechniqueFrames::createQuad() {
     D3D10_PASS_DESC passDesc;
     ID3D10EffectTechnique* tileMap = m_effect->GetTechniqueByName("RenderTileMap");
     Check(tileMap->GetPassByIndex(0)->GetDesc(&passDesc), "RenderTileMap pass 0");
-    Check(m_device->CreateInputLayout(kQuadLayout, 2, passDesc.pIAInputSignature,
+    Check(m_device->CreateInputLayout(quad_layout, 2, passDesc.pIAInputSignature,
                                       passDesc.IAInputSignatureSize, &m_layout),
           "CreateInputLayout");
 
