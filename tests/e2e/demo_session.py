@@ -27,6 +27,25 @@ TECHNIQUE_ROWS = ("No interpolation", "Interpolation", "Interpolation (cond.)", 
 TILESET_ROWS = ("Pebbles", "Leopard", "Candies", "Peppers", "Pipes", "Towel", "Borders", "Flat")
 
 
+def technique_row_y(row):
+    """The middle of a technique-list row, from the window's top."""
+    return TECHNIQUE_LIST[0] + FIRST_ROW_OFFSET + ROW_HEIGHT * row + ROW_HEIGHT // 2
+
+
+def tileset_row_y(row):
+    return TILESET_LIST[0] + FIRST_ROW_OFFSET + ROW_HEIGHT * row + ROW_HEIGHT // 2
+
+
+def row_x(width):
+    """Inside both lists, left of the longest row text's end."""
+    return width - PANEL_WIDTH + CONTROL_X + 30
+
+
+def yellow_pixels(rgb):
+    """Pixels of raw RGB data in the statistics line's yellow (text edges are blended, so loosely)."""
+    return sum(1 for i in range(0, len(rgb), 3) if rgb[i] > 200 and rgb[i + 1] > 200 and rgb[i + 2] < 80)
+
+
 def missing_tools():
     return [t for t in ("xdotool", "xwininfo", "import", "convert", "compare") if not shutil.which(t)]
 
@@ -46,6 +65,10 @@ def find_window(title, timeout=10.0, other_than=None):
             return m.group(1)
         time.sleep(0.05)
     return None
+
+
+def window_viewable(window):
+    return "Map State: IsViewable" in run_tool("xwininfo", "-id", window).stdout
 
 
 def window_geometry(window):
@@ -75,9 +98,7 @@ class Shot:
     def statistics_line_shown(self):
         """The yellow statistics line comes last in a frame: without it, no frame has been drawn yet
         (a new window shows black until then)."""
-        line = self.rgb(0, 0, min(600, self.width), 16)
-        yellow = sum(1 for i in range(0, len(line), 3) if line[i] > 200 and line[i + 1] > 200 and line[i + 2] < 80)
-        return yellow > 300
+        return yellow_pixels(self.rgb(0, 0, min(600, self.width), 16)) > 300
 
     def mean_colour(self, x, y, w, h):
         out = run_tool("convert", f"{self.path}[{w}x{h}+{x}+{y}]", "-format",
@@ -185,14 +206,20 @@ class Demo:
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             if self.proc.poll() is not None:
-                raise AssertionError(f"{self.name} ended with {self.proc.returncode} before showing its window;"
-                                     f" stderr:\n{self.stderr()}")
+                raise AssertionError(f"{self.name} ended with {self.proc.returncode} before showing its "
+                                     f"window; stderr:\n{self.stderr()}")
             w = find_window(WINDOW_TITLE, timeout=0.5, other_than=replacing)
             if w:
                 self.window = w
                 break
         else:
             raise AssertionError(f"{self.name}: no window titled {WINDOW_TITLE!r} within {timeout} s")
+        # Found before it is mapped, a window must not reach import: import maps it itself and
+        # waits for its events while it holds the server grabbed, and then everything stalls.
+        while not window_viewable(self.window):
+            if time.monotonic() > deadline:
+                raise AssertionError(f"{self.name}: the window {self.window} was never mapped")
+            time.sleep(0.05)
         # Windows may open partly off the screen, where import cannot see them.
         run_tool("xdotool", "windowmove", "--sync", self.window, "0", "0", timeout=10)
         return self.window
@@ -205,7 +232,11 @@ class Demo:
         run_tool("xdotool", "mousemove", "--window", self.window, str(x), str(y), "click", str(button))
 
     def key(self, name):
-        run_tool("xdotool", "key", "--window", self.window, name)
+        """A real key press (XTEST) into the focused window. Keys sent to the window instead
+        (xdotool key --window) are synthetic, and when the press replaces the window (F3) the
+        release goes to a window that no longer exists; the program then sees F3 pressed again
+        and again and switches devices several times."""
+        run_tool("xdotool", "windowfocus", "--sync", self.window, "key", name, timeout=10)
 
     def drag(self, button, start, end, steps=1):
         """Press at start, move to end in equal steps, release there."""
@@ -222,28 +253,32 @@ class Demo:
         """Over the square, away from the panel, so that no control shows its hover look."""
         run_tool("xdotool", "mousemove", "--window", self.window, "200", "400")
 
-    def mouse_away(self):
-        """Off the window, into the screen's far corner. A window made anew under the pointer (a
-        device change) has made the X server stall ImageMagick's import on softpipe here."""
-        root = window_geometry("root")
-        run_tool("xdotool", "mousemove", str(root["Width"] - 1), str(root["Height"] - 1))
-
     def resize(self, width, height):
         run_tool("xdotool", "windowsize", self.window, str(width), str(height))
 
     # --- pictures
     def screenshot(self, label):
+        """The window's drawing area, cut from the root window. import given a window id that no
+        longer exists falls back to choosing a window with the mouse while it holds the server
+        grabbed, which stalls every client; the root window is always there."""
         self.shots += 1
         path = os.path.join(self.out_dir, f"{self.name}-{self.shots:02d}-{label}.png")
+        geometry = self.geometry()
+        if geometry["Width"] is None:
+            now = find_window(WINDOW_TITLE, timeout=2.0, other_than=self.window)
+            raise AssertionError(f"{self.name}: the window {self.window} is gone"
+                                 + (f", {now} stands in its place: the device changed without being asked to"
+                                    if now else "") + f"; exit code {self.proc.poll()}")
+        current = find_window(WINDOW_TITLE, timeout=0.5)
+        if current != self.window:
+            raise AssertionError(f"{self.name}: the window {self.window} was replaced by {current}: "
+                                 "the device changed without being asked to")
+        crop = "{}x{}+{}+{}".format(geometry["Width"], geometry["Height"], geometry["Absolute upper-left X"],
+                                    geometry["Absolute upper-left Y"])
         try:
-            r = run_tool("import", "-window", self.window, path, timeout=15)
+            r = run_tool("import", "-window", "root", "-crop", crop, "+repage", path, timeout=15)
         except subprocess.TimeoutExpired:
-            try:
-                answers = run_tool("xwininfo", "-root", timeout=3).returncode == 0
-            except subprocess.TimeoutExpired:
-                answers = False
-            raise AssertionError(f"import of {self.window} hung for 15 s; the X server "
-                                 + ("still answers" if answers else "answers no other client either"))
+            raise AssertionError("import of the root window hung for 15 s")
         if r.returncode != 0:
             raise AssertionError(f"import failed: {r.stderr}")
         return Shot(path)
@@ -262,15 +297,17 @@ class Demo:
             if ready and changed_from is not None:
                 ready = ((changed_from.width, changed_from.height) != (shot.width, shot.height)
                          or mean_difference(shot, changed_from, region) > min_change)
-            if ready and previous is not None and (previous.width, previous.height) == (shot.width, shot.height):
-                if peak_difference(shot, previous, region) == 0:
-                    return shot
+            same_size = previous is not None and (previous.width, previous.height) == (shot.width,
+                                                                                          shot.height)
+            if ready and same_size and peak_difference(shot, previous, region) == 0:
+                return shot
             previous = shot if ready else None
             if time.monotonic() > deadline:
                 raise AssertionError(f"{self.name}: the picture did not settle ({label}) within {timeout} s"
                                      + (" or never changed" if changed_from is not None else ""))
             if self.proc.poll() is not None:
-                raise AssertionError(f"{self.name} ended with {self.proc.returncode}; stderr:\n{self.stderr()}")
+                raise AssertionError(f"{self.name} ended with {self.proc.returncode}; "
+                                     f"stderr:\n{self.stderr()}")
             time.sleep(0.05)
 
 

@@ -35,8 +35,7 @@ def main():
     with ds.Demo(os.path.abspath(args.exe), os.path.abspath(args.media), out_dir=work, name="shots") as demo:
         demo.wait_window()
         start = demo.settled_shot("start")
-        demo.click(1024 - ds.PANEL_WIDTH + ds.CONTROL_X + 30,
-                   ds.TILESET_LIST[0] + ds.FIRST_ROW_OFFSET + ds.ROW_HEIGHT * ds.TILESET_ROWS.index(TILESET) + 7)
+        demo.click(ds.row_x(1024), ds.tileset_row_y(ds.TILESET_ROWS.index(TILESET)))
         demo.park_mouse()
         tiles = demo.settled_shot("tileset", changed_from=start)
         demo.drag(1, (400, 400), (400, 400 + args.tilt), steps=4)
@@ -44,15 +43,14 @@ def main():
         demo.park_mouse()
         demo.settled_shot("view", changed_from=tiles)
         for row, slug in enumerate(SLUGS):
-            demo.click(1024 - ds.PANEL_WIDTH + ds.CONTROL_X + 30,
-                       ds.TECHNIQUE_LIST[0] + ds.FIRST_ROW_OFFSET + ds.ROW_HEIGHT * row + 7)
+            demo.click(ds.row_x(1024), ds.technique_row_y(row))
             demo.park_mouse()
             time.sleep(0.3)
             shot = demo.settled_shot(slug)
             out = os.path.join(args.docs, f"technique-{slug}.png")
             # 256 colours keep each file near 200 KB; the square's colours survive the palette.
-            subprocess.run(["convert", shot.path, "-resize", SCALE, "-strip", "-colors", "256", f"PNG8:{out}"],
-                           check=True)
+            subprocess.run(["convert", shot.path, "-resize", SCALE, "-strip", "-colors", "256",
+                            f"PNG8:{out}"], check=True)
             print(f"{out}: {os.path.getsize(out) // 1024} KiB")
         demo.key("Escape")
         demo.wait_exit()

@@ -7,6 +7,7 @@
 import argparse
 import os
 import shutil
+import signal
 import sys
 import tempfile
 import time
@@ -24,16 +25,8 @@ REFERENCE_MEAN = 1.5
 REFERENCE_LOOSE_SHARE = 0.01
 
 
-def technique_row_y(row):
-    return ds.TECHNIQUE_LIST[0] + ds.FIRST_ROW_OFFSET + ds.ROW_HEIGHT * row + ds.ROW_HEIGHT // 2
-
-
-def tileset_row_y(row):
-    return ds.TILESET_LIST[0] + ds.FIRST_ROW_OFFSET + ds.ROW_HEIGHT * row + ds.ROW_HEIGHT // 2
-
-
-def row_x(width):
-    return width - ds.PANEL_WIDTH + ds.CONTROL_X + 30
+technique_row_y, tileset_row_y = ds.technique_row_y, ds.tileset_row_y
+TECHNIQUE_SLUGS = ("no-interpolation", "interpolation", "interpolation-cond", "packing")
 
 
 class DemoTestCase(unittest.TestCase):
@@ -61,11 +54,12 @@ class DemoTestCase(unittest.TestCase):
         demo.park_mouse()
         demo.key("Escape")
         code = demo.wait_exit(timeout=20)
-        self.assertEqual(code, 0, f"{demo.name}: Escape ended the program with {code}; stderr:\n{demo.stderr()}")
+        self.assertEqual(code, 0, f"{demo.name}: Escape ended the program with {code}; "
+                                  f"stderr:\n{demo.stderr()}")
         self.assertIsNone(ds.find_window(ds.WINDOW_TITLE, timeout=0.5), "the window is still there")
 
     def click_row(self, demo, width, y):
-        demo.click(row_x(width), y)
+        demo.click(ds.row_x(width), y)
         demo.park_mouse()
 
     def assertPanelAt(self, a, b, panel_x):
@@ -84,7 +78,8 @@ class DemoTestCase(unittest.TestCase):
                 y0, y1, profile = ds.control_edges(a, b, left, top, ds.CONTROL_WIDTH, height, "y", search)
                 self.assertIsNotNone(y0, f"{name}: no control found near y = {top}; profile {profile}")
                 self.assertLessEqual(abs(y0 - top), 1, f"{name}: top edge at {y0}, not {top}")
-                self.assertLessEqual(abs(y1 - (top + height)), 1, f"{name}: bottom edge at {y1}, not {top + height}")
+                self.assertLessEqual(abs(y1 - (top + height)), 1,
+                                     f"{name}: bottom edge at {y1}, not {top + height}")
 
 
 class WindowAndPanel(DemoTestCase):
@@ -98,10 +93,8 @@ class WindowAndPanel(DemoTestCase):
 
         # The statistics line: yellow text at the top left, on top of the square (settled_shot waits
         # for it); nothing yellow of that kind below it.
-        below = start.rgb(0, 40, 600, 16)
-        yellow = sum(1 for i in range(0, len(below), 3)
-                     if below[i] > 200 and below[i + 1] > 200 and below[i + 2] < 80)
-        self.assertLess(yellow, 30, "the square itself is that yellow: the statistics line check means nothing")
+        self.assertLess(ds.yellow_pixels(start.rgb(0, 40, 600, 16)), 30,
+                        "the square itself is that yellow: the statistics line check means nothing")
 
         # Another tile set puts another picture under the same panel.
         self.click_row(demo, 1024, tileset_row_y(7))
@@ -165,7 +158,7 @@ class TechniqueList(DemoTestCase):
         for row, name in enumerate(ds.TECHNIQUE_ROWS):
             self.click_row(demo, 1024, technique_row_y(row))
             time.sleep(0.3)
-            shots[name] = demo.settled_shot(name.replace(" ", "-").replace("(", "").replace(")", "").replace(".", ""))
+            shots[name] = demo.settled_shot(TECHNIQUE_SLUGS[row])
         self.assertSame(view, shots["Interpolation"], "Interpolation is the start's technique")
         # Without interpolation across tile borders, seams show where tiles meet.
         seams = ds.difference(shots["No interpolation"], shots["Interpolation"], ds.scene_region(1024, 768))
@@ -197,7 +190,7 @@ class ReloadShader(DemoTestCase):
 class ReferenceDevice(DemoTestCase):
     def toggle(self, demo, label, changed_from):
         old = demo.window
-        demo.mouse_away()
+        demo.park_mouse()
         demo.key("F3")
         # Only a new window loads the other rasteriser.
         demo.wait_window(timeout=30, replacing=old)
@@ -226,7 +219,8 @@ class ReferenceDevice(DemoTestCase):
             with self.subTest(build=what):
                 d = ds.difference(a, b, ds.scene_region(1024, 768))
                 self.assertLess(d.mean, REFERENCE_MEAN, f"{what}, softpipe against llvmpipe: {d}")
-                self.assertLess(d.loose_share, REFERENCE_LOOSE_SHARE, f"{what}, softpipe against llvmpipe: {d}")
+                self.assertLess(d.loose_share, REFERENCE_LOOSE_SHARE,
+                                f"{what}, softpipe against llvmpipe: {d}")
         # Different builds draw different maps: the comparison above can tell them apart.
         self.assertChanged(h1, h2, "the first and second build")
 
@@ -367,6 +361,9 @@ def main():
     parser.add_argument("--exe", required=True)
     parser.add_argument("--media", required=True)
     parser.add_argument("--out", required=True)
+    parser.add_argument("--budget", type=int, default=100,
+                        help="seconds for the whole run; past them the running test fails and its "
+                             "programs are killed (set it below ctest's timeout)")
     args, rest = parser.parse_known_args()
     EXE, MEDIA, OUT = os.path.abspath(args.exe), os.path.abspath(args.media), os.path.abspath(args.out)
     if not os.environ.get("DISPLAY"):
@@ -377,6 +374,15 @@ def main():
         print("missing " + ", ".join(missing) + ": skipped")
         sys.exit(77)
     os.makedirs(OUT, exist_ok=True)
+
+    # A test that overruns, or ctest's own timeout, fails the running test: its clean-ups then
+    # kill the programs it started instead of leaving them on the display.
+    def overrun(signum, _frame):
+        raise TimeoutError(f"signal {signum}: the e2e run took more than its budget")
+
+    signal.signal(signal.SIGALRM, overrun)
+    signal.signal(signal.SIGTERM, overrun)
+    signal.alarm(args.budget)
     unittest.main(argv=[sys.argv[0], "-v"] + rest)
 
 
