@@ -55,8 +55,8 @@ def run_tool(*args, timeout=20):
 
 
 def find_window(title, timeout=10.0, other_than=None):
-    """The id of the newest window with that exact title; None after the timeout. xdotool's own
-    search by name misses windows here, xwininfo does not."""
+    """The id of a window with exactly that title (other than 'other_than'); None after the timeout.
+    xdotool's own search by name misses windows here, xwininfo does not."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         out = run_tool("xwininfo", "-name", title).stdout
@@ -100,7 +100,9 @@ class Shot:
         (a new window shows black until then)."""
         return yellow_pixels(self.rgb(0, 0, min(600, self.width), 16)) > 300
 
-    def mean_colour(self, x, y, w, h):
+    def scene_mean_colour(self):
+        """The mean 8-bit colour of the square, below the statistics line and left of the panel."""
+        w, h, x, y = scene_region(self.width, self.height)
         out = run_tool("convert", f"{self.path}[{w}x{h}+{x}+{y}]", "-format",
                        "%[fx:255*mean.r] %[fx:255*mean.g] %[fx:255*mean.b]", "info:").stdout
         return tuple(float(v) for v in out.split())
@@ -141,7 +143,8 @@ def difference(a, b, region, loose=24):
     """a, b: Shot objects of the same size; region: (w, h, x, y)."""
     mean = 255 * _metric("MAE", a.path, b.path, region)
     peak = 255 * _metric("PAE", a.path, b.path, region)
-    # -fuzz is a distance in RGB space scaled to the channel range: loose steps in one channel.
+    # -fuzz is a distance in RGB space as a share of the channel range: about 'loose' steps in each
+    # channel.
     count = _metric("AE", a.path, b.path, region, fuzz=100 * loose / 255 / 3 ** 0.5)
     return Difference(mean, peak, count / (region[0] * region[1]), loose)
 

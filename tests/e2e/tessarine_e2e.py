@@ -30,6 +30,10 @@ TECHNIQUE_SLUGS = ("no-interpolation", "interpolation", "interpolation-cond", "p
 
 
 class DemoTestCase(unittest.TestCase):
+    def setUp(self):
+        # Only this run's screenshots, to look at after a failure.
+        shutil.rmtree(os.path.join(OUT, self._testMethodName), ignore_errors=True)
+
     def out_dir(self):
         d = os.path.join(OUT, self._testMethodName)
         os.makedirs(d, exist_ok=True)
@@ -109,11 +113,14 @@ class TileSetList(DemoTestCase):
         demo = self.start("tilesets")
         demo.wait_window()
         start = demo.settled_shot("start")
-        region = ds.scene_region(1024, 768)
         means = {name: ds.image_mean_colour(os.path.join(MEDIA, f"4x4.{name.lower()}.png"))
                  for name in ds.TILESET_ROWS}
-        self.assertLess(max(abs(s - f) for s, f in zip(start.mean_colour(*region[2:], *region[:2]),
-                                                       means["Pipes"])), 4, "the start is not Pipes")
+
+        def distance(a, b):
+            return max(abs(x - y) for x, y in zip(a, b))
+
+        # The square shows every tile about equally often: its mean colour is the tile set's.
+        self.assertLess(distance(start.scene_mean_colour(), means["Pipes"]), 4, "the start is not Pipes")
 
         # A technique other than the start's, so that a reset of the technique would show.
         self.click_row(demo, 1024, technique_row_y(0))
@@ -125,11 +132,10 @@ class TileSetList(DemoTestCase):
                 self.click_row(demo, 1024, tileset_row_y(row))
                 shot = demo.settled_shot(name.lower(), changed_from=previous)
                 self.assertChanged(previous, shot, f"{name} after the previous tile set")
-                colour = shot.mean_colour(*region[2:], *region[:2])
-                # The square shows every tile about equally often: its mean colour is the picture's.
-                nearest = min(means, key=lambda n: max(abs(s - f) for s, f in zip(colour, means[n])))
+                colour = shot.scene_mean_colour()
+                nearest = min(means, key=lambda n: distance(colour, means[n]))
                 self.assertEqual(nearest, name, f"mean colour {colour}, {name} has {means[name]}")
-                self.assertLess(max(abs(s - f) for s, f in zip(colour, means[name])), 4)
+                self.assertLess(distance(colour, means[name]), 4, f"mean colour {colour}")
                 previous = shot
 
         # Picking the technique that was current changes nothing: the rebuilds kept it.
