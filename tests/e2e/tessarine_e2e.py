@@ -20,9 +20,10 @@ EXE = MEDIA = OUT = None
 
 # Two pictures of one state on one device agree to the bit; a little slack covers capture noise.
 SAME_PEAK = 4
-# The reference rasteriser rounds and filters a little differently from the hardware one.
-REFERENCE_MEAN = 1.5
-REFERENCE_LOOSE_SHARE = 0.01
+# The reference rasteriser may round and filter a little differently from the hardware one (Mesa
+# 22.3's softpipe and llvmpipe differ here by at most 1 step, on a few pixels).
+REFERENCE_MEAN = 0.5
+REFERENCE_PEAK = 16
 
 
 technique_row_y, tileset_row_y = ds.technique_row_y, ds.tileset_row_y
@@ -203,32 +204,48 @@ class ReferenceDevice(DemoTestCase):
         self.assertNotEqual(demo.window, old)
         return demo.settled_shot(label, timeout=40, changed_from=changed_from)
 
+    def choose_flat_without_interpolation(self, demo, shot, device):
+        self.click_row(demo, 1024, tileset_row_y(7))
+        flat = demo.settled_shot(f"{device}-flat", timeout=40, changed_from=shot)
+        self.click_row(demo, 1024, technique_row_y(0))
+        return demo.settled_shot(f"{device}-flat-no-interpolation", timeout=40, changed_from=flat)
+
     def test_f3_switches_to_softpipe_and_back_drawing_the_same_picture(self):
-        # The second build of the run on each device: the tile map's generator runs on from build
-        # to build, so only builds with the same number show the same map.
+        # The tile map's generator runs on from build to build, so only builds with the same number
+        # show the same map: both runs build at start (1), for the Flat row (2 and 3: the list
+        # reports the selection and its end) and for the new device (4).
         hardware_first = self.start("hardware-first")
         hardware_first.wait_window()
         h1 = hardware_first.settled_shot("hardware-build1")
-        s2 = self.toggle(hardware_first, "reference-build2", h1)
+        chosen = self.choose_flat_without_interpolation(hardware_first, h1, "hardware")
+        s4 = self.toggle(hardware_first, "reference-build4", chosen)
         self.assertNotIn("Reference device", hardware_first.stderr(), "F3 showed the start-up warning")
-        self.toggle(hardware_first, "hardware-build3", s2)
+        # The new device starts again from Pipes and Interpolation: picking Interpolation changes
+        # nothing.
+        self.assertLess(max(abs(x - y) for x, y in zip(s4.scene_mean_colour(), ds.image_mean_colour(
+            os.path.join(MEDIA, "4x4.pipes.png")))), 4, "the reference device does not show Pipes")
+        self.click_row(hardware_first, 1024, technique_row_y(1))
+        time.sleep(1.5)  # a frame on softpipe
+        self.assertSame(s4, hardware_first.settled_shot("reference-interpolation", timeout=40),
+                        "Interpolation picked on the new device")
+        self.toggle(hardware_first, "hardware-build5", s4)
         self.close_with_escape(hardware_first)
 
         reference_first = self.start("reference-first", args=["-forceref"])
         reference_first.wait_window(timeout=30)
         s1 = reference_first.settled_shot("reference-build1", timeout=40)
         self.assertIn("Reference device", reference_first.stderr(), "-forceref without the warning")
-        h2 = self.toggle(reference_first, "hardware-build2", s1)
+        chosen = self.choose_flat_without_interpolation(reference_first, s1, "reference")
+        h4 = self.toggle(reference_first, "hardware-build4", chosen)
         self.close_with_escape(reference_first)
 
-        for what, a, b in (("first build", h1, s1), ("second build", h2, s2)):
+        for what, a, b in (("first build", h1, s1), ("fourth build", h4, s4)):
             with self.subTest(build=what):
                 d = ds.difference(a, b, ds.scene_region(1024, 768))
                 self.assertLess(d.mean, REFERENCE_MEAN, f"{what}, softpipe against llvmpipe: {d}")
-                self.assertLess(d.loose_share, REFERENCE_LOOSE_SHARE,
-                                f"{what}, softpipe against llvmpipe: {d}")
+                self.assertLessEqual(d.peak, REFERENCE_PEAK, f"{what}, softpipe against llvmpipe: {d}")
         # Different builds draw different maps: the comparison above can tell them apart.
-        self.assertChanged(h1, h2, "the first and second build")
+        self.assertChanged(h1, h4, "the first and fourth build")
 
 
 class WindowResize(DemoTestCase):
