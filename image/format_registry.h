@@ -14,6 +14,11 @@ class ImageFormat_plugin {
     // The handled extension, lower case, without the dot.
     virtual const char* getExtension() = 0;
     virtual ~ImageFormat_plugin() = default;
+
+    // Reads like load, but where load would end the process this returns null and hands back
+    // the message load would have printed. For files the user hands over while the program
+    // runs; the default ends the process like load.
+    virtual Image* tryLoad(const char* fileName, std::string* message);
 };
 
 class ImageFormatManager {
@@ -26,6 +31,8 @@ class ImageFormatManager {
     void registerPlugin(ImageFormat_plugin* plugin);
     // Ends the process when no plug-in handles the extension.
     ImageFormat_plugin* getPlugin(const char* extension);
+    // Null, with getPlugin's message in *message, when no plug-in handles the extension.
+    ImageFormat_plugin* findPlugin(const char* extension, std::string* message);
 
   private:
     ImageFormatManager() = default;

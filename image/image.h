@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // One raster behind an abstract interface. Storage is one contiguous, row-major block
 // (row 0 is the file's first row), channels interleaved, rows without gaps.
@@ -17,6 +18,8 @@ class Image {
 
     // Loads an image file through the format registry; never returns without an image.
     static Image* load(const char* fileName);
+    // As load, but a file that load would end the process for gives null and the message.
+    static Image* tryLoad(const char* fileName, std::string* message);
 
   protected:
     Image() = default;

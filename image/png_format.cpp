@@ -10,18 +10,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
 ImageFormat_PNG g_PNGPlugin;
 
-[[noreturn]] void failWith(const char* format, ...) __attribute__((format(printf, 1, 2)));
-[[noreturn]] void failWith(const char* format, ...) {
+// A failed load's message, kept in plain C storage because it is written across longjmp.
+struct Failure {
+    char message[1024];
+};
+
+bool fail(Failure* failure, const char* format, ...) __attribute__((format(printf, 2, 3)));
+bool fail(Failure* failure, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::vfprintf(stderr, format, args);
+    std::vsnprintf(failure->message, sizeof failure->message, format, args);
     va_end(args);
-    std::exit(-1);
+    return false;
 }
 
 // libpng reports a decoding error here; the description is kept for the message and control
@@ -43,14 +49,16 @@ struct Decoded {
     unsigned char* pixels = nullptr; // malloc'd, components * width * height bytes
 };
 
-// Decodes the whole file or ends the process. longjmp skips destructors, so between setjmp
-// and the end of this function only plain C data lives: raw pointers released by hand on
-// both paths, marked volatile so their values survive the jump.
-void decodePng(std::FILE* file, const char* fileName, Decoded* out) {
+// Decodes the whole file, or releases everything and returns false with the message. longjmp
+// skips destructors, so between setjmp and the end of this function only plain C data lives:
+// raw pointers released by hand on every path, marked volatile so their values survive the jump.
+bool decodePng(std::FILE* file, const char* fileName, Decoded* out, Failure* failure) {
     ErrorState errorState{};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errorState, onPngError, nullptr);
-    if (png == nullptr)
-        failWith("ImageFormat_PNG::load - corrupted PNG file (%s)", fileName);
+    if (png == nullptr) {
+        std::fclose(file);
+        return fail(failure, "ImageFormat_PNG::load - corrupted PNG file (%s)", fileName);
+    }
     png_infop info = png_create_info_struct(png);
     png_infop endInfo = png_create_info_struct(png);
 
@@ -61,7 +69,8 @@ void decodePng(std::FILE* file, const char* fileName, Decoded* out) {
         std::free(rows);
         png_destroy_read_struct(&png, &info, &endInfo);
         std::fclose(file);
-        failWith("ImageFormat_PNG::load - corrupted PNG file (%s): %s", fileName, errorState.description);
+        return fail(failure, "ImageFormat_PNG::load - corrupted PNG file (%s): %s", fileName,
+                    errorState.description);
     }
     if (info == nullptr || endInfo == nullptr)
         png_error(png, "out of memory");
@@ -75,19 +84,26 @@ void decodePng(std::FILE* file, const char* fileName, Decoded* out) {
     const int bitDepth = png_get_bit_depth(png, info);
     const int colorType = png_get_color_type(png, info);
 
+    // The header's verdicts: release, then report.
+    bool accepted = true;
     if (width == 0 || height == 0)
-        failWith("ImageFormat_PNG::load - corrupted PNG file (%s)", fileName);
-    if (bitDepth != 8)
-        failWith("ImageFormat_PNG::load - unsupported bit depth (%d bit in %s)", bitDepth, fileName);
-    if (colorType == PNG_COLOR_TYPE_PALETTE)
-        failWith("ImageFormat_PNG::load - palette not supported (%s)", fileName);
-
+        accepted = fail(failure, "ImageFormat_PNG::load - corrupted PNG file (%s)", fileName);
+    else if (bitDepth != 8)
+        accepted = fail(failure, "ImageFormat_PNG::load - unsupported bit depth (%d bit in %s)", bitDepth,
+                        fileName);
+    else if (colorType == PNG_COLOR_TYPE_PALETTE)
+        accepted = fail(failure, "ImageFormat_PNG::load - palette not supported (%s)", fileName);
     // 32-bit sides and at most 4 channels: the product fits 64 bits.
     const uint64_t rowBytes = uint64_t(components) * width;
     const uint64_t totalBytes = rowBytes * height;
-    if (totalBytes > ImageFormat_PNG::kMaxDecodedBytes)
-        failWith("ImageFormat_PNG::load - image too large to decode (%u x %u pixels in %s)", width, height,
-                 fileName);
+    if (accepted && totalBytes > ImageFormat_PNG::kMaxDecodedBytes)
+        accepted = fail(failure, "ImageFormat_PNG::load - image too large to decode (%u x %u pixels in %s)",
+                        width, height, fileName);
+    if (!accepted) {
+        png_destroy_read_struct(&png, &info, &endInfo);
+        std::fclose(file);
+        return false;
+    }
 
     pixels = static_cast<unsigned char*>(std::malloc(size_t(totalBytes)));
     rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * height));
@@ -106,6 +122,7 @@ void decodePng(std::FILE* file, const char* fileName, Decoded* out) {
     out->height = height;
     out->components = components;
     out->pixels = pixels;
+    return true;
 }
 
 template <int N> Image* copyInto(const Decoded& decoded) {
@@ -121,16 +138,36 @@ ImageFormat_PNG::ImageFormat_PNG() {
 }
 
 void ImageFormat_PNG::save(const char*, Image*) {
-    failWith("ImageFormat_PNG::save - NYI");
+    std::fprintf(stderr, "ImageFormat_PNG::save - NYI");
+    std::exit(-1);
 }
 
 Image* ImageFormat_PNG::load(const char* fileName) {
+    std::string message;
+    Image* image = tryLoad(fileName, &message);
+    if (image == nullptr) {
+        std::fputs(message.c_str(), stderr);
+        // Nothing with storage of its own may stay alive across exit (the fuzz build jumps out).
+        std::string().swap(message);
+        std::exit(-1);
+    }
+    return image;
+}
+
+Image* ImageFormat_PNG::tryLoad(const char* fileName, std::string* message) {
+    Failure failure{};
     std::FILE* file = std::fopen(fileName, "rb");
-    if (file == nullptr)
-        failWith("ImageFormat_PNG::load - cannot open %s", fileName);
+    if (file == nullptr) {
+        fail(&failure, "ImageFormat_PNG::load - cannot open %s", fileName);
+        *message = failure.message;
+        return nullptr;
+    }
 
     Decoded decoded;
-    decodePng(file, fileName, &decoded);
+    if (!decodePng(file, fileName, &decoded, &failure)) {
+        *message = failure.message;
+        return nullptr;
+    }
 
     Image* image = nullptr;
     if (decoded.components == 3)
@@ -138,9 +175,9 @@ Image* ImageFormat_PNG::load(const char* fileName) {
     else if (decoded.components == 4)
         image = copyInto<4>(decoded);
     else {
-        std::free(decoded.pixels);
-        failWith("ImageFormat_PNG::load - unsupported number of components (%d components in %s)",
-                 decoded.components, fileName);
+        fail(&failure, "ImageFormat_PNG::load - unsupported number of components (%d components in %s)",
+             decoded.components, fileName);
+        *message = failure.message;
     }
     std::free(decoded.pixels);
     return image;

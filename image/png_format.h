@@ -4,6 +4,7 @@
 #include "format_registry.h"
 
 #include <cstdint>
+#include <string>
 
 class ImageFormat_PNG : public ImageFormat_plugin {
   public:
@@ -11,6 +12,7 @@ class ImageFormat_PNG : public ImageFormat_plugin {
     void save(const char* fileName, Image* image) override;
     Image* load(const char* fileName) override;
     const char* getExtension() override { return "png"; }
+    Image* tryLoad(const char* fileName, std::string* message) override;
     ~ImageFormat_PNG() override = default;
 
     // Largest decode buffer the loader allocates: a header that declares more ends the load

@@ -1,30 +1,14 @@
 // Hostile PNG files: thousands of deterministic mutations of small valid files, each loaded in
 // a child process. Every outcome must be a complete image of the declared size, or exit -1 with
 // the loader's message; never a signal, a hang, another exit code or a sanitizer report.
-#include "image.h"
+#include "hostile_sweep.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstring>
-#include <functional>
-#include <memory>
 #include <string>
 
 namespace {
-
-struct Mutator {
-    uint32_t state;
-    explicit Mutator(uint32_t seed) : state(seed * 747796405u + 2891336453u) {}
-    uint32_t next() {
-        state = state * 1664525u + 1013904223u;
-        return state ^ (state >> 15);
-    }
-    uint32_t below(uint32_t n) { return n == 0 ? 0 : next() % n; }
-};
 
 // The valid files every mutation starts from: the layouts the loader accepts, and two it rejects.
 std::vector<std::vector<uint8_t>> SeedFiles(const TempDir& dir) {
@@ -55,80 +39,16 @@ std::vector<std::vector<uint8_t>> SeedFiles(const TempDir& dir) {
     return seeds;
 }
 
-struct Outcome {
-    bool ok;
-    std::string why;
-};
-
-// Loads the file in a child. The child checks a returned image against the file's header.
-Outcome LoadInChild(const std::string& path, const std::vector<uint8_t>& bytes) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return {false, "pipe failed"};
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(pipeEnds[1], 2);
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        alarm(20);
-        std::unique_ptr<Image> image(Image::load(path.c_str()));
-        const bool headerReadable = bytes.size() >= 24;
-        const uint32_t width = headerReadable ? ReadBigEndian32(&bytes[16]) : 0;
-        const uint32_t height = headerReadable ? ReadBigEndian32(&bytes[20]) : 0;
-        const int components = image->getNumComponents();
-        if (!image || image->getWidth() != width || image->getHeight() != height ||
-            (components != 3 && components != 4)) {
-            std::fprintf(stderr, "partial or wrong image");
-            std::_Exit(3);
-        }
-        // Touch every byte, so a short buffer shows under the sanitizer.
-        unsigned sum = 0;
-        const uint8_t* data = image->getData();
-        for (size_t i = 0, n = size_t(width) * height * components; i < n; ++i)
-            sum += data[i];
-        std::fprintf(stderr, "image %u", sum & 1);
-        std::exit(0);
-    }
-    close(pipeEnds[1]);
-    std::string output;
-    char buffer[4096];
-    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        output.append(buffer, size_t(n));
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-
-    if (output.find("Sanitizer") != std::string::npos)
-        return {false, "sanitizer report: " + output};
-    if (WIFSIGNALED(status))
-        return {false, std::string("signal ") + strsignal(WTERMSIG(status)) + ": " + output};
-    const int code = WEXITSTATUS(status);
-    // libpng's warnings may come first; the child's own line comes last.
-    if (code == 0 && output.size() >= 7 && output.compare(output.size() - 7, 6, "image ") == 0)
-        return {true, ""};
-    if (code == 255 && output.find("ImageFormat_PNG::load - ") != std::string::npos && output.back() != '\n')
-        return {true, ""};
-    return {false, "exit " + std::to_string(code) + ": " + output};
-}
-
-using Mutation = std::function<std::vector<uint8_t>(const std::vector<uint8_t>&, Mutator&)>;
+const HostileFormat kPng{"png", "ImageFormat_PNG::load - ", [](const std::vector<uint8_t>& bytes) {
+                              DeclaredSize size;
+                              if (bytes.size() >= 24)
+                                  size = {true, ReadBigEndian32(&bytes[16]), ReadBigEndian32(&bytes[20])};
+                              return size;
+                          }};
 
 void Sweep(const char* kind, int perSeed, const Mutation& mutate) {
     TempDir dir;
-    const auto seeds = SeedFiles(dir);
-    const std::string path = dir.file("mutated.png");
-    int failures = 0;
-    for (size_t s = 0; s < seeds.size(); ++s) {
-        for (int i = 0; i < perSeed; ++i) {
-            Mutator random(uint32_t(s * 100003 + size_t(i)));
-            const auto bytes = mutate(seeds[s], random);
-            WriteFileBytes(path, bytes);
-            const Outcome outcome = LoadInChild(path, bytes);
-            if (!outcome.ok && ++failures <= 5)
-                ADD_FAILURE() << kind << " seed " << s << " mutation " << i << ": " << outcome.why;
-        }
-    }
-    EXPECT_EQ(failures, 0) << kind;
+    HostileSweep(kPng, kind, SeedFiles(dir), perSeed, mutate);
 }
 
 TEST(PngHostile, BitFlips) {
