@@ -3,7 +3,9 @@
 
 #include "app_state.h"
 #include "effect_interface.h"
+#include "make_panel.h"
 #include "tile_resources.h"
+#include "user_tilesets.h"
 
 CDXUTListBox* g_TechniqueList = nullptr;
 CDXUTListBox* g_TileSetList = nullptr;
@@ -22,6 +24,7 @@ void InitControls() {
 
     g_LowerDlg.SetCallback(OnControlEvent, nullptr);
     g_Trackball.reset(g_BackBufferWidth, g_BackBufferHeight);
+    InitMakePanel();
 }
 
 void CALLBACK OnControlEvent(UINT, int nControlID, CDXUTControl*, void*) {
@@ -30,6 +33,8 @@ void CALLBACK OnControlEvent(UINT, int nControlID, CDXUTControl*, void*) {
         DXUTToggleFullScreen();
         break;
     case IDC_TOGGLEREF:
+        // A set being made is dropped with the device it would have gone to.
+        CancelTileSetMaking();
         DXUTToggleREF();
         break;
     case IDC_RELOAD_SHADER:
@@ -45,7 +50,12 @@ void CALLBACK OnControlEvent(UINT, int nControlID, CDXUTControl*, void*) {
     }
     case IDC_TILESET_LIST: {
         CDXUTListBoxItem* item = g_TileSetList->GetSelectedItem();
-        if (item) {
+        std::string message;
+        if (item && IsUserTileSet(item->pData)) {
+            // The user's files may have gone or changed since they were listed: no reason to end.
+            if (!ActivateUserTileSet(static_cast<const char*>(item->pData), &message))
+                ShowPanelMessage(message);
+        } else if (item) {
             CreateTileTextures(DXUTGetD3D10Device(), static_cast<const char*>(item->pData));
             BindEffectVariables(DXUTGetD3D10Device());
         }
@@ -65,6 +75,9 @@ LRESULT CALLBACK OnMsgProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, b
     if (*pbNoFurtherProcessing)
         return 0;
     *pbNoFurtherProcessing = g_LowerDlg.MsgProc(hWnd, uMsg, wParam, lParam);
+    if (*pbNoFurtherProcessing)
+        return 0;
+    *pbNoFurtherProcessing = MakePanelMsgProc(hWnd, uMsg, wParam, lParam);
     return 0;
 }
 

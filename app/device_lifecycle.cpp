@@ -5,6 +5,7 @@
 #include "app_state.h"
 #include "effect_interface.h"
 #include "fatal_error.h"
+#include "make_panel.h"
 #include "release.h"
 #include "frame_render.h"
 #include "tile_resources.h"
@@ -86,6 +87,8 @@ HRESULT CALLBACK OnD3D10SwapChainResized(ID3D10Device* pd3dDevice, IDXGISwapChai
     g_ControlDlg.SetSize(170, 170);
     g_LowerDlg.SetLocation(g_BackBufferWidth - 170, g_BackBufferHeight - 300);
     g_LowerDlg.SetSize(170, 300);
+    g_MakeDlg.SetLocation(g_BackBufferWidth - 170, 0);
+    g_MakeDlg.SetSize(170, 170);
     return S_OK;
 }
 
@@ -120,7 +123,9 @@ void CALLBACK OnD3D10DeviceDestroyed(void*) {
 
 void CALLBACK OnKeyboard(UINT, bool, bool, void*) {}
 
-void CALLBACK OnFrameMove(double, float, void*) {}
+void CALLBACK OnFrameMove(double, float, void*) {
+    UpdateMakePanel();
+}
 
 void CALLBACK OnMouse(bool bLeftButtonDown, bool bRightButtonDown, bool bMiddleButtonDown, bool, bool, int,
                       int xPos, int yPos, void*) {

@@ -4,12 +4,18 @@
 #include "app_state.h"
 #include "control_panel.h"
 #include "device_lifecycle.h"
+#include "make_panel.h"
+#include "user_tilesets.h"
 
 int RunTessarine(LPDXUTCALLBACKD3D10FRAMERENDER frameRender, const WCHAR* extraCommandLine) {
     InitControls();
 
-    DXUTInit(true, true, extraCommandLine, false);
+    DXUTAddProgramOption("tileset", "FILE",
+                         "add a tile-set file as a row after the eight (may be given several times)");
+    const HRESULT initialised = DXUTInit(true, true, extraCommandLine, false);
     DXUTSetCursorSettings(true, true);
+    if (initialised == S_OK) // not after --help or a bad command line
+        AddStartupTileSets(DXUTGetProgramOptionValues("tileset"));
 
     DXUTSetCallbackDeviceChanging(OnDeviceChanging);
     DXUTSetCallbackMsgProc(OnMsgProc);
@@ -24,7 +30,10 @@ int RunTessarine(LPDXUTCALLBACKD3D10FRAMERENDER frameRender, const WCHAR* extraC
     DXUTSetCallbackD3D10DeviceCreated(OnD3D10DeviceCreated);
 
     DXUTCreateWindow(L"Vellonix - Tessarine demo", nullptr, nullptr, nullptr, CW_USEDEFAULT, CW_USEDEFAULT);
+    DragAcceptFiles(DXUTGetHWND(), TRUE);
     DXUTCreateDevice(true, g_BackBufferWidth, g_BackBufferHeight);
     DXUTMainLoop(nullptr);
+    // The window is gone: a set still being made has nowhere to go.
+    CancelTileSetMaking();
     return DXUTGetExitCode();
 }

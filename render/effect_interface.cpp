@@ -4,6 +4,7 @@
 #include "control_panel.h"
 #include "fatal_error.h"
 #include "tile_resources.h"
+#include "user_tilesets.h"
 
 ID3D10Effect* g_pEffect10 = nullptr;
 ID3D10EffectMatrixVariable* g_fxTrackball = nullptr;
@@ -56,6 +57,7 @@ HRESULT LoadEffect(ID3D10Device* pd3dDevice) {
     g_TileSetList->RemoveAllItems();
     for (const TileSetEntry& entry : g_TileSets)
         g_TileSetList->AddItem(entry.text, const_cast<char*>(entry.fileName));
+    AppendUserTileSetRows();
     return S_OK;
 }
 

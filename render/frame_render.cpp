@@ -5,6 +5,7 @@
 #include "control_panel.h"
 #include "effect_interface.h"
 #include "fatal_error.h"
+#include "make_panel.h"
 
 ID3D10BlendState* g_pBlendState = nullptr;
 ID3D10InputLayout* g_QuadVL = nullptr;
@@ -91,5 +92,6 @@ void CALLBACK OnD3D10FrameRender(ID3D10Device* pd3dDevice, double, float fElapse
     // Nothing drawn after the square may be hidden by its depth.
     pd3dDevice->ClearDepthStencilView(DXUTGetD3D10DepthStencilView(), D3D10_CLEAR_DEPTH, 1.0f, 0);
     g_ControlDlg.OnRender(fElapsedTime);
+    g_MakeDlg.OnRender(fElapsedTime);
     RenderStatsText();
 }

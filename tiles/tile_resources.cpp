@@ -81,7 +81,10 @@ void Replace(ID3D10Device* pd3dDevice, const D3D10_TEXTURE2D_DESC& tex2dDesc,
 void CreateTileTextures(ID3D10Device* pd3dDevice, const char* fileName) {
     // Load: ends the process for unreadable files and unsupported sizes, before anything is
     // replaced.
-    std::unique_ptr<ImageRGBA> tileSet = LoadTileSetRGBA(fileName);
+    CreateTileTextures(pd3dDevice, LoadTileSetRGBA(fileName));
+}
+
+void CreateTileTextures(ID3D10Device* pd3dDevice, std::unique_ptr<ImageRGBA> tileSet) {
     const UINT width = tileSet->getWidth();
     const UINT height = tileSet->getHeight();
 

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "d3d10.h"
+#include "image.h"
+
+#include <memory>
 
 // Each holds one reference; the device-destruction callback releases them.
 extern ID3D10Texture2D* g_Tex2D; // "Packed"
@@ -17,3 +20,8 @@ extern float g_TileWidth; // tile width in texels of level 0
 // Builds all four textures and views from the file, replacing the previous ones, and records
 // the tile width. Ends the process (exit -1) when the file does not load or a creation fails.
 void CreateTileTextures(ID3D10Device* pd3dDevice, const char* fileName);
+
+// The same build from a tile set already in memory (a supported size, see
+// IsSupportedTileSetSize): for tile sets the user hands over while the demo runs, loaded
+// without ending the process when they are unusable.
+void CreateTileTextures(ID3D10Device* pd3dDevice, std::unique_ptr<ImageRGBA> tileSet);

@@ -14,19 +14,37 @@ bool IsSupportedTileSetSize(uint32_t width, uint32_t height) {
     return (tile & (tile - 1)) == 0;
 }
 
+namespace {
+
+std::string UnsupportedSizeMessage(const ImageRGB& rgb, const char* fileName) {
+    return "TileSet::load - unsupported tile set size (" + std::to_string(rgb.getWidth()) + " x " +
+           std::to_string(rgb.getHeight()) + " in " + fileName +
+           "): a tile set is square, 4 x 4 tiles of 2^k x 2^k texels";
+}
+
+} // namespace
+
 std::unique_ptr<ImageRGBA> LoadTileSetRGBA(const char* fileName) {
     ImageRGB* rgb = loadImage<ImageRGB>(fileName);
     if (!IsSupportedTileSetSize(rgb->getWidth(), rgb->getHeight())) {
-        std::fprintf(stderr,
-                     "TileSet::load - unsupported tile set size (%u x %u in %s): a tile set is square, "
-                     "4 x 4 tiles of 2^k x 2^k texels",
-                     rgb->getWidth(), rgb->getHeight(), fileName);
+        std::fputs(UnsupportedSizeMessage(*rgb, fileName).c_str(), stderr);
         delete rgb;
         std::exit(-1);
     }
     std::unique_ptr<ImageRGBA> rgba(rgb->convertToRGBA());
     delete rgb;
     return rgba;
+}
+
+std::unique_ptr<ImageRGBA> TryLoadTileSetRGBA(const char* fileName, std::string* message) {
+    std::unique_ptr<ImageRGB> rgb(tryLoadImage<ImageRGB>(fileName, message));
+    if (!rgb)
+        return nullptr;
+    if (!IsSupportedTileSetSize(rgb->getWidth(), rgb->getHeight())) {
+        *message = UnsupportedSizeMessage(*rgb, fileName);
+        return nullptr;
+    }
+    return std::unique_ptr<ImageRGBA>(rgb->convertToRGBA());
 }
 
 TileSetMeasure MeasureTileSet(const ImageRGBA& tileSet) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 // Square, with a side of 4 x 2^k texels (k >= 0): the sizes whose reductions stay inside
@@ -16,6 +17,8 @@ bool IsSupportedTileSetSize(uint32_t width, uint32_t height);
 // Loads a tile set as 8-bit RGB and converts it to RGBA (alpha 0). Ends the process with a
 // message, exit code -1, when the file does not load or its size is not supported.
 std::unique_ptr<ImageRGBA> LoadTileSetRGBA(const char* fileName);
+// The same, but null with the message where LoadTileSetRGBA would end the process.
+std::unique_ptr<ImageRGBA> TryLoadTileSetRGBA(const char* fileName, std::string* message);
 
 struct TileSetMeasure {
     uint32_t tileWidth;

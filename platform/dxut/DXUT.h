@@ -10,6 +10,7 @@
 #include "d3dx9_math.h"
 #include "dxgi.h"
 #include "win_gdi.h"
+#include "shell_api.h"
 #include "win_user.h"
 #include "windows_types.h"
 
@@ -19,6 +20,9 @@
 #include "media_search.h"
 #include "resource_cache.h"
 #include "text_helper.h"
+
+#include <string>
+#include <vector>
 
 // Exit codes that DXUTGetExitCode reports when the framework itself fails (the message goes to a
 // box and to standard error first). 0 is a normal end, also after --help.
@@ -98,6 +102,12 @@ typedef void(CALLBACK* LPDXUTCALLBACKD3D10DEVICEDESTROYED)(void* pUserContext);
 HRESULT DXUTInit(bool bParseCommandLine = true, bool bShowMsgBoxOnError = true,
                  const WCHAR* strExtraCommandLineParams = nullptr, bool bThreadSafeDXUT = false);
 void DXUTSetCursorSettings(bool bShowCursorWhenFullScreen = false, bool bClipCursorWhenFullScreen = false);
+
+// An option of the program's own, declared before DXUTInit: the framework then accepts
+// -name:VALUE any number of times (a missing value is a bad command line) and lists it under
+// --help. The values, in command-line order, are there once DXUTInit has parsed the line.
+void DXUTAddProgramOption(const char* name, const char* valueName, const char* description);
+std::vector<std::string> DXUTGetProgramOptionValues(const char* name);
 
 void DXUTSetCallbackDeviceChanging(LPDXUTCALLBACKMODIFYDEVICESETTINGS pCallback,
                                    void* pUserContext = nullptr);

@@ -25,7 +25,7 @@ struct ImFontAtlas;
 #define EVENT_LISTBOX_SELECTION 0x0702     // a row became selected (press, drag or arrow key)
 #define EVENT_LISTBOX_SELECTION_END 0x0703 // the button that selected a row went up
 
-enum DXUT_CONTROL_TYPE { DXUT_CONTROL_BUTTON, DXUT_CONTROL_LISTBOX };
+enum DXUT_CONTROL_TYPE { DXUT_CONTROL_BUTTON, DXUT_CONTROL_LISTBOX, DXUT_CONTROL_STATIC, DXUT_CONTROL_PROGRESSBAR };
 
 // List-box styles.
 #define DXUT_LISTBOX_SINGLE 0
@@ -149,6 +149,39 @@ class CDXUTButton : public CDXUTControl {
     bool m_bPressed = false;
 };
 
+// Text in the control's rectangle, wrapped at its width, on a dark backdrop so that it reads over
+// the scene; takes no input.
+class CDXUTStatic : public CDXUTControl {
+  public:
+    explicit CDXUTStatic(CDXUTDialog* pDialog);
+
+    void SetText(const char* strText);
+    const std::string& GetTextUtf8() const { return m_Text; }
+    bool ContainsPoint(POINT) const override { return false; }
+    void Render(ImDrawList& list, float ox, float oy, float fElapsedTime) override;
+
+  private:
+    std::string m_Text; // UTF-8
+};
+
+// A bar filled in proportion to a value from 0 to 1, with a text centred on it; takes no input.
+class CDXUTProgressBar : public CDXUTControl {
+  public:
+    explicit CDXUTProgressBar(CDXUTDialog* pDialog);
+
+    // Clamped to 0..1.
+    void SetValue(float value);
+    float GetValue() const { return m_Value; }
+    void SetText(const char* strText);
+    const std::string& GetTextUtf8() const { return m_Text; }
+    bool ContainsPoint(POINT) const override { return false; }
+    void Render(ImDrawList& list, float ox, float oy, float fElapsedTime) override;
+
+  private:
+    float m_Value = 0;
+    std::string m_Text; // UTF-8
+};
+
 struct CDXUTListBoxItem {
     WCHAR strText[256];
     void* pData;
@@ -222,6 +255,9 @@ class CDXUTDialog {
                       bool bIsDefault = false, CDXUTButton** ppCreated = nullptr);
     HRESULT AddListBox(int ID, int x, int y, int width, int height, DWORD dwStyle = 0,
                        CDXUTListBox** ppCreated = nullptr);
+    HRESULT AddStatic(int ID, const char* strText, int x, int y, int width, int height,
+                      CDXUTStatic** ppCreated = nullptr);
+    HRESULT AddProgressBar(int ID, int x, int y, int width, int height, CDXUTProgressBar** ppCreated = nullptr);
 
     CDXUTControl* GetControl(int ID) const;
     CDXUTButton* GetButton(int ID) const;

@@ -61,8 +61,18 @@ std::vector<std::string> SplitCommandLine(const std::string& line) {
     return parts;
 }
 
+std::string DXUTCommandLineUsage(const std::vector<DXUTProgramOption>& programOptions) {
+    std::string usage = DXUTCommandLineUsage();
+    for (const DXUTProgramOption& option : programOptions) {
+        std::string left = "  -" + option.name + ":" + option.valueName;
+        left.resize(left.size() < 22 ? 22 : left.size() + 1, ' ');
+        usage += left + option.description + "\n";
+    }
+    return usage;
+}
+
 bool ParseDXUTCommandLine(const std::vector<std::string>& arguments, DXUTCommandLine* out,
-                          std::string* error) {
+                          std::string* error, const std::vector<DXUTProgramOption>& programOptions) {
     auto fail = [&](const std::string& reason) {
         if (error)
             *error = reason;
@@ -117,8 +127,18 @@ bool ParseDXUTCommandLine(const std::vector<std::string>& arguments, DXUTCommand
             if (value.empty())
                 return fail("option -screenshot needs a file name after ':', as in -screenshot:frame.png");
             out->screenshot = value;
-        } else
-            return fail("unknown option '" + argument + "'");
+        } else {
+            const DXUTProgramOption* own = nullptr;
+            for (const DXUTProgramOption& option : programOptions)
+                if (option.name == name)
+                    own = &option;
+            if (own == nullptr)
+                return fail("unknown option '" + argument + "'");
+            if (value.empty())
+                return fail("option -" + name + " needs a " + own->valueName + " after ':', as in -" + name + ":" +
+                            own->valueName);
+            out->programValues[name].push_back(value);
+        }
         if (!ok)
             return false;
     }

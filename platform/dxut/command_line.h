@@ -1,6 +1,7 @@
 // The framework's command-line options, in its -name:value style.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,16 +15,28 @@ struct DXUTCommandLine {
     std::string screenshot;
     bool noErrorMsgBoxes = false;
     bool help = false;
+    // The values of the program's own options, by option name (lower case), in command-line order.
+    std::map<std::string, std::vector<std::string>> programValues;
+};
+
+// An option of the program itself, which the framework accepts as -name:VALUE, any number of
+// times, and lists under --help after its own.
+struct DXUTProgramOption {
+    std::string name; // lower case, without the dash
+    std::string valueName;
+    std::string description;
 };
 
 // Options are case-insensitive, start with '-' or '/', and take a value after ':'. Returns false
 // with a one-line reason in *error for an unknown option, a missing or malformed value, or a value
 // out of range (sizes 1..16384, frames 1..2^31-1).
 bool ParseDXUTCommandLine(const std::vector<std::string>& arguments, DXUTCommandLine* out,
-                          std::string* error);
+                          std::string* error, const std::vector<DXUTProgramOption>& programOptions = {});
 
 // Splits a command line at spaces and tabs; double quotes group, as on Windows.
 std::vector<std::string> SplitCommandLine(const std::string& line);
 
 // The options, one per line, for --help.
 const char* DXUTCommandLineUsage();
+// The same, followed by the program's own options.
+std::string DXUTCommandLineUsage(const std::vector<DXUTProgramOption>& programOptions);

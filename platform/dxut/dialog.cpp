@@ -118,6 +118,32 @@ HRESULT CDXUTDialog::AddListBox(int ID, int x, int y, int width, int height, DWO
     return hr;
 }
 
+HRESULT CDXUTDialog::AddStatic(int ID, const char* strText, int x, int y, int width, int height,
+                               CDXUTStatic** ppCreated) {
+    auto text = std::make_unique<CDXUTStatic>(this);
+    CDXUTStatic* raw = text.get();
+    raw->SetID(ID);
+    raw->SetText(strText);
+    raw->SetLocation(x, y);
+    raw->SetSize(width, height);
+    const HRESULT hr = addControl(std::move(text));
+    if (ppCreated)
+        *ppCreated = SUCCEEDED(hr) ? raw : nullptr;
+    return hr;
+}
+
+HRESULT CDXUTDialog::AddProgressBar(int ID, int x, int y, int width, int height, CDXUTProgressBar** ppCreated) {
+    auto bar = std::make_unique<CDXUTProgressBar>(this);
+    CDXUTProgressBar* raw = bar.get();
+    raw->SetID(ID);
+    raw->SetLocation(x, y);
+    raw->SetSize(width, height);
+    const HRESULT hr = addControl(std::move(bar));
+    if (ppCreated)
+        *ppCreated = SUCCEEDED(hr) ? raw : nullptr;
+    return hr;
+}
+
 CDXUTControl* CDXUTDialog::GetControl(int ID) const {
     for (const auto& control : m_Controls)
         if (control->GetID() == ID)

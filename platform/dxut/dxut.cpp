@@ -100,6 +100,12 @@ State& state() {
     return s;
 }
 
+// Declared by the program before DXUTInit, which starts every other piece of state afresh.
+std::vector<DXUTProgramOption>& programOptions() {
+    static std::vector<DXUTProgramOption> options;
+    return options;
+}
+
 std::string narrow(const WCHAR* text) {
     return text ? WideToUtf8(text) : std::string();
 }
@@ -467,10 +473,28 @@ Uint32 eventWindowId(const SDL_Event& e) {
     }
 }
 
+// A dropped file becomes WM_DROPFILES for the window it was dropped on; SDL's copy of the path
+// is freed whatever happens to the message.
+void dispatchDrop(const SDL_Event& e) {
+    State& s = state();
+    HDROP__ drop;
+    if (e.drop.file)
+        drop.files.push_back(e.drop.file);
+    SDL_free(e.drop.file);
+    if (e.type != SDL_DROPFILE || drop.files.empty() || !s.window ||
+        (e.drop.windowID != 0 && e.drop.windowID != SDL_GetWindowID(s.window)))
+        return;
+    dispatchMessage(WindowMessage{WM_DROPFILES, reinterpret_cast<WPARAM>(&drop), 0});
+}
+
 void handleEvent(const SDL_Event& e) {
     State& s = state();
     if (e.type == SDL_QUIT) {
         dispatchClose();
+        return;
+    }
+    if (e.type == SDL_DROPFILE || e.type == SDL_DROPTEXT) {
+        dispatchDrop(e);
         return;
     }
     const Uint32 id = eventWindowId(e);
@@ -589,20 +613,20 @@ HRESULT DXUTInit(bool bParseCommandLine, bool bShowMsgBoxOnError, const WCHAR* s
             arguments.push_back(extra);
     }
     std::string error;
-    const bool parsed = ParseDXUTCommandLine(arguments, &s.commandLine, &error);
+    const bool parsed = ParseDXUTCommandLine(arguments, &s.commandLine, &error, programOptions());
     if (s.commandLine.noErrorMsgBoxes) {
         s.showMsgBoxes = false;
         SetMessageBoxesShown(false);
     }
     if (!parsed) {
-        std::fprintf(stderr, "DXUT: %s\n%s", error.c_str(), DXUTCommandLineUsage());
+        std::fprintf(stderr, "DXUT: %s\n%s", error.c_str(), DXUTCommandLineUsage(programOptions()).c_str());
         s.unusable = true;
         s.exitCode = DXUT_EXIT_BAD_COMMAND_LINE;
         s.failureRecorded = true;
         return E_INVALIDARG;
     }
     if (s.commandLine.help) {
-        std::fputs(DXUTCommandLineUsage(), stdout);
+        std::fputs(DXUTCommandLineUsage(programOptions()).c_str(), stdout);
         std::fflush(stdout);
         s.unusable = true;
         s.exitCode = DXUT_EXIT_OK;
@@ -610,6 +634,19 @@ HRESULT DXUTInit(bool bParseCommandLine, bool bShowMsgBoxOnError, const WCHAR* s
         return S_FALSE;
     }
     return S_OK;
+}
+
+void DXUTAddProgramOption(const char* name, const char* valueName, const char* description) {
+    for (const DXUTProgramOption& option : programOptions())
+        if (option.name == name)
+            return;
+    programOptions().push_back({name, valueName, description});
+}
+
+std::vector<std::string> DXUTGetProgramOptionValues(const char* name) {
+    const auto& values = state().commandLine.programValues;
+    const auto found = values.find(name);
+    return found == values.end() ? std::vector<std::string>() : found->second;
 }
 
 void DXUTSetCursorSettings(bool bShowCursorWhenFullScreen, bool bClipCursorWhenFullScreen) {

@@ -37,6 +37,11 @@ ScriptedRun RunScriptedDemo(std::vector<DemoStep> steps, const WCHAR* options) {
     return {exitCode, g_NextStep};
 }
 
+void RepeatThisStep() {
+    if (g_NextStep > 0)
+        --g_NextStep;
+}
+
 void SelectRow(CDXUTListBox* list, int row, int controlId) {
     list->SelectItem(row);
     OnControlEvent(EVENT_LISTBOX_SELECTION, controlId, list, nullptr);

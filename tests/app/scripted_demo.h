@@ -19,5 +19,9 @@ struct ScriptedRun {
 // add callbacks of their own. The controls are built once per process, so this runs once.
 ScriptedRun RunScriptedDemo(std::vector<DemoStep> steps, const WCHAR* options = L"-noerrormsgboxes");
 
+// Called from a step: that step runs again after the next frame instead of the following one,
+// for steps that wait for something (each wait should bound its own frames).
+void RepeatThisStep();
+
 // Picks a row of a list and raises the list's selection event, as a click does.
 void SelectRow(CDXUTListBox* list, int row, int controlId);

@@ -1,0 +1,134 @@
+// The user's own tile sets.
+#include "user_tilesets.h"
+
+#include "control_panel.h"
+#include "effect_interface.h"
+#include "make_panel.h"
+#include "tile_resources.h"
+#include "tile_set.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <list>
+
+namespace {
+
+struct UserTileSet {
+    std::string text;
+    std::string fileName; // its c_str() is the row's item pointer, so entries never move
+    dev_t device;
+    ino_t inode;
+};
+
+// A list, so that the file names' storage stays where the list rows point.
+std::list<UserTileSet> g_UserTileSets;
+
+std::string BaseName(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool EndsWithPngExtension(const std::string& name) {
+    if (name.size() < 4)
+        return false;
+    std::string extension = name.substr(name.size() - 4);
+    for (char& c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".png";
+}
+
+// Same file: the same inode on the same device, whatever path names it.
+bool SameFile(const struct stat& a, const std::string& path) {
+    struct stat b {};
+    return ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+} // namespace
+
+std::string TileSetRowName(const std::string& path) {
+    const std::string name = BaseName(path);
+    if (name.size() > 8 && name.compare(0, 4, "4x4.") == 0 && EndsWithPngExtension(name))
+        return name.substr(4, name.size() - 8);
+    const size_t dot = name.find_last_of('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+std::vector<std::string> FindExtraTileSets(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() <= 8 || name.compare(0, 4, "4x4.") != 0 || name.compare(name.size() - 4, 4, ".png") != 0)
+            continue;
+        const bool fixed = std::any_of(std::begin(g_TileSets), std::end(g_TileSets),
+                                       [&](const TileSetEntry& set) { return name == set.fileName; });
+        if (!fixed)
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (std::string& name : names)
+        name = folder == "." ? name : folder + "/" + name;
+    return names;
+}
+
+int AddUserTileSet(const std::string& path) {
+    struct stat status {};
+    const bool exists = ::stat(path.c_str(), &status) == 0;
+    int row = 0;
+    for (const TileSetEntry& entry : g_TileSets) {
+        if (exists && SameFile(status, entry.fileName))
+            return row;
+        ++row;
+    }
+    for (const UserTileSet& set : g_UserTileSets) {
+        if (exists ? (set.device == status.st_dev && set.inode == status.st_ino) : set.fileName == path)
+            return row;
+        ++row;
+    }
+    g_UserTileSets.push_back({TileSetRowName(path), path, status.st_dev, status.st_ino});
+    if (g_TileSetList && g_TileSetList->GetSize() == row)
+        g_TileSetList->AddItem(g_UserTileSets.back().text.c_str(),
+                               const_cast<char*>(g_UserTileSets.back().fileName.c_str()));
+    return row;
+}
+
+void AddStartupTileSets(const std::vector<std::string>& commandLineFiles) {
+    std::vector<std::string> files = commandLineFiles;
+    for (const std::string& extra : FindExtraTileSets("."))
+        files.push_back(extra);
+    std::string messages;
+    for (const std::string& file : files) {
+        std::string message;
+        if (TryLoadTileSetRGBA(file.c_str(), &message))
+            AddUserTileSet(file);
+        else
+            messages += (messages.empty() ? "" : "\n") + message;
+    }
+    if (!messages.empty())
+        ShowPanelMessage(messages);
+}
+
+void AppendUserTileSetRows() {
+    for (const UserTileSet& set : g_UserTileSets)
+        g_TileSetList->AddItem(set.text.c_str(), const_cast<char*>(set.fileName.c_str()));
+}
+
+bool IsUserTileSet(const void* itemData) {
+    return std::any_of(g_UserTileSets.begin(), g_UserTileSets.end(),
+                       [&](const UserTileSet& set) { return set.fileName.c_str() == itemData; });
+}
+
+bool ActivateUserTileSet(const char* fileName, std::string* message) {
+    std::unique_ptr<ImageRGBA> tileSet = TryLoadTileSetRGBA(fileName, message);
+    if (!tileSet)
+        return false;
+    CreateTileTextures(DXUTGetD3D10Device(), std::move(tileSet));
+    BindEffectVariables(DXUTGetD3D10Device());
+    return true;
+}

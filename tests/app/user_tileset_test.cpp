@@ -1,0 +1,462 @@
+// The user's own tile sets in the running demo: rows from -tileset: and from 4x4.NAME.png files
+// beside the fixed ones, pictures dropped onto the window (an SDL_DROPFILE event, as the window
+// system delivers it) made into tile sets on a worker thread, and what cancelling, a new device,
+// closing the window and damaged files leave behind.
+#include "app_state.h"
+#include "control_panel.h"
+#include "d3d10_debug.h"
+#include "effect_interface.h"
+#include "make_panel.h"
+#include "png_writer.h"
+#include "scripted_demo.h"
+#include "tile_resources.h"
+#include "tile_set.h"
+#include "tileset_maker.h"
+#include "tileset_worker.h"
+#include "user_tilesets.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Quoted(const std::string& text) {
+    return "'" + text + "'";
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir))
+            if (entry->d_name[0] != '.')
+                names.push_back(entry->d_name);
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The threads of the process that make tile sets: the worker names itself, and the maker's own
+// threads inherit its name.
+int MakerThreadCount() {
+    int count = 0;
+    for (const std::string& task : FilesIn("/proc/self/task")) {
+        std::ifstream comm("/proc/self/task/" + task + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        count += name == "tileset-maker";
+    }
+    return count;
+}
+
+std::string RowText(int row) {
+    const std::wstring text(g_TileSetList->GetItem(row)->strText);
+    return std::string(text.begin(), text.end());
+}
+
+std::vector<std::string> RowTexts() {
+    std::vector<std::string> texts;
+    for (int row = 0; row < g_TileSetList->GetSize(); ++row)
+        texts.push_back(RowText(row));
+    return texts;
+}
+
+std::vector<uint8_t> PackedLevel0() {
+    D3D10TextureReadback readback;
+    EXPECT_EQ(D3D10ReadTexture2D(g_Tex2D, 0, 0, &readback), S_OK);
+    return readback.texels;
+}
+
+// A tile-set file's texels as the builder keeps them: RGBA with alpha 0.
+std::vector<uint8_t> TileSetTexels(const std::string& path) {
+    std::string message;
+    std::unique_ptr<ImageRGBA> image = TryLoadTileSetRGBA(path.c_str(), &message);
+    EXPECT_TRUE(image) << message;
+    if (!image)
+        return {};
+    return std::vector<uint8_t>(image->getData(), image->getData() + size_t(image->getWidth()) * image->getHeight() * 4);
+}
+
+// The back buffer as an RGB PNG in the build's screenshots folder, to look at.
+void SaveFrame(const std::string& name) {
+    std::vector<uint8_t> rgba;
+    UINT w = 0, h = 0;
+    ASSERT_EQ(D3D10ReadBackBuffer(DXUTGetD3D10Device(), &rgba, &w, &h), S_OK);
+    std::vector<uint8_t> rgb(size_t(w) * h * 3);
+    for (size_t i = 0; i < size_t(w) * h; ++i)
+        for (size_t c = 0; c < 3; ++c)
+            rgb[i * 3 + c] = rgba[i * 4 + c];
+    ::mkdir(TESSARINE_SHOT_DIR, 0755);
+    std::string error;
+    EXPECT_TRUE(writePng8(std::string(TESSARINE_SHOT_DIR) + "/" + name + ".png", w, h, 3, rgb.data(), &error))
+        << error;
+}
+
+// A drop of one file, pushed as the window system's drop arrives: SDL owns the copied path.
+void DropFile(const std::string& path) {
+    SDL_Event event{};
+    event.type = SDL_DROPFILE;
+    event.drop.file = SDL_strdup(path.c_str());
+    event.drop.windowID = SDL_GetWindowID(reinterpret_cast<SDL_Window*>(DXUTGetHWND()));
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+}
+
+void PressKey(SDL_Keycode key) {
+    for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
+        SDL_Event event{};
+        event.type = type;
+        event.key.windowID = SDL_GetWindowID(reinterpret_cast<SDL_Window*>(DXUTGetHWND()));
+        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.sym = key;
+        event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    }
+}
+
+CDXUTControl* PanelControl(int id) {
+    return g_MakeDlg.GetControl(id);
+}
+
+// A step that waits, frame after frame, until done() holds; fails after `frames` frames.
+DemoStep WaitUntil(std::function<bool()> done, const char* what, int frames = 3000) {
+    auto left = std::make_shared<int>(frames);
+    return [=] {
+        if (done())
+            return;
+        if (--*left > 0)
+            RepeatThisStep();
+        else
+            ADD_FAILURE() << "gave up waiting: " << what;
+    };
+}
+
+// The demo in a folder of its own: the effect file and the eight fixed sets (links to media/),
+// two extra sets beside them, and pictures to drop.
+class UserTileSets : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs an X display (scripts/test starts Xvfb)";
+        char pattern[] = "/tmp/tessarine-user-tilesets-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        folder = pattern;
+        for (const std::string& name : FilesIn(TESSARINE_MEDIA_DIR))
+            ASSERT_EQ(::symlink((std::string(TESSARINE_MEDIA_DIR) + "/" + name).c_str(), (folder + "/" + name).c_str()), 0);
+        Shell("cp " + Quoted(media("4x4.candies.png")) + " " + Quoted(folder + "/4x4.zeta.png"));
+        Shell("convert " + Quoted(media("4x4.leopard.png")) + " -rotate 90 " + Quoted(folder + "/4x4.alpha.png"));
+        ::mkdir((folder + "/elsewhere").c_str(), 0755);
+        Shell("convert " + Quoted(media("4x4.towel.png")) + " -flip " + Quoted(folder + "/elsewhere/4x4.mine.png"));
+        Shell("convert " + Quoted(media("4x4.peppers.png")) + " -flop " + Quoted(folder + "/elsewhere/turned.png"));
+        // A stand-in for a photograph of rock: fine grain over large patches of light and colour.
+        Shell("convert -size 512x512 -seed 11 xc:gray +noise Random -blur 0x2.5 -normalize \\( -size 512x512 "
+              "-seed 5 plasma:fractal -blur 0x8 \\) -compose overlay -composite -quality 90 " +
+              Quoted(folder + "/pictures/rock.jpg"));
+        ASSERT_EQ(::chdir(folder.c_str()), 0);
+    }
+    void TearDown() override {
+        if (IsSkipped())
+            return;
+        EXPECT_EQ(D3D10DebugLiveTotal(), 0);
+        EXPECT_FALSE(IsMakingTileSet());
+        if (::chdir("/") == 0 && !folder.empty())
+            Shell("rm -rf " + Quoted(folder));
+    }
+    void Shell(const std::string& command) {
+        if (command.find("pictures/") != std::string::npos)
+            ::mkdir((folder + "/pictures").c_str(), 0755);
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    static std::string media(const std::string& name) { return std::string(TESSARINE_MEDIA_DIR) + "/" + name; }
+    // With `quitsAfter`, the run must end by itself after that many steps.
+    int Run(std::vector<DemoStep> steps, const std::wstring& options = L"", size_t quitsAfter = 0) {
+        const size_t count = quitsAfter ? quitsAfter : steps.size();
+        const std::wstring line = L"-noerrormsgboxes " + options;
+        const ScriptedRun run = RunScriptedDemo(std::move(steps), line.c_str());
+        EXPECT_EQ(run.stepsRun, count) << "the run stopped before its steps ended";
+        return run.exitCode;
+    }
+    static std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+    std::string folder;
+};
+
+const std::vector<std::string> kFixedRows = {"Pebbles", "Leopard", "Candies", "Peppers",
+                                             "Pipes",   "Towel",   "Borders", "Flat"};
+
+std::vector<std::string> WithUserRows(std::vector<std::string> user) {
+    std::vector<std::string> rows = kFixedRows;
+    rows.insert(rows.end(), user.begin(), user.end());
+    return rows;
+}
+
+TEST(TileSetRowName, NameBetweenThePrefixAndTheExtensionElseTheFileName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"4x4.rock.png", "rock"},       {"/some/where/4x4.Old Wall.png", "Old Wall"},
+        {"turned.png", "turned"},       {"dir.with.dots/photo.final.jpg", "photo.final"},
+        {"4x4.png", "4x4"},             {"4x4.a.b.PNG", "a.b"},
+        {"noextension", "noextension"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TileSetRowName(c.first), c.second) << c.first;
+}
+
+TEST(TileSetSavePath, BesideThePictureNumberedNeverOverwritingElseInTheDataFolder) {
+    char pattern[] = "/tmp/tessarine-save-path-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    std::string message;
+    EXPECT_EQ(TileSetWorker::SavePathFor(folder + "/rock.jpg", &message), folder + "/4x4.rock.png");
+    std::ofstream(folder + "/4x4.rock.png") << "taken";
+    std::ofstream(folder + "/4x4.rock-2.png") << "taken";
+    EXPECT_EQ(TileSetWorker::SavePathFor(folder + "/rock.jpg", &message), folder + "/4x4.rock-3.png");
+    // A folder that takes no file (here: one that is not there) sends the set to the data folder.
+    ::setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
+    EXPECT_EQ(TileSetWorker::SavePathFor(folder + "/gone/rock.jpg", &message), folder + "/data/tessarine/4x4.rock.png");
+    ::unsetenv("XDG_DATA_HOME");
+    ::setenv("HOME", folder.c_str(), 1);
+    EXPECT_EQ(TileSetWorker::SavePathFor(folder + "/gone/wall.png", &message),
+              folder + "/.local/share/tessarine/4x4.wall.png");
+    ASSERT_EQ(std::system(("rm -rf " + Quoted(folder)).c_str()), 0);
+}
+
+TEST_F(UserTileSets, RowsComeAfterTheEightAndStayThroughReloadAndNewDevices) {
+    const std::string mine = folder + "/elsewhere/4x4.mine.png";
+    std::vector<uint8_t> pipes;
+    const auto userRows = WithUserRows({"mine", "turned", "alpha", "zeta"});
+    EXPECT_EQ(Run({[&] {
+                       EXPECT_EQ(RowTexts(), userRows);
+                       EXPECT_EQ(g_TileSetList->GetSelectedIndex(), -1);
+                       pipes = PackedLevel0();
+                       SelectRow(g_TileSetList, 8, IDC_TILESET_LIST);
+                       EXPECT_EQ(PackedLevel0(), TileSetTexels(mine));
+                       SelectRow(g_TechniqueList, 3, IDC_TECHNIQUE_LIST);
+                   },
+                   [&] {
+                       SaveFrame("user-row-mine");
+                       OnControlEvent(EVENT_BUTTON_CLICKED, IDC_RELOAD_SHADER, nullptr, nullptr);
+                   },
+                   [&] {
+                       // F5: the eight again, then the user's rows; the tile set stays.
+                       EXPECT_EQ(RowTexts(), userRows);
+                       EXPECT_EQ(PackedLevel0(), TileSetTexels(mine));
+                       EXPECT_EQ(g_CurrentTechnique, g_RenderInterpTMTechnique);
+                       SelectRow(g_TileSetList, 11, IDC_TILESET_LIST);
+                       EXPECT_EQ(PackedLevel0(), TileSetTexels(folder + "/4x4.zeta.png"));
+                       OnControlEvent(EVENT_BUTTON_CLICKED, IDC_TOGGLEREF, nullptr, nullptr);
+                   },
+                   [&] {
+                       // A new device: "Pipes" and no selection, the user's rows after the eight.
+                       EXPECT_EQ(D3D10GetDriverType(DXUTGetD3D10Device()), D3D10_DRIVER_TYPE_REFERENCE);
+                       EXPECT_EQ(RowTexts(), userRows);
+                       EXPECT_EQ(g_TileSetList->GetSelectedIndex(), -1);
+                       EXPECT_EQ(PackedLevel0(), pipes);
+                       EXPECT_EQ(g_CurrentTechnique, g_RenderInterpTMTechnique);
+                       SelectRow(g_TileSetList, 9, IDC_TILESET_LIST);
+                       EXPECT_EQ(PackedLevel0(), TileSetTexels(folder + "/elsewhere/turned.png"));
+                   }},
+                  L"-tileset:" + Wide(mine) + L" -tileset:elsewhere/turned.png -tileset:4x4.pipes.png"),
+              0);
+}
+
+TEST_F(UserTileSets, UnusableFilesAreLeftOutWithTheirMessageAndAGoneFileKeepsThePreviousSet) {
+    Shell("convert -size 100x60 xc:red PNG24:" + Quoted(folder + "/4x4.wide.png"));
+    const std::string later = folder + "/elsewhere/4x4.later.png";
+    Shell("cp " + Quoted(media("4x4.flat.png")) + " " + Quoted(later));
+    std::vector<uint8_t> before;
+    EXPECT_EQ(Run({[&] {
+                       EXPECT_EQ(RowTexts(), WithUserRows({"later", "alpha", "zeta"}));
+                       const std::string message = PanelMessageText();
+                       EXPECT_NE(message.find("ImageFormat_PNG::load - cannot open missing.png"), std::string::npos)
+                           << message;
+                       EXPECT_NE(message.find("TileSet::load - unsupported tile set size (100 x 60 in 4x4.wide.png)"),
+                                 std::string::npos)
+                           << message;
+                       before = PackedLevel0();
+                       ASSERT_EQ(std::remove(later.c_str()), 0);
+                       SelectRow(g_TileSetList, 8, IDC_TILESET_LIST);
+                   },
+                   [&] {
+                       EXPECT_EQ(PackedLevel0(), before);
+                       EXPECT_EQ(PanelMessageText(), "ImageFormat_PNG::load - cannot open " + later);
+                   }},
+                  L"-tileset:missing.png -tileset:" + Wide(later)),
+              0);
+}
+
+TEST_F(UserTileSets, ADroppedPhotographIsMadeSavedAddedAndSelectedWhileFramesGoOn) {
+    const std::string rock = folder + "/pictures/rock.jpg";
+    const std::string saved = folder + "/pictures/4x4.rock.png";
+    
+    UINT framesAtDrop = 0, framesWhileMaking = 0;
+    bool sawProgress = false;
+    TrackballQuaternion atDrop{}, turned{};
+    EXPECT_EQ(Run({[&] {
+                       
+                       SelectRow(g_TileSetList, 2, IDC_TILESET_LIST);
+                       DropFile(rock);
+                       framesAtDrop = DXUTGetFrameCount();
+                       atDrop = g_Trackball.rotation;
+                   },
+                   WaitUntil([&] {
+                       // The camera keeps turning while the set is made.
+                       g_Trackball.buttonDown(TrackballCamera::Left, 0, 0);
+                       g_Trackball.motion(2, 0);
+                       g_Trackball.buttonUp(TrackballCamera::Left);
+                       const auto* bar = static_cast<CDXUTProgressBar*>(PanelControl(IDC_MAKE_PROGRESS));
+                       if (IsMakingTileSet() && bar->GetValue() > 0.3f && !sawProgress) {
+                           sawProgress = true;
+                           EXPECT_TRUE(PanelControl(IDC_MAKE_CANCEL)->GetVisible());
+                           EXPECT_NE(bar->GetTextUtf8().find('%'), std::string::npos);
+                           SaveFrame("drop-making");
+                       }
+                       if (IsMakingTileSet())
+                           framesWhileMaking = DXUTGetFrameCount() - framesAtDrop;
+                       turned = g_Trackball.rotation;
+                       return !IsMakingTileSet() && g_TileSetList->GetSize() > 8 + 2;
+                   }, "the set made from the dropped picture"),
+                   [&] {
+                       EXPECT_TRUE(sawProgress) << "no progress shown while making";
+                       EXPECT_GT(framesWhileMaking, 10u);
+                       EXPECT_NE(turned.y, atDrop.y) << "the camera did not turn while the set was made";
+                       EXPECT_EQ(RowTexts(), WithUserRows({"alpha", "zeta", "rock"}));
+                       EXPECT_EQ(g_TileSetList->GetSelectedIndex(), 10);
+                       EXPECT_EQ(static_cast<const char*>(g_TileSetList->GetItem(10)->pData), saved);
+                       EXPECT_EQ(TileSetFileFormatError(saved), "");
+                       EXPECT_EQ(PackedLevel0(), TileSetTexels(saved));
+                       EXPECT_FALSE(PanelControl(IDC_MAKE_CANCEL)->GetVisible());
+                       EXPECT_EQ(PanelMessageText(), "Made " + saved);
+                       EXPECT_EQ(FilesIn(folder + "/pictures"), (std::vector<std::string>{"4x4.rock.png", "rock.jpg"}));
+                       EXPECT_EQ(MakerThreadCount(), 0);
+                       g_Trackball.translation.z = -3.0f;
+                   },
+                   [&] { SaveFrame("drop-made"); }}),
+              0);
+}
+
+TEST_F(UserTileSets, ADroppedTileSetBecomesARowAndIsSelected) {
+    const std::string mine = folder + "/elsewhere/4x4.mine.png";
+    EXPECT_EQ(Run({[&] { DropFile(mine); },
+                   WaitUntil([&] { return !IsMakingTileSet(); }, "the dropped tile set"),
+                   [&] {
+                       EXPECT_EQ(RowTexts(), WithUserRows({"alpha", "zeta", "mine"}));
+                       EXPECT_EQ(g_TileSetList->GetSelectedIndex(), 10);
+                       EXPECT_EQ(PackedLevel0(), TileSetTexels(mine));
+                       // Dropped again, it is the same row.
+                       DropFile(mine);
+                   },
+                   WaitUntil([&] { return !IsMakingTileSet(); }, "the dropped tile set"),
+                   [&] { EXPECT_EQ(g_TileSetList->GetSize(), 11); }}),
+              0);
+}
+
+// Escape cancels instead of quitting; F3 and closing the window end the work too. Each leaves
+// no thread, no file and the previous tile set.
+TEST_F(UserTileSets, EscapeCancelsTheMakeAndTheDemoGoesOn) {
+    std::vector<uint8_t> before;
+    
+    EXPECT_EQ(Run({[&] {
+                       
+                       SelectRow(g_TileSetList, 7, IDC_TILESET_LIST);
+                       before = PackedLevel0();
+                       DropFile(folder + "/pictures/rock.jpg");
+                   },
+                   WaitUntil([&] {
+                       const auto* bar = static_cast<CDXUTProgressBar*>(PanelControl(IDC_MAKE_PROGRESS));
+                       return IsMakingTileSet() && bar->GetValue() > 0.05f;
+                   }, "the make to get going"),
+                   [&] { PressKey(SDLK_ESCAPE); }, [] {},
+                   [&] {
+                       EXPECT_FALSE(IsMakingTileSet());
+                       EXPECT_EQ(MakerThreadCount(), 0);
+                       EXPECT_EQ(PackedLevel0(), before);
+                       EXPECT_EQ(g_TileSetList->GetSize(), 10);
+                       EXPECT_EQ(FilesIn(folder + "/pictures"), std::vector<std::string>{"rock.jpg"});
+                       SaveFrame("drop-cancelled");
+                   },
+                   // Escape with nothing being made quits, as before.
+                   [&] { PressKey(SDLK_ESCAPE); }, [] { ADD_FAILURE() << "Escape did not quit"; }},
+                  L"", 6),
+              0);
+}
+
+TEST_F(UserTileSets, NewDeviceWhileMakingEndsTheWork) {
+    
+    EXPECT_EQ(Run({[&] {
+                       
+                       DropFile(folder + "/pictures/rock.jpg");
+                   },
+                   WaitUntil([&] { return IsMakingTileSet(); }, "the make to start"),
+                   [&] { OnControlEvent(EVENT_BUTTON_CLICKED, IDC_TOGGLEREF, nullptr, nullptr); },
+                   [&] {
+                       EXPECT_FALSE(IsMakingTileSet());
+                       EXPECT_EQ(MakerThreadCount(), 0);
+                       EXPECT_EQ(g_TileSetList->GetSize(), 10);
+                       EXPECT_EQ(FilesIn(folder + "/pictures"), std::vector<std::string>{"rock.jpg"});
+                   }}),
+              0);
+}
+
+TEST_F(UserTileSets, ClosingTheWindowWhileMakingEndsTheWork) {
+    
+    EXPECT_EQ(Run({[&] {
+                       
+                       DropFile(folder + "/pictures/rock.jpg");
+                   },
+                   WaitUntil([&] { return IsMakingTileSet(); }, "the make to start"),
+                   [&] {
+                       SDL_Event close{};
+                       close.type = SDL_QUIT;
+                       SDL_PushEvent(&close);
+                   },
+                   [] { ADD_FAILURE() << "the window did not close"; }},
+                  L"", 3),
+              0);
+    EXPECT_EQ(MakerThreadCount(), 0);
+    EXPECT_EQ(FilesIn(folder + "/pictures"), std::vector<std::string>{"rock.jpg"});
+}
+
+TEST_F(UserTileSets, DamagedOrUnusableDropsShowTheMessageAndKeepThePreviousSet) {
+    const std::string damaged = folder + "/pictures/damaged.jpg";
+    Shell("head -c 3000 " + Quoted(folder + "/pictures/rock.jpg") + " > " + Quoted(damaged));
+    const std::string tiny = folder + "/pictures/tiny.png";
+    Shell("convert -size 6x6 xc:blue " + Quoted(tiny));
+    const std::string text = folder + "/pictures/notes.txt";
+    Shell("echo hello > " + Quoted(text));
+    std::vector<uint8_t> before;
+    struct Case {
+        std::string path, message;
+    };
+    const std::vector<Case> cases = {
+        {damaged, "ImageFormat_JPEG::load - corrupted JPEG file (" + damaged + "): Premature end of JPEG file"},
+        {tiny, tiny + ": the picture is too small to make a tile set from (6 x 6 texels; at least 8 x 8)"},
+        {text, "ImageFormatManager - Cannot find any plugin for 'txt' (unknown format)"},
+    };
+    std::vector<DemoStep> steps = {[&] {
+        SelectRow(g_TileSetList, 0, IDC_TILESET_LIST);
+        before = PackedLevel0();
+    }};
+    for (const Case& c : cases) {
+        steps.push_back([&] { DropFile(c.path); });
+        steps.push_back(WaitUntil([&] { return !IsMakingTileSet(); }, "the dropped file"));
+        steps.push_back([&] {
+            EXPECT_EQ(PanelMessageText(), c.message);
+            EXPECT_EQ(PackedLevel0(), before);
+            EXPECT_EQ(g_TileSetList->GetSize(), 10);
+            EXPECT_EQ(g_TileSetList->GetSelectedIndex(), 0);
+        });
+    }
+    steps.push_back([&] { SaveFrame("drop-damaged"); });
+    EXPECT_EQ(Run(std::move(steps)), 0);
+}
+
+} // namespace
