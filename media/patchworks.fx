@@ -121,21 +121,32 @@ vec4 InterpolatedTileMapPS() {
     return vec4(InterpolatedColour(m, TileLod(m)), 1.0);
 }
 
-// "Interpolation (cond.)": the same picture, with the neighbour lookups only where the filter
-// footprint of the coarser level reaches over the tile's border; elsewhere one hardware
-// trilinear lookup inside the tile gives the same colour.
+// Whether any pixel of this one's 2 x 2 quad needs the neighbours of its cell. The derivatives
+// run in uniform control flow; the result is the same for the four pixels of a quad, so a quad
+// takes one side of the branch as a whole and no pixel of a quad that filters across tiles is
+// left inactive. (softpipe fetches a texel at the level of the quad's first pixel for all four:
+// an inactive first pixel, with a level left over from other work, spoilt the others' fetches.)
+bool QuadNeedsNeighbours(bool pixel) {
+    float need = pixel ? 1.0 : 0.0;
+    need = max(need, abs(dFdx(need)));
+    need = max(need, abs(dFdy(need)));
+    return need > 0.0;
+}
+
+// "Interpolation (cond.)": the same picture, with the neighbour lookups only for quads where the
+// filter footprint of the coarser level reaches over a tile's border; elsewhere one hardware
+// trilinear lookup inside the tile, at the same explicit level, gives the same colour.
 vec4 InterpolatedTileMapConditionalPS() {
     vec2 m = uv * kMapCells;
     float lod = TileLod(m);
-    float last = LastTileLevel();
-    if (lod < last) {
-        float level = max(lod, 0.0);
-        float halfTexel = 0.5 * exp2(ceil(level)) * TileWidth_inv; // in cell units
-        vec2 local = fract(m);
-        if (all(greaterThanEqual(local, vec2(halfTexel))) && all(lessThanEqual(local, vec2(1.0 - halfTexel)))) {
-            uint tile = texelFetch(TileMap, CellOf(m), 0).r;
-            return vec4(textureLod(Array2d, vec3(local, float(tile)), level).rgb, 1.0);
-        }
+    float level = max(lod, 0.0);
+    float halfTexel = 0.5 * exp2(ceil(level)) * TileWidth_inv; // in cell units
+    vec2 local = fract(m);
+    bool inside = lod < LastTileLevel() && all(greaterThanEqual(local, vec2(halfTexel))) &&
+                  all(lessThanEqual(local, vec2(1.0 - halfTexel)));
+    if (!QuadNeedsNeighbours(!inside)) {
+        uint tile = texelFetch(TileMap, CellOf(m), 0).r;
+        return vec4(textureLod(Array2d, vec3(local, float(tile)), level).rgb, 1.0);
     }
     return vec4(InterpolatedColour(m, lod), 1.0);
 }
