@@ -4,8 +4,21 @@
 #include "app_state.h"
 #include "control_panel.h"
 #include "device_lifecycle.h"
+#include "fatal_error.h"
+#include "image_failure.h"
+
+namespace {
+
+// A tile set that cannot be read ends the program from inside the image library; the box, captioned
+// as the framework's own, tells a user who sees no terminal why the window went.
+void ShowImageFailure(const char* message) {
+    ShowFatalErrorBox(DXUTGetWindowTitle(), message);
+}
+
+} // namespace
 
 int RunTessarine(LPDXUTCALLBACKD3D10FRAMERENDER frameRender, const WCHAR* extraCommandLine) {
+    SetImageFailureHook(ShowImageFailure);
     InitControls();
 
     DXUTInit(true, true, extraCommandLine, false);

@@ -2,6 +2,7 @@
 #include "format_registry.h"
 
 #include "image.h"
+#include "image_failure.h"
 
 #include <cctype>
 #include <cstdio>
@@ -23,8 +24,7 @@ ImageFormat_plugin* ImageFormatManager::getPlugin(const char* extension) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     auto found = m_plugins.find(key);
     if (found == m_plugins.end()) {
-        std::fprintf(stderr, "ImageFormatManager - Cannot find any plugin for '%s' (unknown format)",
-                     extension);
+        ReportImageFailure("ImageFormatManager - Cannot find any plugin for '%s' (unknown format)", extension);
         std::exit(-1);
     }
     return found->second;
@@ -35,7 +35,7 @@ Image* Image::load(const char* fileName) {
     // The last dot of the whole name counts, even when it lies in a folder name.
     const char* dot = std::strrchr(fileName, '.');
     if (dot == nullptr) {
-        std::fprintf(stderr, "Image - Cannot determine file type ('%s')", fileName);
+        ReportImageFailure("Image - Cannot determine file type ('%s')", fileName);
         std::exit(-1);
     }
     return registry->getPlugin(dot + 1)->load(fileName);

@@ -2,6 +2,7 @@
 #include "png_format.h"
 
 #include "image.h"
+#include "image_failure.h"
 
 #include <png.h>
 
@@ -19,7 +20,7 @@ ImageFormat_PNG g_PNGPlugin;
 [[noreturn]] void failWith(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::vfprintf(stderr, format, args);
+    ReportImageFailureV(format, args);
     va_end(args);
     std::exit(-1);
 }

@@ -13,7 +13,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -114,6 +116,15 @@ void reportFailure(const std::string& text, int exitCode) {
     }
 }
 
+bool parentFolderExists(const std::string& file) {
+    const size_t slash = file.rfind('/');
+    if (slash == std::string::npos)
+        return true;
+    struct stat st {};
+    const std::string folder = slash == 0 ? "/" : file.substr(0, slash);
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool usable() {
     State& s = state();
     if (!s.initialised) {
@@ -154,6 +165,18 @@ bool startVideo() {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         reportFailure(std::string("DXUT: cannot start SDL video: ") + SDL_GetError(), DXUT_EXIT_NO_WINDOW);
+        return false;
+    }
+    // With no display SDL falls back to a driver that shows nothing; a run nobody can see or end
+    // makes sense only for a number of frames.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    if (invisible && !std::getenv("SDL_VIDEODRIVER") && state().commandLine.quitAfterFrame == 0) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        reportFailure("DXUT: there is no display to show the window on (DISPLAY is not set). Start the "
+                      "program on an X or Wayland display, or with -quitafterframe:N to draw N frames "
+                      "offscreen (and -screenshot:FILE.png to keep the last one)",
+                      DXUT_EXIT_NO_DISPLAY);
         return false;
     }
     return true;
@@ -526,10 +549,15 @@ void renderFrame() {
     }
     ++s.frameCount;
     s.fps.frame(now);
-    keepLastFrame();
+    const bool last =
+        s.commandLine.quitAfterFrame > 0 && s.frameCount >= static_cast<UINT>(s.commandLine.quitAfterFrame);
+    // -screenshot reads back only the frame it writes: frame N of -quitafterframe:N, or the one
+    // drawn after the window was asked to close.
+    if (last || s.quit)
+        keepLastFrame();
     if (s.window)
         SDL_GL_SwapWindow(s.window);
-    if (s.commandLine.quitAfterFrame > 0 && s.frameCount >= static_cast<UINT>(s.commandLine.quitAfterFrame))
+    if (last)
         s.quit = true;
 }
 
@@ -596,6 +624,15 @@ HRESULT DXUTInit(bool bParseCommandLine, bool bShowMsgBoxOnError, const WCHAR* s
     }
     if (!parsed) {
         std::fprintf(stderr, "DXUT: %s\n%s", error.c_str(), DXUTCommandLineUsage());
+        s.unusable = true;
+        s.exitCode = DXUT_EXIT_BAD_COMMAND_LINE;
+        s.failureRecorded = true;
+        return E_INVALIDARG;
+    }
+    if (!s.commandLine.screenshot.empty() && !parentFolderExists(s.commandLine.screenshot)) {
+        // Not made: a typing error in the name would otherwise leave folders behind.
+        std::fprintf(stderr, "DXUT: option -screenshot:%s names a folder that does not exist\n",
+                     s.commandLine.screenshot.c_str());
         s.unusable = true;
         s.exitCode = DXUT_EXIT_BAD_COMMAND_LINE;
         s.failureRecorded = true;
@@ -779,6 +816,9 @@ HRESULT DXUTMainLoop(HACCEL) {
         }
         renderFrame();
     }
+    // Closed before -quitafterframe came, or without it: one more frame is the last one drawn.
+    if (!s.shutDown && !s.commandLine.screenshot.empty() && s.lastFrame.empty())
+        renderFrame();
     DXUTShutdown(0);
     return S_OK;
 }
@@ -791,6 +831,9 @@ void DXUTShutdown(int nExitCode) {
     s.quit = true;
     if (s.context && s.window)
         SDL_GL_MakeCurrent(s.window, s.context);
+    // Ended from a callback: the back buffer as far as it was drawn.
+    if (s.lastFrame.empty() && s.frameCount > 0)
+        keepLastFrame();
     releaseDevice();
     destroyWindow();
     writeScreenshot();
@@ -915,6 +958,10 @@ const DXGI_SURFACE_DESC* DXUTGetDXGIBackBufferSurfaceDesc() {
 
 DXUTDeviceSettings DXUTGetDeviceSettings() {
     return state().settings;
+}
+
+const char* DXUTGetWindowTitle() {
+    return state().title.c_str();
 }
 
 HWND DXUTGetHWND() {

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -526,9 +527,75 @@ TEST_F(Framework, ScreenshotOfAClearedFrameHasTheClearColour) {
     std::remove(file.c_str());
 }
 
+// Frame k is cleared to red 40 k: the file tells which frame it holds.
+struct ScreenshotCase {
+    const char* name;
+    const wchar_t* options;
+    int closeAt;    // push a window close after this frame; 0: never
+    int shutDownAt; // DXUTShutdown inside this frame; 0: never
+    int written;    // the frame in the file
+};
+void PrintTo(const ScreenshotCase& c, std::ostream* os) {
+    *os << c.name;
+}
+class ScreenshotFrame : public Framework, public ::testing::WithParamInterface<ScreenshotCase> {};
+
+TEST_P(ScreenshotFrame, IsTheLastFrameDrawn) {
+    const ScreenshotCase& c = GetParam();
+    const std::string file = ::testing::TempDir() + "framework_frame_" + std::to_string(::getpid()) + ".png";
+    std::remove(file.c_str());
+    g_Clear[0] = 40 / 255.0f, g_Clear[1] = 0.0f, g_Clear[2] = 0.0f;
+    g_OnFrame = [&](int frame) {
+        g_Clear[0] = static_cast<float>(40 * (frame + 1)) / 255.0f;
+        if (frame == c.closeAt) {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
+        if (frame == c.shutDownAt)
+            DXUTShutdown(0);
+        if (frame > 20)
+            DXUTShutdown(0);
+    };
+    const std::wstring options = std::wstring(L"-noerrormsgboxes -width:64 -height:32 ") + c.options +
+                                 L" -screenshot:" + std::wstring(file.begin(), file.end());
+    EXPECT_EQ(runFramework(options.c_str()), 0);
+    EXPECT_EQ(g_Frame, c.closeAt ? c.closeAt + 1 : c.written);
+    ImageRGB* shot = loadImage<ImageRGB>(file.c_str());
+    EXPECT_EQ(shot->getWidth(), 64u);
+    EXPECT_EQ(shot->getData()[0], 40 * c.written);
+    EXPECT_EQ(shot->getData()[3 * 64 * 32 - 3], 40 * c.written);
+    delete shot;
+    std::remove(file.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ScreenshotFrame,
+                         ::testing::Values(ScreenshotCase{"QuitAfterFrame", L"-quitafterframe:3", 0, 0, 3},
+                                           ScreenshotCase{"Closed", L"", 2, 0, 3},
+                                           ScreenshotCase{"ClosedBeforeItsFrame", L"-quitafterframe:9", 4, 0, 5},
+                                           ScreenshotCase{"ShutDownInAFrame", L"", 0, 2, 2}),
+                         [](const ::testing::TestParamInfo<ScreenshotCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// A folder that does not exist is refused before any window opens, and never made; a file that
+// cannot be written is found at the end.
 TEST_F(Framework, AScreenshotThatCannotBeWrittenIsAFailure) {
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(runFramework(L"-noerrormsgboxes -quitafterframe:1 -screenshot:/nonexistent-dir/x.png"),
-              DXUT_EXIT_SCREENSHOT);
+              DXUT_EXIT_BAD_COMMAND_LINE);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("-screenshot:/nonexistent-dir/x.png names a folder "
+                                                            "that does not exist"),
+              std::string::npos);
+    EXPECT_TRUE(g_Log.empty()) << ::testing::PrintToString(g_Log);
+    EXPECT_NE(access("/nonexistent-dir", F_OK), 0);
+
+    const std::string folder = ::testing::TempDir() + "framework_shot_folder_" + std::to_string(::getpid()) + ".png";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::wstring options =
+        L"-noerrormsgboxes -quitafterframe:1 -screenshot:" + std::wstring(folder.begin(), folder.end());
+    EXPECT_EQ(runFramework(options.c_str()), DXUT_EXIT_SCREENSHOT);
+    rmdir(folder.c_str());
 }
 
 // Text at (2, 0) in yellow and a button, drawn over the cleared frame.
@@ -798,6 +865,19 @@ TEST(FrameworkWithoutDisplay, RunsOffscreenAndStillWritesTheScreenshot) {
         ::testing::TempDir() + "framework_headless_" + std::to_string(::getpid()) + ".png";
     EXPECT_EXIT(runHeadlessAndExit(file), ::testing::ExitedWithCode(0), "exit 0 green 1");
     std::remove(file.c_str());
+}
+
+// Without -quitafterframe nothing would ever end an invisible run.
+TEST(FrameworkWithoutDisplay, WithoutQuitAfterFrameItSaysSoAndEnds) {
+    EXPECT_EXIT(
+        {
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            unsetenv("SDL_VIDEODRIVER");
+            const int code = runFramework(L"-noerrormsgboxes");
+            std::exit(g_Frame == 0 && g_Log.empty() ? code : 100);
+        },
+        ::testing::ExitedWithCode(DXUT_EXIT_NO_DISPLAY), "there is no display to show the window on");
 }
 
 TEST(MessageBoxWithoutDisplay, FallsBackToStandardErrorAtOnce) {
