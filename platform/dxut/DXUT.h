@@ -142,8 +142,9 @@ HRESULT DXUTMainLoop(HACCEL hAccel = nullptr);
 void DXUTShutdown(int nExitCode = 0);
 int DXUTGetExitCode();
 
-// The window between normal and full-screen desktop mode; the back buffer follows the window, with
-// the swap-chain-releasing and -resized callbacks.
+// The window between normal and full-screen desktop mode. A device change: the settings go to the
+// device-changing callback (refused: nothing changes), then the device is destroyed and made anew
+// in the same window, with every callback; the back buffer follows the window's new size.
 HRESULT DXUTToggleFullScreen();
 // Destroys the device and makes one of the other driver type in a new window.
 HRESULT DXUTToggleREF();

@@ -155,6 +155,12 @@ void selectDriver(D3D10_DRIVER_TYPE driver) {
         unsetenv("GALLIUM_DRIVER");
 }
 
+// SDL's drivers that show nothing, its fallback where there is no display.
+bool invisibleVideoDriver() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
 bool startVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO))
         return true;
@@ -169,9 +175,7 @@ bool startVideo() {
     }
     // With no display SDL falls back to a driver that shows nothing; a run nobody can see or end
     // makes sense only for a number of frames.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-    if (invisible && !std::getenv("SDL_VIDEODRIVER") && state().commandLine.quitAfterFrame == 0) {
+    if (invisibleVideoDriver() && !std::getenv("SDL_VIDEODRIVER") && state().commandLine.quitAfterFrame == 0) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         reportFailure("DXUT: there is no display to show the window on (DISPLAY is not set). Start the "
                       "program on an X or Wayland display, or with -quitafterframe:N to draw N frames "
@@ -306,7 +310,13 @@ HRESULT createDevice(const DXUTDeviceSettings& settings) {
         s.windowedWidth = width;
         s.windowedHeight = height;
     }
-    if (!s.window || s.windowDriver != d.DriverType) {
+    int shownWidth = 0, shownHeight = 0;
+    if (s.window)
+        SDL_GetWindowSize(s.window, &shownWidth, &shownHeight);
+    // The offscreen driver sizes its drawing surface once, when the window is made.
+    const bool offscreenResize =
+        s.window && !s.context && invisibleVideoDriver() && (shownWidth != width || shownHeight != height);
+    if (!s.window || s.windowDriver != d.DriverType || offscreenResize) {
         if (!makeWindow(d.DriverType, width, height, windowed))
             return E_FAIL;
     } else {
@@ -867,14 +877,22 @@ HRESULT DXUTToggleFullScreen() {
     }
     s.inDeviceChange = true;
     const bool accepted = askDeviceChanging(&next);
-    s.inDeviceChange = false;
-    if (!accepted || s.shutDown)
+    if (!accepted || s.shutDown) {
+        s.inDeviceChange = false;
         return E_FAIL;
-    s.settings.d3d10.Windowed = next.d3d10.Windowed;
-    SDL_SetWindowFullscreen(s.window, toWindowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    if (toWindowed)
-        SDL_SetWindowSize(s.window, s.windowedWidth, s.windowedHeight);
-    applyCursorSettings();
+    }
+    // A change of device, as for the reference device: the program's device objects go and are made
+    // anew. The window stays; its mode changes in createDevice.
+    releaseDevice();
+    s.inDeviceChange = false;
+    if (s.shutDown)
+        return E_FAIL;
+    const HRESULT hr = createDevice(next);
+    if (FAILED(hr)) {
+        s.unusable = true;
+        s.quit = true;
+        return hr;
+    }
     // The window manager may take a moment; the size events that follow are handled as they come.
     SDL_PumpEvents();
     resizeBackBufferIfNeeded();

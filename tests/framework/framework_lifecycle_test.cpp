@@ -295,11 +295,47 @@ TEST_F(Framework, FullScreenToggleResizesToTheDisplayAndBack) {
     };
     EXPECT_EQ(runFramework(L"-noerrormsgboxes"), 0);
     const std::string full = "resized " + std::to_string(display.w) + "x" + std::to_string(display.h);
-    const std::vector<std::string> got = lifecycle();
-    ASSERT_GE(got.size(), 13u) << ::testing::PrintToString(got);
-    EXPECT_EQ(std::vector<std::string>(got.begin() + 7, got.end()),
-              (std::vector<std::string>{"changing HAL fullscreen", "releasing", full, "changing HAL windowed",
-                                        "releasing", "resized 1024x768", "releasing", "destroyed"}));
+    // Each toggle is a device change in the same window; the window system's new size may come
+    // after the new device, with one more releasing and resized.
+    std::vector<std::string> got = lifecycle();
+    ASSERT_GE(got.size(), 17u) << ::testing::PrintToString(got);
+    got.erase(got.begin(), got.begin() + 7);
+    for (std::string& line : got)
+        if (line.rfind("created ", 0) == 0)
+            line = "created " + renderer(line).substr(0, 8);
+    std::vector<std::string> collapsed;
+    for (const std::string& line : got) {
+        const bool resizedAgain = line.rfind("resized", 0) == 0 && collapsed.size() >= 2 &&
+                                  collapsed.back() == "releasing" &&
+                                  collapsed[collapsed.size() - 2].rfind("resized", 0) == 0;
+        if (resizedAgain) {
+            collapsed.pop_back();
+            collapsed.back() = line;
+        } else
+            collapsed.push_back(line);
+    }
+    EXPECT_EQ(collapsed, (std::vector<std::string>{"changing HAL fullscreen", "releasing", "destroyed",
+                                                   "created llvmpipe", full, "changing HAL windowed", "releasing",
+                                                   "destroyed", "created llvmpipe", "resized 1024x768", "releasing",
+                                                   "destroyed"}))
+        << ::testing::PrintToString(got);
+}
+
+// Refused, the toggle changes nothing: the device and the window mode stay.
+TEST_F(Framework, ARefusedFullScreenToggleKeepsTheDevice) {
+    HRESULT toggled = S_OK;
+    g_OnChanging = [](DXUTDeviceSettings* s) { return s->d3d10.Windowed != FALSE; };
+    g_OnFrame = [&](int frame) {
+        if (frame == 2)
+            toggled = DXUTToggleFullScreen();
+        if (frame == 4)
+            DXUTShutdown(0);
+    };
+    EXPECT_EQ(runFramework(L"-noerrormsgboxes"), 0);
+    EXPECT_EQ(toggled, E_FAIL);
+    EXPECT_TRUE(DXUTIsWindowed());
+    EXPECT_EQ(lifecycle("created").size(), 1u);
+    EXPECT_EQ(lifecycle("changing"), (std::vector<std::string>{"changing HAL windowed", "changing HAL fullscreen"}));
 }
 
 TEST_F(Framework, RefToggleMakesASoftpipeDeviceInANewWindowAndBack) {
@@ -380,9 +416,11 @@ TEST_F(Framework, AFullScreenStartComesBackToTheAskedSizeWhenLeavingFullScreen) 
     EXPECT_EQ(runFramework(L"-noerrormsgboxes -fullscreen -width:800 -height:600"), 0);
     EXPECT_EQ(lifecycle("changing"),
               (std::vector<std::string>{"changing HAL fullscreen", "changing HAL windowed"}));
-    EXPECT_EQ(lifecycle("resized"), (std::vector<std::string>{"resized " + std::to_string(display.w) + "x" +
-                                                                  std::to_string(display.h),
-                                                              "resized 800x600"}));
+    const std::vector<std::string> resized = lifecycle("resized");
+    ASSERT_GE(resized.size(), 2u);
+    EXPECT_EQ(resized.front(), "resized " + std::to_string(display.w) + "x" + std::to_string(display.h));
+    EXPECT_EQ(resized.back(), "resized 800x600");
+    EXPECT_EQ(lifecycle("created").size(), 2u);
 }
 
 TEST_F(Framework, ForceRefStartsOnTheReferenceDeviceAndTheStatsSaySo) {
