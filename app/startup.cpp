@@ -4,10 +4,23 @@
 #include "app_state.h"
 #include "control_panel.h"
 #include "device_lifecycle.h"
+#include "fatal_error.h"
+#include "image_failure.h"
 #include "make_panel.h"
 #include "user_tilesets.h"
 
+namespace {
+
+// A tile set that cannot be read ends the program from inside the image library; the box, captioned
+// as the framework's own, tells a user who sees no terminal why the window went.
+void ShowImageFailure(const char* message) {
+    ShowFatalErrorBox(DXUTGetWindowTitle(), message);
+}
+
+} // namespace
+
 int RunTessarine(LPDXUTCALLBACKD3D10FRAMERENDER frameRender, const WCHAR* extraCommandLine) {
+    SetImageFailureHook(ShowImageFailure);
     InitControls();
 
     DXUTAddProgramOption("tileset", "FILE",

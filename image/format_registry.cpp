@@ -2,6 +2,7 @@
 #include "format_registry.h"
 
 #include "image.h"
+#include "image_failure.h"
 
 #include <cctype>
 #include <cstdio>
@@ -11,7 +12,7 @@
 namespace {
 
 [[noreturn]] void failWith(const std::string& message) {
-    std::fprintf(stderr, "%s", message.c_str());
+    ReportImageFailure("%s", message.c_str());
     std::exit(-1);
 }
 

@@ -2,6 +2,7 @@
 #include "jpeg_format.h"
 
 #include "image.h"
+#include "image_failure.h"
 
 #include <cstdio>
 // jpeglib.h needs size_t and FILE declared before it.
@@ -136,7 +137,7 @@ Image* ImageFormat_JPEG::load(const char* fileName) {
     std::string message;
     Image* image = tryLoad(fileName, &message);
     if (image == nullptr) {
-        std::fputs(message.c_str(), stderr);
+        ReportImageFailure("%s", message.c_str());
         // Nothing with storage of its own may stay alive across exit (the fuzz build jumps out).
         std::string().swap(message);
         std::exit(-1);

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "image.h"
+#include "image_failure.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -12,7 +12,7 @@ template <typename T> T* loadImage(const char* fileName) {
     if (T* typed = dynamic_cast<T*>(image))
         return typed;
     delete image;
-    std::fprintf(stderr, "loadImage<> - Image format mismatch! (%s)", fileName);
+    ReportImageFailure("loadImage<> - Image format mismatch! (%s)", fileName);
     std::exit(-1);
 }
 

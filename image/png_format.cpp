@@ -2,6 +2,7 @@
 #include "png_format.h"
 
 #include "image.h"
+#include "image_failure.h"
 
 #include <png.h>
 
@@ -146,7 +147,7 @@ Image* ImageFormat_PNG::load(const char* fileName) {
     std::string message;
     Image* image = tryLoad(fileName, &message);
     if (image == nullptr) {
-        std::fputs(message.c_str(), stderr);
+        ReportImageFailure("%s", message.c_str());
         // Nothing with storage of its own may stay alive across exit (the fuzz build jumps out).
         std::string().swap(message);
         std::exit(-1);

@@ -14,6 +14,9 @@ struct IUnknown {
     virtual ~IUnknown() = default;
 };
 
+// The largest side of a 2D texture, and so of a back buffer, that every Direct3D 10 device makes.
+constexpr UINT D3D10_REQ_TEXTURE2D_U_OR_V_DIMENSION = 8192;
+
 enum D3D10_DRIVER_TYPE : UINT {
     D3D10_DRIVER_TYPE_HARDWARE = 0,
     D3D10_DRIVER_TYPE_REFERENCE = 1,

@@ -35,7 +35,8 @@ HRESULT GLDevice::Create(D3D10_DRIVER_TYPE driver, bool offscreen, UINT width, U
         return hr;
     if (driver != D3D10_DRIVER_TYPE_HARDWARE && driver != D3D10_DRIVER_TYPE_REFERENCE)
         return Refuse(E_INVALIDARG, kCall, "only the hardware and the reference driver exist here");
-    if (width == 0 || height == 0 || width > 8192 || height > 8192)
+    if (width == 0 || height == 0 || width > D3D10_REQ_TEXTURE2D_U_OR_V_DIMENSION ||
+        height > D3D10_REQ_TEXTURE2D_U_OR_V_DIMENSION)
         return Refuse(E_INVALIDARG, kCall, "back buffer side outside 1..8192");
     GLDevice* device = new GLDevice();
     hr = device->Init(driver, offscreen, width, height);

@@ -33,6 +33,7 @@ enum DXUTExitCode : int {
     DXUT_EXIT_NO_DEVICE = 3,        // no acceptable device, or its creation or a callback failed
     DXUT_EXIT_SCREENSHOT = 4,       // the -screenshot file could not be written
     DXUT_EXIT_NOT_INITIALISED = 5,  // a call in the wrong order (window before DXUTInit, ...)
+    DXUT_EXIT_NO_DISPLAY = 6,       // no display to show the window on, and no -quitafterframe
 };
 
 enum DXUTDeviceVersion { DXUT_D3D9_DEVICE = 9, DXUT_D3D10_DEVICE = 10 };
@@ -151,8 +152,9 @@ HRESULT DXUTMainLoop(HACCEL hAccel = nullptr);
 void DXUTShutdown(int nExitCode = 0);
 int DXUTGetExitCode();
 
-// The window between normal and full-screen desktop mode; the back buffer follows the window, with
-// the swap-chain-releasing and -resized callbacks.
+// The window between normal and full-screen desktop mode. A device change: the settings go to the
+// device-changing callback (refused: nothing changes), then the device is destroyed and made anew
+// in the same window, with every callback; the back buffer follows the window's new size.
 HRESULT DXUTToggleFullScreen();
 // Destroys the device and makes one of the other driver type in a new window.
 HRESULT DXUTToggleREF();
@@ -166,6 +168,9 @@ IDXGISwapChain* DXUTGetDXGISwapChain();
 const DXGI_SURFACE_DESC* DXUTGetDXGIBackBufferSurfaceDesc();
 DXUTDeviceSettings DXUTGetDeviceSettings();
 HWND DXUTGetHWND();
+// The title given to DXUTCreateWindow, in UTF-8; the framework's own error boxes carry it as their
+// caption.
+const char* DXUTGetWindowTitle();
 bool DXUTIsWindowed();
 // False after -noerrormsgboxes or DXUTInit(.., false, ..): errors then go to standard error only.
 bool DXUTGetShowMsgBoxOnError();

@@ -1,6 +1,8 @@
 // Parsing the framework's command-line options.
 #include "command_line.h"
 
+#include "d3d10.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -10,6 +12,13 @@ std::string lower(std::string text) {
     for (char& c : text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
+}
+
+// A back buffer larger than the device can make would fail only at device creation.
+constexpr long kMaxSide = D3D10_REQ_TEXTURE2D_U_OR_V_DIMENSION;
+
+bool endsWithPng(const std::string& name) {
+    return name.size() >= 4 && lower(name.substr(name.size() - 4)) == ".png";
 }
 
 bool parseInt(const std::string& text, long low, long high, int* out) {
@@ -27,13 +36,13 @@ bool parseInt(const std::string& text, long low, long high, int* out) {
 
 const char* DXUTCommandLineUsage() {
     return "Options:\n"
-           "  -width:N            back-buffer width at start (1..16384)\n"
-           "  -height:N           back-buffer height at start (1..16384)\n"
+           "  -width:N            back-buffer width at start (1..8192)\n"
+           "  -height:N           back-buffer height at start (1..8192)\n"
            "  -windowed           start in a window\n"
            "  -fullscreen         start in full-screen mode\n"
            "  -forceref           start on the reference device (Mesa softpipe)\n"
            "  -quitafterframe:N   close the window after frame N and exit normally\n"
-           "  -screenshot:FILE    write the last frame drawn as an 8-bit RGB PNG file\n"
+           "  -screenshot:FILE    write the last frame drawn as an 8-bit RGB PNG file (*.png)\n"
            "  -noerrormsgboxes    report errors on standard error only, without message boxes\n"
            "  --help              show this text\n";
 }
@@ -110,9 +119,9 @@ bool ParseDXUTCommandLine(const std::vector<std::string>& arguments, DXUTCommand
 
         bool ok = true;
         if (name == "width")
-            ok = number(1, 16384, &out->width);
+            ok = number(1, kMaxSide, &out->width);
         else if (name == "height")
-            ok = number(1, 16384, &out->height);
+            ok = number(1, kMaxSide, &out->height);
         else if (name == "windowed")
             ok = flag(&out->windowed);
         else if (name == "fullscreen")
@@ -126,6 +135,9 @@ bool ParseDXUTCommandLine(const std::vector<std::string>& arguments, DXUTCommand
         else if (name == "screenshot") {
             if (value.empty())
                 return fail("option -screenshot needs a file name after ':', as in -screenshot:frame.png");
+            if (!endsWithPng(value))
+                return fail("option -screenshot writes a PNG file: its name must end in .png, as in "
+                            "-screenshot:frame.png, not '" + value + "'");
             out->screenshot = value;
         } else {
             const DXUTProgramOption* own = nullptr;

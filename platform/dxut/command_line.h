@@ -29,7 +29,8 @@ struct DXUTProgramOption {
 
 // Options are case-insensitive, start with '-' or '/', and take a value after ':'. Returns false
 // with a one-line reason in *error for an unknown option, a missing or malformed value, or a value
-// out of range (sizes 1..16384, frames 1..2^31-1).
+// out of range (sizes 1..8192, the device's largest back buffer; frames 1..2^31-1), or a
+// -screenshot name that does not end in .png.
 bool ParseDXUTCommandLine(const std::vector<std::string>& arguments, DXUTCommandLine* out,
                           std::string* error, const std::vector<DXUTProgramOption>& programOptions = {});
 

@@ -14,7 +14,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -121,6 +123,15 @@ void reportFailure(const std::string& text, int exitCode) {
     }
 }
 
+bool parentFolderExists(const std::string& file) {
+    const size_t slash = file.rfind('/');
+    if (slash == std::string::npos)
+        return true;
+    struct stat st {};
+    const std::string folder = slash == 0 ? "/" : file.substr(0, slash);
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool usable() {
     State& s = state();
     if (!s.initialised) {
@@ -151,6 +162,12 @@ void selectDriver(D3D10_DRIVER_TYPE driver) {
         unsetenv("GALLIUM_DRIVER");
 }
 
+// SDL's drivers that show nothing, its fallback where there is no display.
+bool invisibleVideoDriver() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
 bool startVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO))
         return true;
@@ -161,6 +178,16 @@ bool startVideo() {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         reportFailure(std::string("DXUT: cannot start SDL video: ") + SDL_GetError(), DXUT_EXIT_NO_WINDOW);
+        return false;
+    }
+    // With no display SDL falls back to a driver that shows nothing; a run nobody can see or end
+    // makes sense only for a number of frames.
+    if (invisibleVideoDriver() && !std::getenv("SDL_VIDEODRIVER") && state().commandLine.quitAfterFrame == 0) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        reportFailure("DXUT: there is no display to show the window on (DISPLAY is not set). Start the "
+                      "program on an X or Wayland display, or with -quitafterframe:N to draw N frames "
+                      "offscreen (and -screenshot:FILE.png to keep the last one)",
+                      DXUT_EXIT_NO_DISPLAY);
         return false;
     }
     return true;
@@ -291,7 +318,13 @@ HRESULT createDevice(const DXUTDeviceSettings& settings) {
         s.windowedWidth = width;
         s.windowedHeight = height;
     }
-    if (!s.window || s.windowDriver != d.DriverType) {
+    int shownWidth = 0, shownHeight = 0;
+    if (s.window)
+        SDL_GetWindowSize(s.window, &shownWidth, &shownHeight);
+    // The offscreen driver sizes its drawing surface once, when the window is made.
+    const bool offscreenResize =
+        s.window && !s.context && invisibleVideoDriver() && (shownWidth != width || shownHeight != height);
+    if (!s.window || s.windowDriver != d.DriverType || offscreenResize) {
         if (!makeWindow(d.DriverType, width, height, windowed))
             return E_FAIL;
     } else {
@@ -552,10 +585,15 @@ void renderFrame() {
     }
     ++s.frameCount;
     s.fps.frame(now);
-    keepLastFrame();
+    const bool last =
+        s.commandLine.quitAfterFrame > 0 && s.frameCount >= static_cast<UINT>(s.commandLine.quitAfterFrame);
+    // -screenshot reads back only the frame it writes: frame N of -quitafterframe:N, or the one
+    // drawn after the window was asked to close.
+    if (last || s.quit)
+        keepLastFrame();
     if (s.window)
         SDL_GL_SwapWindow(s.window);
-    if (s.commandLine.quitAfterFrame > 0 && s.frameCount >= static_cast<UINT>(s.commandLine.quitAfterFrame))
+    if (last)
         s.quit = true;
 }
 
@@ -622,6 +660,15 @@ HRESULT DXUTInit(bool bParseCommandLine, bool bShowMsgBoxOnError, const WCHAR* s
     }
     if (!parsed) {
         std::fprintf(stderr, "DXUT: %s\n%s", error.c_str(), DXUTCommandLineUsage(programOptions()).c_str());
+        s.unusable = true;
+        s.exitCode = DXUT_EXIT_BAD_COMMAND_LINE;
+        s.failureRecorded = true;
+        return E_INVALIDARG;
+    }
+    if (!s.commandLine.screenshot.empty() && !parentFolderExists(s.commandLine.screenshot)) {
+        // Not made: a typing error in the name would otherwise leave folders behind.
+        std::fprintf(stderr, "DXUT: option -screenshot:%s names a folder that does not exist\n",
+                     s.commandLine.screenshot.c_str());
         s.unusable = true;
         s.exitCode = DXUT_EXIT_BAD_COMMAND_LINE;
         s.failureRecorded = true;
@@ -818,6 +865,9 @@ HRESULT DXUTMainLoop(HACCEL) {
         }
         renderFrame();
     }
+    // Closed before -quitafterframe came, or without it: one more frame is the last one drawn.
+    if (!s.shutDown && !s.commandLine.screenshot.empty() && s.lastFrame.empty())
+        renderFrame();
     DXUTShutdown(0);
     return S_OK;
 }
@@ -830,6 +880,9 @@ void DXUTShutdown(int nExitCode) {
     s.quit = true;
     if (s.context && s.window)
         SDL_GL_MakeCurrent(s.window, s.context);
+    // Ended from a callback: the back buffer as far as it was drawn.
+    if (s.lastFrame.empty() && s.frameCount > 0)
+        keepLastFrame();
     releaseDevice();
     destroyWindow();
     writeScreenshot();
@@ -863,14 +916,22 @@ HRESULT DXUTToggleFullScreen() {
     }
     s.inDeviceChange = true;
     const bool accepted = askDeviceChanging(&next);
-    s.inDeviceChange = false;
-    if (!accepted || s.shutDown)
+    if (!accepted || s.shutDown) {
+        s.inDeviceChange = false;
         return E_FAIL;
-    s.settings.d3d10.Windowed = next.d3d10.Windowed;
-    SDL_SetWindowFullscreen(s.window, toWindowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    if (toWindowed)
-        SDL_SetWindowSize(s.window, s.windowedWidth, s.windowedHeight);
-    applyCursorSettings();
+    }
+    // A change of device, as for the reference device: the program's device objects go and are made
+    // anew. The window stays; its mode changes in createDevice.
+    releaseDevice();
+    s.inDeviceChange = false;
+    if (s.shutDown)
+        return E_FAIL;
+    const HRESULT hr = createDevice(next);
+    if (FAILED(hr)) {
+        s.unusable = true;
+        s.quit = true;
+        return hr;
+    }
     // The window manager may take a moment; the size events that follow are handled as they come.
     SDL_PumpEvents();
     resizeBackBufferIfNeeded();
@@ -954,6 +1015,10 @@ const DXGI_SURFACE_DESC* DXUTGetDXGIBackBufferSurfaceDesc() {
 
 DXUTDeviceSettings DXUTGetDeviceSettings() {
     return state().settings;
+}
+
+const char* DXUTGetWindowTitle() {
+    return state().title.c_str();
 }
 
 HWND DXUTGetHWND() {

@@ -4,7 +4,9 @@
 #include "d3dx10_font.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +15,11 @@
 #endif
 
 namespace {
+bool isFolder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool isRegularFile(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -66,11 +73,27 @@ std::string DXUTFindMediaFile(const std::string& name, const std::vector<std::st
     return {};
 }
 
+std::string DXUTDescribeFailedMediaSearch(const std::string& name, const std::vector<std::string>& folders) {
+    std::string text = "DXUT: " + name + " is in none of the folders where the program looks for its media files:\n";
+    for (const std::string& folder : folders) {
+        const bool exists = isFolder(folder.empty() ? "." : folder);
+        text += "  " + (exists ? absolute(folder.empty() ? "." : folder)
+                               : std::filesystem::absolute(folder).lexically_normal().string());
+        if (folder.empty())
+            text += " (the working directory)";
+        else if (!exists)
+            text += " (no such folder)";
+        text += "\n";
+    }
+    return text;
+}
+
 HRESULT DXUTFindDXSDKMediaFileCch(WCHAR* strDestPath, int cchDest, LPCWSTR strFilename) {
     if (!strDestPath || cchDest <= 0 || !strFilename || !strFilename[0])
         return E_INVALIDARG;
-    const std::string found =
-        DXUTFindMediaFile(WideToUtf8(strFilename), DXUTMediaSearchFolders(DXUTGetProgramFolder()));
+    const std::string name = WideToUtf8(strFilename);
+    const std::vector<std::string> folders = DXUTMediaSearchFolders(DXUTGetProgramFolder());
+    const std::string found = DXUTFindMediaFile(name, folders);
 
     auto copyOut = [&](const std::wstring& text) {
         if (text.size() + 1 > static_cast<size_t>(cchDest))
@@ -80,6 +103,7 @@ HRESULT DXUTFindDXSDKMediaFileCch(WCHAR* strDestPath, int cchDest, LPCWSTR strFi
         return true;
     };
     if (found.empty()) {
+        std::fputs(DXUTDescribeFailedMediaSearch(name, folders).c_str(), stderr);
         if (!copyOut(strFilename))
             strDestPath[0] = 0;
         return HRESULT_FILE_NOT_FOUND;

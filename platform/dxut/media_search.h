@@ -18,3 +18,6 @@ std::vector<std::string> DXUTMediaSearchFolders(const std::string& programFolder
 std::string DXUTGetProgramFolder();
 // The first existing regular file named name in folders, made absolute; empty when none.
 std::string DXUTFindMediaFile(const std::string& name, const std::vector<std::string>& folders);
+// What DXUTFindDXSDKMediaFileCch writes to standard error when it finds nothing: the name, then
+// each folder on a line of its own, absolute, marked when it does not exist.
+std::string DXUTDescribeFailedMediaSearch(const std::string& name, const std::vector<std::string>& folders);

@@ -67,6 +67,12 @@ def find_window(title, timeout=10.0, other_than=None):
     return None
 
 
+def windows_titled(title):
+    """The ids of every window with exactly that title (a framework box has the main window's)."""
+    out = run_tool("xwininfo", "-root", "-tree").stdout
+    return re.findall(r'^\s*(0x[0-9a-fA-F]+) "' + re.escape(title) + r'":', out, re.M)
+
+
 def window_viewable(window):
     return "Map State: IsViewable" in run_tool("xwininfo", "-id", window).stdout
 
@@ -286,17 +292,19 @@ class Demo:
             raise AssertionError(f"import failed: {r.stderr}")
         return Shot(path)
 
-    def settled_shot(self, label, timeout=15.0, changed_from=None, size=None, min_change=0.0):
+    def settled_shot(self, label, timeout=15.0, changed_from=None, size=None, min_change=0.0,
+                     statistics=True):
         """A screenshot of a drawn picture that has stopped changing: two captures in a row agree on
         the square. With changed_from, waits first for the picture to differ from that shot by more than
-        min_change (the mean difference) over the square."""
+        min_change (the mean difference) over the square. statistics=False: for a window that shows
+        only part of the back buffer, where the statistics line may lie outside it."""
         deadline = time.monotonic() + timeout
         previous = None
         while True:
             shot = self.screenshot(label)
             ok_size = size is None or (shot.width, shot.height) == size
             region = scene_region(shot.width, shot.height)
-            ready = ok_size and shot.statistics_line_shown()
+            ready = ok_size and (not statistics or shot.statistics_line_shown())
             if ready and changed_from is not None:
                 ready = ((changed_from.width, changed_from.height) != (shot.width, shot.height)
                          or mean_difference(shot, changed_from, region) > min_change)

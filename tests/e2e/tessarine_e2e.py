@@ -8,6 +8,7 @@ import argparse
 import os
 import shutil
 import signal
+import subprocess
 import sys
 import tempfile
 import time
@@ -248,6 +249,53 @@ class ReferenceDevice(DemoTestCase):
         self.assertChanged(h1, h4, "the first and fourth build")
 
 
+class FullScreen(DemoTestCase):
+    """On a bare X server (the test script's Xvfb has no window manager) a full-screen window keeps
+    its size while the back buffer takes the display's, so the full-screen picture is judged where it
+    shows, without its statistics line and panel, and left with Alt+Enter."""
+
+    def choose_flat_without_interpolation(self, demo, previous, label):
+        self.click_row(demo, 1024, tileset_row_y(7))
+        flat = demo.settled_shot(f"{label}-flat", changed_from=previous)
+        self.click_row(demo, 1024, technique_row_y(0))
+        return demo.settled_shot(f"{label}-flat-no-interpolation", changed_from=flat)
+
+    def assertPipes(self, shot, what):
+        colour = shot.scene_mean_colour()
+        self.assertLess(max(abs(x - y) for x, y in zip(colour, self.pipes)), 4,
+                        f"{what}: the square is not Pipes, its mean colour is {colour} ({shot.path})")
+
+    def test_each_toggle_is_a_new_device_that_starts_from_pipes_and_interpolation(self):
+        demo = self.start("full-screen")
+        window = demo.wait_window()
+        self.pipes = ds.image_mean_colour(os.path.join(MEDIA, "4x4.pipes.png"))
+        previous = demo.settled_shot("start")
+        for how in ("button", "alt-enter"):
+            with self.subTest(toggle=how):
+                # Flat without interpolation: a device kept across the toggle would go on showing it.
+                chosen = self.choose_flat_without_interpolation(demo, previous, how)
+                if how == "button":
+                    demo.click(1024 - ds.PANEL_WIDTH + ds.CONTROL_X + 60, ds.BUTTON_TOPS[0] + 11)
+                else:
+                    demo.key("alt+Return")
+                full = demo.settled_shot(f"{how}-full-screen", changed_from=chosen, statistics=False,
+                                         timeout=30)
+                self.assertEqual(demo.window, window, "full screen is the same window")
+                self.assertPipes(full, f"full screen by the {how}")
+
+                demo.key("alt+Return")
+                back = demo.settled_shot(f"{how}-windowed", size=(1024, 768), timeout=30)
+                self.assertEqual(demo.window, window)
+                self.assertPipes(back, f"back from full screen by the {how}")
+                # Interpolation is the new device's technique: picking it changes nothing.
+                self.click_row(demo, 1024, technique_row_y(1))
+                time.sleep(0.3)
+                self.assertSame(back, demo.settled_shot(f"{how}-interpolation"),
+                                f"Interpolation picked after full screen by the {how}")
+                previous = back
+        self.close_with_escape(demo)
+
+
 class WindowResize(DemoTestCase):
     def test_resize_resets_the_camera_and_moves_the_panel(self):
         fresh = self.start("fresh-800x600", args=["-width:800", "-height:600"])
@@ -376,6 +424,97 @@ class EffectFileFailures(DemoTestCase):
         code = demo.wait_exit(timeout=20)
         self.assertEqual(code, 255, demo.stderr())
         self.assertIsNone(ds.find_window(ds.ERROR_BOX_TITLE, timeout=0.3), "the box is still up")
+
+
+class TileSetFailures(DemoTestCase):
+    def test_a_tile_set_that_cannot_be_read_is_shown_in_a_box_then_ends(self):
+        folder = damaged_media("intact")
+        self.addCleanup(shutil.rmtree, folder, True)
+        demo = self.start("unreadable-tile-set", cwd=folder, message_boxes=True)
+        demo.wait_window()
+        start = demo.settled_shot("start")
+        self.assertGreater(start.width, 0)
+        os.remove(os.path.join(folder, "4x4.flat.png"))
+        self.click_row(demo, 1024, tileset_row_y(7))
+        message = "ImageFormat_PNG::load - cannot open 4x4.flat.png"
+        deadline = time.monotonic() + 20
+        boxes = []
+        while not boxes and time.monotonic() < deadline:
+            boxes = [w for w in ds.windows_titled(ds.WINDOW_TITLE) if w != demo.window]
+            time.sleep(0.1)
+        self.assertTrue(boxes, f"no box captioned {ds.WINDOW_TITLE!r} beside the window; exit code "
+                               f"{demo.proc.poll()}; stderr:\n{demo.stderr()}")
+        box = boxes[0]
+        time.sleep(0.5)
+        self.assertIsNone(demo.proc.poll(), "the program ended while its box was up")
+        shot_path = os.path.join(self.out_dir(), "tile-set-error-box.png")
+        geometry = ds.window_geometry(box)
+        crop = "{}x{}+{}+{}".format(geometry["Width"], geometry["Height"], geometry["Absolute upper-left X"],
+                                    geometry["Absolute upper-left Y"])
+        ds.run_tool("import", "-window", "root", "-crop", crop, "+repage", shot_path)
+        box_shot = ds.Shot(shot_path)
+        self.assertGreater(box_shot.width, 200, "a box too narrow for the message")
+        # The message's text: light pixels on the box's dark face.
+        text = box_shot.rgb(0, 0, box_shot.width, box_shot.height // 2)
+        light = sum(1 for i in range(0, len(text), 3) if min(text[i:i + 3]) > 180)
+        self.assertGreater(light, 100, f"no text in the box ({shot_path})")
+        # Standard error is as it was without the box: the message, no line end, once.
+        err = demo.stderr()
+        self.assertTrue(err.endswith(message), repr(err[-200:]))
+        self.assertEqual(err.count(message), 1, err)
+        ds.run_tool("xdotool", "key", "--window", box, "Return")
+        code = demo.wait_exit(timeout=20)
+        self.assertEqual(code, 255, demo.stderr())
+        self.assertEqual(demo.stderr(), err, "more on standard error after the box")
+
+
+def run_plain(args, cwd, env=None, timeout=60):
+    """The program with these arguments, to its end: (exit code, standard error)."""
+    r = subprocess.run([EXE] + list(args), cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=timeout)
+    return r.returncode, r.stderr.decode("utf-8", "replace")
+
+
+class CommandLine(DemoTestCase):
+    def test_bad_sizes_and_screenshot_names_are_refused_before_any_window(self):
+        missing = os.path.join(tempfile.gettempdir(), f"tessarine-no-such-folder-{os.getpid()}")
+        for args, text in ((["-width:8193"], "-width needs a whole number from 1 to 8192"),
+                           (["-height:16384"], "-height needs a whole number from 1 to 8192"),
+                           (["-quitafterframe:2", "-screenshot:frame.jpg"], "must end in .png"),
+                           (["-quitafterframe:2", f"-screenshot:{missing}/frame.png"],
+                            f"-screenshot:{missing}/frame.png names a folder that does not exist")):
+            with self.subTest(args=args):
+                started = time.monotonic()
+                code, err = run_plain(["-noerrormsgboxes"] + args, MEDIA)
+                self.assertEqual(code, 2, err)
+                self.assertIn(text, err)
+                self.assertLess(time.monotonic() - started, 5, "refused only after a window and a device")
+                self.assertIsNone(ds.find_window(ds.WINDOW_TITLE, timeout=0.2))
+        self.assertFalse(os.path.exists(missing), "the missing folder was made")
+        # The largest size the device makes is taken.
+        path = os.path.join(self.out_dir(), "largest.png")
+        code, err = run_plain(["-noerrormsgboxes", "-width:8192", "-height:32", "-quitafterframe:1",
+                               f"-screenshot:{path}"], MEDIA)
+        self.assertEqual(code, 0, err)
+        self.assertEqual((ds.Shot(path).width, ds.Shot(path).height), (8192, 32))
+
+    def test_without_a_display_it_draws_only_a_counted_number_of_frames(self):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+        started = time.monotonic()
+        code, err = run_plain(["-noerrormsgboxes"], MEDIA, env=env, timeout=30)
+        self.assertEqual(code, 6, err)
+        self.assertIn("there is no display to show the window on", err)
+        self.assertLess(time.monotonic() - started, 10)
+
+        path = os.path.join(self.out_dir(), "offscreen.png")
+        code, err = run_plain(["-noerrormsgboxes", "-quitafterframe:2", f"-screenshot:{path}"], MEDIA, env=env)
+        self.assertEqual(code, 0, err)
+        shot = ds.Shot(path)
+        self.assertEqual((shot.width, shot.height), (1024, 768))
+        self.assertTrue(shot.statistics_line_shown(), "no statistics line in the offscreen frame")
+        pipes = ds.image_mean_colour(os.path.join(MEDIA, "4x4.pipes.png"))
+        self.assertLess(max(abs(x - y) for x, y in zip(shot.scene_mean_colour(), pipes)), 4,
+                        "the offscreen frame does not show Pipes")
 
 
 def main():

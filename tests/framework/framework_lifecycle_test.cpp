@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -295,11 +296,47 @@ TEST_F(Framework, FullScreenToggleResizesToTheDisplayAndBack) {
     };
     EXPECT_EQ(runFramework(L"-noerrormsgboxes"), 0);
     const std::string full = "resized " + std::to_string(display.w) + "x" + std::to_string(display.h);
-    const std::vector<std::string> got = lifecycle();
-    ASSERT_GE(got.size(), 13u) << ::testing::PrintToString(got);
-    EXPECT_EQ(std::vector<std::string>(got.begin() + 7, got.end()),
-              (std::vector<std::string>{"changing HAL fullscreen", "releasing", full, "changing HAL windowed",
-                                        "releasing", "resized 1024x768", "releasing", "destroyed"}));
+    // Each toggle is a device change in the same window; the window system's new size may come
+    // after the new device, with one more releasing and resized.
+    std::vector<std::string> got = lifecycle();
+    ASSERT_GE(got.size(), 17u) << ::testing::PrintToString(got);
+    got.erase(got.begin(), got.begin() + 7);
+    for (std::string& line : got)
+        if (line.rfind("created ", 0) == 0)
+            line = "created " + renderer(line).substr(0, 8);
+    std::vector<std::string> collapsed;
+    for (const std::string& line : got) {
+        const bool resizedAgain = line.rfind("resized", 0) == 0 && collapsed.size() >= 2 &&
+                                  collapsed.back() == "releasing" &&
+                                  collapsed[collapsed.size() - 2].rfind("resized", 0) == 0;
+        if (resizedAgain) {
+            collapsed.pop_back();
+            collapsed.back() = line;
+        } else
+            collapsed.push_back(line);
+    }
+    EXPECT_EQ(collapsed, (std::vector<std::string>{"changing HAL fullscreen", "releasing", "destroyed",
+                                                   "created llvmpipe", full, "changing HAL windowed", "releasing",
+                                                   "destroyed", "created llvmpipe", "resized 1024x768", "releasing",
+                                                   "destroyed"}))
+        << ::testing::PrintToString(got);
+}
+
+// Refused, the toggle changes nothing: the device and the window mode stay.
+TEST_F(Framework, ARefusedFullScreenToggleKeepsTheDevice) {
+    HRESULT toggled = S_OK;
+    g_OnChanging = [](DXUTDeviceSettings* s) { return s->d3d10.Windowed != FALSE; };
+    g_OnFrame = [&](int frame) {
+        if (frame == 2)
+            toggled = DXUTToggleFullScreen();
+        if (frame == 4)
+            DXUTShutdown(0);
+    };
+    EXPECT_EQ(runFramework(L"-noerrormsgboxes"), 0);
+    EXPECT_EQ(toggled, E_FAIL);
+    EXPECT_TRUE(DXUTIsWindowed());
+    EXPECT_EQ(lifecycle("created").size(), 1u);
+    EXPECT_EQ(lifecycle("changing"), (std::vector<std::string>{"changing HAL windowed", "changing HAL fullscreen"}));
 }
 
 TEST_F(Framework, RefToggleMakesASoftpipeDeviceInANewWindowAndBack) {
@@ -380,9 +417,11 @@ TEST_F(Framework, AFullScreenStartComesBackToTheAskedSizeWhenLeavingFullScreen) 
     EXPECT_EQ(runFramework(L"-noerrormsgboxes -fullscreen -width:800 -height:600"), 0);
     EXPECT_EQ(lifecycle("changing"),
               (std::vector<std::string>{"changing HAL fullscreen", "changing HAL windowed"}));
-    EXPECT_EQ(lifecycle("resized"), (std::vector<std::string>{"resized " + std::to_string(display.w) + "x" +
-                                                                  std::to_string(display.h),
-                                                              "resized 800x600"}));
+    const std::vector<std::string> resized = lifecycle("resized");
+    ASSERT_GE(resized.size(), 2u);
+    EXPECT_EQ(resized.front(), "resized " + std::to_string(display.w) + "x" + std::to_string(display.h));
+    EXPECT_EQ(resized.back(), "resized 800x600");
+    EXPECT_EQ(lifecycle("created").size(), 2u);
 }
 
 TEST_F(Framework, ForceRefStartsOnTheReferenceDeviceAndTheStatsSaySo) {
@@ -527,9 +566,75 @@ TEST_F(Framework, ScreenshotOfAClearedFrameHasTheClearColour) {
     std::remove(file.c_str());
 }
 
+// Frame k is cleared to red 40 k: the file tells which frame it holds.
+struct ScreenshotCase {
+    const char* name;
+    const wchar_t* options;
+    int closeAt;    // push a window close after this frame; 0: never
+    int shutDownAt; // DXUTShutdown inside this frame; 0: never
+    int written;    // the frame in the file
+};
+void PrintTo(const ScreenshotCase& c, std::ostream* os) {
+    *os << c.name;
+}
+class ScreenshotFrame : public Framework, public ::testing::WithParamInterface<ScreenshotCase> {};
+
+TEST_P(ScreenshotFrame, IsTheLastFrameDrawn) {
+    const ScreenshotCase& c = GetParam();
+    const std::string file = ::testing::TempDir() + "framework_frame_" + std::to_string(::getpid()) + ".png";
+    std::remove(file.c_str());
+    g_Clear[0] = 40 / 255.0f, g_Clear[1] = 0.0f, g_Clear[2] = 0.0f;
+    g_OnFrame = [&](int frame) {
+        g_Clear[0] = static_cast<float>(40 * (frame + 1)) / 255.0f;
+        if (frame == c.closeAt) {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
+        if (frame == c.shutDownAt)
+            DXUTShutdown(0);
+        if (frame > 20)
+            DXUTShutdown(0);
+    };
+    const std::wstring options = std::wstring(L"-noerrormsgboxes -width:64 -height:32 ") + c.options +
+                                 L" -screenshot:" + std::wstring(file.begin(), file.end());
+    EXPECT_EQ(runFramework(options.c_str()), 0);
+    EXPECT_EQ(g_Frame, c.closeAt ? c.closeAt + 1 : c.written);
+    ImageRGB* shot = loadImage<ImageRGB>(file.c_str());
+    EXPECT_EQ(shot->getWidth(), 64u);
+    EXPECT_EQ(shot->getData()[0], 40 * c.written);
+    EXPECT_EQ(shot->getData()[3 * 64 * 32 - 3], 40 * c.written);
+    delete shot;
+    std::remove(file.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ScreenshotFrame,
+                         ::testing::Values(ScreenshotCase{"QuitAfterFrame", L"-quitafterframe:3", 0, 0, 3},
+                                           ScreenshotCase{"Closed", L"", 2, 0, 3},
+                                           ScreenshotCase{"ClosedBeforeItsFrame", L"-quitafterframe:9", 4, 0, 5},
+                                           ScreenshotCase{"ShutDownInAFrame", L"", 0, 2, 2}),
+                         [](const ::testing::TestParamInfo<ScreenshotCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// A folder that does not exist is refused before any window opens, and never made; a file that
+// cannot be written is found at the end.
 TEST_F(Framework, AScreenshotThatCannotBeWrittenIsAFailure) {
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(runFramework(L"-noerrormsgboxes -quitafterframe:1 -screenshot:/nonexistent-dir/x.png"),
-              DXUT_EXIT_SCREENSHOT);
+              DXUT_EXIT_BAD_COMMAND_LINE);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("-screenshot:/nonexistent-dir/x.png names a folder "
+                                                            "that does not exist"),
+              std::string::npos);
+    EXPECT_TRUE(g_Log.empty()) << ::testing::PrintToString(g_Log);
+    EXPECT_NE(access("/nonexistent-dir", F_OK), 0);
+
+    const std::string folder = ::testing::TempDir() + "framework_shot_folder_" + std::to_string(::getpid()) + ".png";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::wstring options =
+        L"-noerrormsgboxes -quitafterframe:1 -screenshot:" + std::wstring(folder.begin(), folder.end());
+    EXPECT_EQ(runFramework(options.c_str()), DXUT_EXIT_SCREENSHOT);
+    rmdir(folder.c_str());
 }
 
 // Text at (2, 0) in yellow and a button, drawn over the cleared frame.
@@ -749,6 +854,19 @@ TEST(FrameworkWithoutDisplay, RunsOffscreenAndStillWritesTheScreenshot) {
         ::testing::TempDir() + "framework_headless_" + std::to_string(::getpid()) + ".png";
     EXPECT_EXIT(runHeadlessAndExit(file), ::testing::ExitedWithCode(0), "exit 0 green 1");
     std::remove(file.c_str());
+}
+
+// Without -quitafterframe nothing would ever end an invisible run.
+TEST(FrameworkWithoutDisplay, WithoutQuitAfterFrameItSaysSoAndEnds) {
+    EXPECT_EXIT(
+        {
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            unsetenv("SDL_VIDEODRIVER");
+            const int code = runFramework(L"-noerrormsgboxes");
+            std::exit(g_Frame == 0 && g_Log.empty() ? code : 100);
+        },
+        ::testing::ExitedWithCode(DXUT_EXIT_NO_DISPLAY), "there is no display to show the window on");
 }
 
 TEST(MessageBoxWithoutDisplay, FallsBackToStandardErrorAtOnce) {

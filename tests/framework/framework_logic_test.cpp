@@ -41,7 +41,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CommandLineCase{{}, true, ""}, CommandLineCase{{"-width:800", "-height:600"}, true, ""},
                       CommandLineCase{{"-WIDTH:800"}, true, ""}, CommandLineCase{{"/windowed"}, true, ""},
                       CommandLineCase{{"-width:0"}, false, "-width"},
-                      CommandLineCase{{"-width:16385"}, false, "16384"},
+                      CommandLineCase{{"-width:8192", "-height:8192"}, true, ""},
+                      CommandLineCase{{"-width:8193"}, false, "from 1 to 8192"},
+                      CommandLineCase{{"-height:16384"}, false, "from 1 to 8192"},
                       CommandLineCase{{"-width:-5"}, false, "-width"},
                       CommandLineCase{{"-width:12abc"}, false, "-width"},
                       CommandLineCase{{"-width"}, false, "-width"},
@@ -49,6 +51,11 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandLineCase{{"-quitafterframe:0"}, false, "-quitafterframe"},
                       CommandLineCase{{"-forceref:yes"}, false, "takes no value"},
                       CommandLineCase{{"-screenshot:"}, false, "file name"},
+                      CommandLineCase{{"-screenshot:shot.PNG"}, true, ""},
+                      CommandLineCase{{"-screenshot:shot.jpg"}, false, "must end in .png"},
+                      CommandLineCase{{"-screenshot:shot"}, false, "must end in .png"},
+                      CommandLineCase{{"-screenshot:out/.png"}, true, ""},
+                      CommandLineCase{{"-screenshot:frames/"}, false, "must end in .png"},
                       CommandLineCase{{"-bogus"}, false, "unknown option '-bogus'"},
                       CommandLineCase{{"stray"}, false, "unexpected argument"},
                       CommandLineCase{{"-windowed", "-fullscreen"}, false, "exclude"}));
@@ -147,6 +154,22 @@ TEST_F(MediaSearch, FoldersAreNotFilesAndMissingNamesAreNotFound) {
     EXPECT_EQ(find("dir.fx"), "");
     EXPECT_EQ(find("none.fx"), "");
     EXPECT_EQ(DXUTMediaSearchFolders("/p").back(), TESSARINE_SHARE_DIR_FOR_TESTS);
+}
+
+// A user who started the program in the wrong folder learns where the file should be.
+TEST_F(MediaSearch, AFailedSearchNamesEveryFolderInOrder) {
+    const std::string text = DXUTDescribeFailedMediaSearch(
+        "patchworks.fx", DXUTMediaSearchFolders((root / "prog/bin").string()));
+    const std::string bin = fs::canonical(root / "prog/bin").string();
+    EXPECT_EQ(text.rfind("DXUT: patchworks.fx is in none of the folders where the program looks for its media "
+                         "files:\n  " + fs::canonical(root / "work").string() + " (the working directory)\n  " +
+                             bin + "\n  " + bin + "/media\n  " + fs::canonical(root / "prog/media").string() + "\n  ",
+                         0),
+              0u)
+        << text;
+    fs::remove_all(root / "prog/bin/media");
+    EXPECT_NE(DXUTDescribeFailedMediaSearch("a.fx", DXUTMediaSearchFolders(bin)).find(bin + "/media (no such folder)\n"),
+              std::string::npos);
 }
 
 TEST_F(MediaSearch, WideEntryReportsNotFoundAndTooSmallBuffers) {

@@ -1,4 +1,5 @@
-// FatalDX10Error: standard error always, an SDL message box where a display exists, exit -1.
+// FatalDX10Error: standard error always, an SDL message box where a display exists, exit -1; and
+// the box alone, for the image library's failures.
 #include "fatal_error.h"
 
 #include "DXUT.h"
@@ -26,13 +27,17 @@ bool DisplayExists() {
 
 } // namespace
 
+void ShowFatalErrorBox(const char* caption, const char* text) {
+    // -noerrormsgboxes reaches the framework's switch; tests clear the flag of this file.
+    if (g_ShowErrorMessageBoxes && DXUTGetShowMsgBoxOnError() && DisplayExists())
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr);
+}
+
 void FatalDX10Error(const char* text) {
     // First, so that the reason is on record even if the box is never dismissed.
     std::fprintf(stderr, "%s\n", text);
     std::fflush(stderr);
-    // -noerrormsgboxes reaches the framework's switch; tests clear the flag of this file.
-    if (g_ShowErrorMessageBoxes && DXUTGetShowMsgBoxOnError() && DisplayExists())
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "DX10 Error", text, nullptr);
+    ShowFatalErrorBox("DX10 Error", text);
     DXUTShutdown(0);
     std::exit(-1);
 }

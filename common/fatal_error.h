@@ -8,3 +8,7 @@ extern bool g_ShowErrorMessageBoxes;
 // Writes the text (the failing call written out) to standard error, shows it in a box captioned
 // "DX10 Error" with the error icon, shuts the framework down and ends the process with -1.
 [[noreturn]] void FatalDX10Error(const char* text);
+
+// The box of a fatal error, with the error icon and no owner window, when boxes are on and a display
+// exists; otherwise nothing. Writes nothing to standard error: the caller has.
+void ShowFatalErrorBox(const char* caption, const char* text);
