@@ -2,10 +2,12 @@
 #include "startup.h"
 
 #include "app_state.h"
+#include "build_memory.h"
 #include "control_panel.h"
 #include "device_lifecycle.h"
 
 int RunTessarine(LPDXUTCALLBACKD3D10FRAMERENDER frameRender, const WCHAR* extraCommandLine) {
+    KeepLargeBlocksOffTheHeap();
     InitControls();
 
     DXUTInit(true, true, extraCommandLine, false);
