@@ -2,6 +2,7 @@
 #include "startup.h"
 
 #include "app_state.h"
+#include "build_memory.h"
 #include "control_panel.h"
 #include "device_lifecycle.h"
 #include "fatal_error.h"
@@ -20,6 +21,7 @@ void ShowImageFailure(const char* message) {
 } // namespace
 
 int RunTessarine(LPDXUTCALLBACKD3D10FRAMERENDER frameRender, const WCHAR* extraCommandLine) {
+    KeepLargeBlocksOffTheHeap();
     SetImageFailureHook(ShowImageFailure);
     InitControls();
 

@@ -1,6 +1,7 @@
 // The tile resource builder: the CPU steps in order, each texture and view replaced as it is made.
 #include "tile_resources.h"
 
+#include "build_memory.h"
 #include "fatal_error.h"
 #include "release.h"
 #include "tile_map.h"
@@ -76,9 +77,15 @@ void Replace(ID3D10Device* pd3dDevice, const D3D10_TEXTURE2D_DESC& tex2dDesc,
         FatalDX10Error(viewText);
 }
 
+// Declared first in a build, so that it runs once the build's working data is gone.
+struct FreePagesBackAtEnd {
+    ~FreePagesBackAtEnd() { ReturnFreeHeapPages(); }
+};
+
 } // namespace
 
 void CreateTileTextures(ID3D10Device* pd3dDevice, const char* fileName) {
+    const FreePagesBackAtEnd freePagesBack;
     // Load: ends the process for unreadable files and unsupported sizes, before anything is
     // replaced.
     CreateTileTextures(pd3dDevice, LoadTileSetRGBA(fileName));

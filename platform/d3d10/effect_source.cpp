@@ -5,6 +5,7 @@
 
 #include "input_signature.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <set>
@@ -111,8 +112,16 @@ class Parser {
     bool Run(std::string* error) {
         int depth = 0;
         bool statementStart = true;
+        size_t statementFirst = 0; // the first token of the file-level statement being read
+        int parens = 0;            // open parentheses in that statement, outside braces
+        std::string called;        // the name before its first parenthesis: a function's name
         while (peek().kind != Token::End) {
             const Token& t = peek();
+            if (depth == 0 && statementStart) {
+                statementFirst = m_pos;
+                parens = 0;
+                called.clear();
+            }
             if (depth == 0 && statementStart && t.kind == Token::Ident) {
                 const std::string& w = t.text;
                 bool handled = true;
@@ -138,10 +147,21 @@ class Parser {
                     continue;
                 }
             }
-            if (t.text == "{" && t.kind == Token::Punct)
+            if (depth == 0 && t.kind == Token::Punct && t.text == "(" && parens++ == 0 && m_pos > statementFirst &&
+                m_tokens[m_pos - 1].kind == Token::Ident && called.empty())
+                called = m_tokens[m_pos - 1].text;
+            if (depth == 0 && t.kind == Token::Punct && t.text == ")")
+                --parens;
+            if (t.text == "{" && t.kind == Token::Punct) {
+                // A function's body: "type name(parameters) {" at file level.
+                if (depth == 0 && !called.empty() && m_pos > 0 && m_tokens[m_pos - 1].text == ")")
+                    m_functions.push_back({called, m_tokens[statementFirst].begin, 0});
                 ++depth;
-            if (t.text == "}" && t.kind == Token::Punct)
-                --depth;
+            }
+            if (t.text == "}" && t.kind == Token::Punct) {
+                if (--depth == 0 && !m_functions.empty() && m_functions.back().end == 0)
+                    m_functions.back().end = t.end;
+            }
             statementStart = t.kind == Token::Punct && (t.text == ";" || t.text == "}" || t.text == "{");
             next();
         }
@@ -438,8 +458,9 @@ class Parser {
         if (!Name(&varying.type, "a type") || !Name(&varying.name, "a varying name") || !Expect(";"))
             return false;
         m_out->varyings.push_back(varying);
-        // Both stages see a plain global; main copies it to or from the real interface.
-        Remove(first, varying.type + " " + varying.name + ";", varying.type + " " + varying.name + ";");
+        // The stages' own interface: written by the vertex entry, read by the fragment entry.
+        const std::string declared = varying.type + " " + varying.name + ";";
+        Remove(first, varying.qualifiers + "out " + declared, varying.qualifiers + "in " + declared);
         return true;
     }
 
@@ -488,27 +509,45 @@ class Parser {
         return true;
     }
 
-    // Each removed range becomes its replacement followed by as many line ends as it spanned.
+    // Each removed range becomes its replacement followed by as many line ends as it spanned. An
+    // entry function of one stage only is left out of the other's text, so that the driver sees
+    // no reads of the other stage's inputs.
     void Rewrite() {
-        std::string vertex, fragment;
+        std::set<std::string> vertexEntries, fragmentEntries;
+        for (const TechniqueSource& technique : m_out->techniques) {
+            for (const PassSource& pass : technique.passes) {
+                vertexEntries.insert(pass.vertexEntry);
+                fragmentEntries.insert(pass.fragmentEntry);
+            }
+        }
+        std::vector<Replacement> vertex = m_replacements, fragment = m_replacements;
+        for (const Function& f : m_functions) {
+            const bool inVertex = vertexEntries.count(f.name) > 0, inFragment = fragmentEntries.count(f.name) > 0;
+            if (inFragment && !inVertex)
+                vertex.push_back({f.begin, f.end, "", ""});
+            if (inVertex && !inFragment)
+                fragment.push_back({f.begin, f.end, "", ""});
+        }
+        m_out->vertexText = Apply(vertex, &Replacement::vertex);
+        m_out->fragmentText = Apply(fragment, &Replacement::fragment);
+    }
+
+    std::string Apply(std::vector<Replacement> replacements, std::string Replacement::*text) const {
+        std::sort(replacements.begin(), replacements.end(),
+                  [](const Replacement& a, const Replacement& b) { return a.begin < b.begin; });
+        std::string out;
         size_t at = 0;
-        for (const Replacement& r : m_replacements) {
-            vertex.append(m_text, at, r.begin - at);
-            fragment.append(m_text, at, r.begin - at);
-            vertex += r.vertex;
-            fragment += r.fragment;
+        for (const Replacement& r : replacements) {
+            out.append(m_text, at, r.begin - at);
+            out += r.*text;
             for (size_t i = r.begin; i < r.end; ++i) {
-                if (m_text[i] == '\n') {
-                    vertex += '\n';
-                    fragment += '\n';
-                }
+                if (m_text[i] == '\n')
+                    out += '\n';
             }
             at = r.end;
         }
-        vertex.append(m_text, at, std::string::npos);
-        fragment.append(m_text, at, std::string::npos);
-        m_out->vertexText = vertex;
-        m_out->fragmentText = fragment;
+        out.append(m_text, at, std::string::npos);
+        return out;
     }
 
     const std::string& m_text;
@@ -517,6 +556,12 @@ class Parser {
     std::vector<Token> m_tokens;
     size_t m_pos = 0;
     std::vector<Replacement> m_replacements;
+    struct Function {
+        std::string name;
+        size_t begin; // the first character of its return type
+        size_t end;   // one past its closing brace; 0 while it is being read
+    };
+    std::vector<Function> m_functions;
     std::map<std::string, int> m_samplerLines;
     std::string m_error;
 };
@@ -551,40 +596,28 @@ bool ParseEffectSource(const std::string& text, const std::string& path, EffectS
     return parser.Run(error);
 }
 
-// Each stage compiles the whole file, so the other stage's functions must compile too: the
-// built-ins that only the other stage has are given harmless stand-ins.
+// Each stage compiles the whole file but the other stage's entries, so the shared functions
+// must compile in both: the built-ins that only the other stage has are given harmless stand-ins.
 std::string VertexStageGlsl(const EffectSource& source, const std::string& entry) {
-    std::string glsl = "#version 330 core\n"
-                       "#define FX_VERTEX 1\n"
-                       "#define dFdx(x) ((x) * 0.0)\n"
-                       "#define dFdy(x) ((x) * 0.0)\n"
-                       "#define fwidth(x) ((x) * 0.0)\n"
-                       "#define discard\n"
-                       "#define gl_FragCoord vec4(0.0)\n"
-                       "#define gl_FrontFacing true\n"
-                       "#define gl_PointCoord vec2(0.0)\n";
-    for (const VaryingSource& v : source.varyings)
-        glsl += v.qualifiers + "out " + v.type + " fx_varying_" + v.name + ";\n";
-    glsl += "#line 1\n" + source.vertexText + "\nvoid main() {\n    gl_Position = " + entry + "();\n";
-    for (const VaryingSource& v : source.varyings)
-        glsl += "    fx_varying_" + v.name + " = " + v.name + ";\n";
-    glsl += "}\n";
-    return glsl;
+    const std::string prologue = "#version 330 core\n"
+                                 "#define FX_VERTEX 1\n"
+                                 "#define dFdx(x) ((x) * 0.0)\n"
+                                 "#define dFdy(x) ((x) * 0.0)\n"
+                                 "#define fwidth(x) ((x) * 0.0)\n"
+                                 "#define discard\n"
+                                 "#define gl_FragCoord vec4(0.0)\n"
+                                 "#define gl_FrontFacing true\n"
+                                 "#define gl_PointCoord vec2(0.0)\n";
+    return prologue + "#line 1\n" + source.vertexText + "\nvoid main() {\n    gl_Position = " + entry + "();\n}\n";
 }
 
 std::string FragmentStageGlsl(const EffectSource& source, const std::string& entry) {
-    std::string glsl = "#version 330 core\n"
-                       "#define FX_FRAGMENT 1\n"
-                       "#define gl_VertexID 0\n"
-                       "#define gl_InstanceID 0\n"
-                       "out vec4 fx_Target;\n";
-    for (const VaryingSource& v : source.varyings)
-        glsl += v.qualifiers + "in " + v.type + " fx_varying_" + v.name + ";\n";
-    glsl += "#line 1\n" + source.fragmentText + "\nvoid main() {\n";
-    for (const VaryingSource& v : source.varyings)
-        glsl += "    " + v.name + " = fx_varying_" + v.name + ";\n";
-    glsl += "    fx_Target = " + entry + "();\n}\n";
-    return glsl;
+    const std::string prologue = "#version 330 core\n"
+                                 "#define FX_FRAGMENT 1\n"
+                                 "#define gl_VertexID 0\n"
+                                 "#define gl_InstanceID 0\n"
+                                 "out vec4 fx_Target;\n";
+    return prologue + "#line 1\n" + source.fragmentText + "\nvoid main() {\n    fx_Target = " + entry + "();\n}\n";
 }
 
 } // namespace d3d10layer
