@@ -47,6 +47,7 @@ void CALLBACK OnControlEvent(UINT, int nControlID, CDXUTControl*, void*) {
         CDXUTListBoxItem* item = g_TileSetList->GetSelectedItem();
         if (item) {
             CreateTileTextures(DXUTGetD3D10Device(), static_cast<const char*>(item->pData));
+            CreateStochasticTextures(DXUTGetD3D10Device(), static_cast<const char*>(item->pData));
             BindEffectVariables(DXUTGetD3D10Device());
         }
         break;

@@ -17,3 +17,14 @@ extern float g_TileWidth; // tile width in texels of level 0
 // Builds all four textures and views from the file, replacing the previous ones, and records
 // the tile width. Ends the process (exit -1) when the file does not load or a creation fails.
 void CreateTileTextures(ID3D10Device* pd3dDevice, const char* fileName);
+
+// By-example stochastic texturing of the tile-set picture ("Packed" level 0 as the sample).
+extern ID3D10Texture2D* g_GaussTex; // "Gaussian": the sample made Gaussian, every level to 1 x 1
+extern ID3D10ShaderResourceView* g_GaussTexRV;
+extern ID3D10Texture2D* g_InvTableTex; // "InverseTable": one row per level of "Gaussian"
+extern ID3D10ShaderResourceView* g_InvTableRV;
+
+// Builds both textures and views from the file, replacing the previous ones; called right after
+// CreateTileTextures with the same file, which has already proved that it loads. Ends the process
+// (exit -1) when a creation fails.
+void CreateStochasticTextures(ID3D10Device* pd3dDevice, const char* fileName);
