@@ -4,6 +4,7 @@
 #include "frame_compare.h"
 #include "png_writer.h"
 #include "technique_frames.h"
+#include "tile_map.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,15 +37,18 @@ const Technique kCompared[] = {Technique::TileMap, Technique::Interpolated, Tech
 const Technique kMosaicColumns[] = {Technique::GroundTruth, Technique::TileMap, Technique::Interpolated,
                                     Technique::InterpolatedCond, Technique::Packed};
 
-// The three views of the comparison, then two beyond them: where the pre-filtered map draws,
-// and the map's last column and row up close.
-const SquareView kViews[] = {kSquareViews[0], kSquareViews[1], kSquareViews[2], kFarView, kCornerView};
+// The three views of the comparison, then four beyond them: where the pre-filtered map draws,
+// the map's last column and row up close, and two close views, where cells cover many pixels
+// and most of them lie far from any cell border.
+const SquareView kViews[] = {kSquareViews[0], kSquareViews[1], kSquareViews[2], kFarView,
+                             kCornerView,     kCloseView,      kCloseTiltedView};
 constexpr int kViewCount = int(std::size(kViews));
 
 struct Quality {
     FrameComparison truth;    // against the driver's trilinear lookup of the whole texture
     FrameComparison exactLod; // against the same with an exact level of detail
     FrameComparison mapEdge;  // against the first, over the map's last column and row only
+    FrameComparison hardware; // on the reference device: against the default driver's frame
 };
 
 // Fewer pixels than this of the map's last column and row make no figure.
@@ -54,6 +58,10 @@ constexpr size_t kMinEdgePixels = 64;
 struct LevelRange {
     double min = 0, median = 0, max = 0;
 };
+
+// The compared techniques' frames at every view, drawn on the default driver before the
+// reference device is made: what --reference compares its own frames with.
+using Frames = std::map<std::pair<int, int>, std::vector<uint8_t>>; // (technique, view)
 
 struct Results {
     std::map<std::pair<int, int>, std::vector<DrawTime>> samples; // (technique, view)
@@ -170,7 +178,19 @@ LevelRange MeasureLevels(const std::vector<bool>& mask) {
     return {levels.front(), levels[levels.size() / 2], levels.back()};
 }
 
-void MeasureQuality(const FramesSetup& setup, Mosaic* mosaic) {
+Frames DrawCompared(TechniqueFrames& frames) {
+    Frames drawn;
+    for (int v = 0; v < kViewCount; ++v) {
+        frames.setView(kViews[v]);
+        for (Technique t : kCompared) {
+            frames.draw(t);
+            drawn[{int(t), v}] = frames.frame();
+        }
+    }
+    return drawn;
+}
+
+void MeasureQuality(const FramesSetup& setup, const Frames& hardware, Mosaic* mosaic) {
     for (int v = 0; v < kViewCount; ++v) {
         g_Frames->setView(kViews[v]);
         g_Frames->draw(Technique::Coverage);
@@ -186,9 +206,11 @@ void MeasureQuality(const FramesSetup& setup, Mosaic* mosaic) {
         for (Technique t : kCompared) {
             g_Frames->draw(t);
             const std::vector<uint8_t> frame = g_Frames->frame();
-            g_Results.quality[{int(t), v}] = {CompareFrames(frame, truth, mask),
-                                              CompareFrames(frame, exact, mask),
-                                              CompareFrames(frame, truth, edge)};
+            Quality& quality = g_Results.quality[{int(t), v}];
+            quality = {CompareFrames(frame, truth, mask), CompareFrames(frame, exact, mask),
+                       CompareFrames(frame, truth, edge), {}};
+            if (auto it = hardware.find({int(t), v}); it != hardware.end())
+                quality.hardware = CompareFrames(frame, it->second, mask);
         }
         if (mosaic != nullptr && v < Mosaic::kRows) {
             for (int c = 0; c < int(std::size(kMosaicColumns)); ++c) {
@@ -236,29 +258,35 @@ void PrintTable(const FramesSetup& setup, const Options& options) {
         "ms: the draw between two glFinish calls, the ratios are of it; query ms: GL_TIME_ELAPSED around\n"
         "the same draw (llvmpipe reports about one 64 x 64 bin of one thread there, not the frame).\n"
         "PSNR against the ground truth over the square's pixels; in brackets against the ground truth\n"
-        "with an exactly computed level of detail.\n\n");
-    std::printf("%-11s %-37s %8s %8s %10s %8s %16s %8s\n", "view", "technique", "ms", "query ms",
-                "x baseline", "x truth", "PSNR dB", "edge dB");
+        "with an exactly computed level of detail.%s\n\n",
+        options.reference ? "\nhw dB: PSNR against the same frame on the default driver." : "");
+    std::printf("%-12s %-37s %8s %8s %10s %8s %16s %8s%s\n", "view", "technique", "ms", "query ms",
+                "x baseline", "x truth", "PSNR dB", "edge dB", options.reference ? "    hw dB" : "");
     for (int v = 0; v < kViewCount; ++v) {
         const double baseline = MedianWall(Technique::Baseline, v);
         const double truth = MedianWall(Technique::GroundTruth, v);
         for (Technique t : kTimed) {
             const double ms = MedianWall(t, v);
-            std::string psnr = "-", edge = "-";
+            std::string psnr = "-", edge = "-", hardware = "-";
             if (auto it = g_Results.quality.find({int(t), v}); it != g_Results.quality.end()) {
                 psnr = Fixed(it->second.truth.psnrDb, 1) + " (" + Fixed(it->second.exactLod.psnrDb, 1) + ")";
                 if (it->second.mapEdge.pixels >= kMinEdgePixels)
                     edge = Fixed(it->second.mapEdge.psnrDb, 1);
+                if (it->second.hardware.pixels > 0)
+                    hardware = Fixed(it->second.hardware.psnrDb, 1);
             }
-            std::printf("%-11s %-37s %8.3f %8.3f %10.2f %8.2f %16s %8s\n", kViews[v].name, TechniqueName(t),
-                        ms, MedianGpu(t, v), baseline > 0 ? ms / baseline : 0.0, truth > 0 ? ms / truth : 0.0,
+            std::printf("%-12s %-37s %8.3f %8.3f %10.2f %8.2f %16s %8s", kViews[v].name, TechniqueName(t), ms,
+                        MedianGpu(t, v), baseline > 0 ? ms / baseline : 0.0, truth > 0 ? ms / truth : 0.0,
                         psnr.c_str(), edge.c_str());
+            if (options.reference)
+                std::printf(" %8s", hardware.c_str());
+            std::printf("\n");
         }
-        std::printf("%-11s %-37s %55s\n", "", "(ground truth against exact-LOD truth)",
+        std::printf("%-12s %-37s %55s\n", "", "(ground truth against exact-LOD truth)",
                     (Fixed(g_Results.truthAgainstExact[v].psnrDb, 1) + " dB").c_str());
         const LevelRange& levels = g_Results.levels[v];
         std::printf(
-            "%-11s levels of detail %.1f to %.1f, median %.1f (a tile is one texel from level %.0f on)\n", "",
+            "%-12s levels of detail %.1f to %.1f, median %.1f (a tile is one texel from level %.0f on)\n", "",
             levels.min, levels.max, levels.median, std::log2(double(g_Frames->tileWidth())));
     }
     const double tiles = double(g_Frames->tileTextureBytes()), whole = double(g_Frames->groundTruthBytes());
@@ -316,6 +344,8 @@ void WriteJson(std::FILE* out, const FramesSetup& setup, const Options& options)
                              it->second.exactLod.psnrDb);
                 if (it->second.mapEdge.pixels >= kMinEdgePixels)
                     std::fprintf(out, ", \"psnr_map_edge_db\": %.2f", it->second.mapEdge.psnrDb);
+                if (it->second.hardware.pixels > 0)
+                    std::fprintf(out, ", \"psnr_default_driver_db\": %.2f", it->second.hardware.psnrDb);
             } else
                 std::fprintf(out, ", \"psnr_db\": null");
             std::fprintf(out, "}");
@@ -336,19 +366,31 @@ int main(int argc, char** argv) {
 
     std::FILE* json = options.json.empty() ? nullptr : OpenJson(options.json);
     FramesSetup setup;
-    if (options.reference)
-        setup.driver = D3D10_DRIVER_TYPE_REFERENCE;
     setup.tileSetFile =
         options.tileSet.find('/') == std::string::npos ? MediaDir() + "/" + options.tileSet : options.tileSet;
     setup.effectFile = options.effect.empty() ? MediaDir() + "/patchworks.fx" : options.effect;
     setup.referenceFile = ReferenceEffectFile();
+    // One device at a time: the default driver's frames are drawn and its device released before
+    // the reference device is made.
+    // The reference device draws the same map: the generator starts again where it started
+    // for the default driver.
+    Frames hardware;
+    if (options.reference) {
+        const uint32_t mapState = TileMapRandomState();
+        {
+            TechniqueFrames defaultDriver(setup);
+            hardware = DrawCompared(defaultDriver);
+        }
+        SetTileMapRandomState(mapState);
+        setup.driver = D3D10_DRIVER_TYPE_REFERENCE;
+    }
     TechniqueFrames frames(setup);
     g_Frames = &frames;
 
     Mosaic mosaic;
     if (!options.mosaic.empty())
         mosaic.init(setup.width, setup.height);
-    MeasureQuality(setup, options.mosaic.empty() ? nullptr : &mosaic);
+    MeasureQuality(setup, hardware, options.mosaic.empty() ? nullptr : &mosaic);
 
     for (int v = 0; v < kViewCount; ++v)
         benchmark::RegisterBenchmark((std::string("Round/") + kViews[v].name).c_str(), BM_Round, v)

@@ -16,6 +16,14 @@ int TileMapRandom() {
     return int((g_RandomState >> 16) & 0x7FFF);
 }
 
+uint32_t TileMapRandomState() {
+    return g_RandomState;
+}
+
+void SetTileMapRandomState(uint32_t state) {
+    g_RandomState = state;
+}
+
 std::vector<uint8_t> GenerateTileMap() {
     // h: colour of the upper edge of cell (x, y); v: colour of its left edge. Row and column
     // 128 give the lower and right edges of the last map row and column.

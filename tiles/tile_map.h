@@ -13,6 +13,9 @@ constexpr int kTileMapDrawsPerBuild = 2 * (kTileMapSide + 1) * (kTileMapSide + 1
 // One draw from the process-wide generator (state starts at 1, never reseeded): 0..32767.
 // Only tile map generation draws from it, so its sequence runs on from build to build.
 int TileMapRandom();
+// The generator's state, so that a second device can be given the same map as the first.
+uint32_t TileMapRandomState();
+void SetTileMapRandomState(uint32_t state);
 
 // Draws a new map: texel (x, y) at byte 512 y + 4 x holds the tile index of cell (x, y) and of
 // its right, lower and lower-right neighbours (0 in the last column and row).

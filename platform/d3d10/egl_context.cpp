@@ -1,6 +1,7 @@
 // Headless EGL contexts: one shared surfaceless display, driver chosen through GALLIUM_DRIVER.
 #include "egl_context.h"
 
+#include "gl_state.h"
 #include "layer_object.h"
 
 #include <cstdlib>
@@ -144,8 +145,10 @@ void EglContext::Destroy() {
 }
 
 void EglContext::MakeCurrent() const {
-    if (m_context != EGL_NO_CONTEXT && eglGetCurrentContext() != m_context)
+    if (m_context != EGL_NO_CONTEXT && eglGetCurrentContext() != m_context) {
         eglMakeCurrent(shared().display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context);
+        GLState().Forget(); // the shadow was of another context
+    }
 }
 
 bool EglContext::IsCurrent() const {

@@ -1,6 +1,8 @@
 // Blend states as GL blend and colour-mask state.
 #include "gl_blend_state.h"
 
+#include "gl_state.h"
+
 namespace d3d10layer {
 namespace {
 
@@ -56,25 +58,25 @@ GLenum Equation(D3D10_BLEND_OP op) {
 
 void GLBlendState::Bind(const FLOAT blendFactor[4]) const {
     // One render target: entry 0 is the one that draws.
+    GLStateShadow& gl = GLState();
     if (m_desc.BlendEnable[0]) {
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(Factor(m_desc.SrcBlend), Factor(m_desc.DestBlend), Factor(m_desc.SrcBlendAlpha),
-                            Factor(m_desc.DestBlendAlpha));
-        glBlendEquationSeparate(Equation(m_desc.BlendOp), Equation(m_desc.BlendOpAlpha));
-        glBlendColor(blendFactor[0], blendFactor[1], blendFactor[2], blendFactor[3]);
+        gl.Enable(GL_BLEND, true);
+        gl.BlendFuncSeparate(Factor(m_desc.SrcBlend), Factor(m_desc.DestBlend), Factor(m_desc.SrcBlendAlpha),
+                             Factor(m_desc.DestBlendAlpha));
+        gl.BlendEquationSeparate(Equation(m_desc.BlendOp), Equation(m_desc.BlendOpAlpha));
+        gl.BlendColor(blendFactor[0], blendFactor[1], blendFactor[2], blendFactor[3]);
     } else {
-        glDisable(GL_BLEND);
+        gl.Enable(GL_BLEND, false);
     }
     const UINT8 mask = m_desc.RenderTargetWriteMask[0];
-    glColorMask(mask & D3D10_COLOR_WRITE_ENABLE_RED ? GL_TRUE : GL_FALSE,
-                mask & D3D10_COLOR_WRITE_ENABLE_GREEN ? GL_TRUE : GL_FALSE,
-                mask & D3D10_COLOR_WRITE_ENABLE_BLUE ? GL_TRUE : GL_FALSE,
-                mask & D3D10_COLOR_WRITE_ENABLE_ALPHA ? GL_TRUE : GL_FALSE);
+    gl.ColorMask(mask & D3D10_COLOR_WRITE_ENABLE_RED, mask & D3D10_COLOR_WRITE_ENABLE_GREEN,
+                 mask & D3D10_COLOR_WRITE_ENABLE_BLUE, mask & D3D10_COLOR_WRITE_ENABLE_ALPHA);
 }
 
 void GLBlendState::BindDefault() {
-    glDisable(GL_BLEND);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    GLStateShadow& gl = GLState();
+    gl.Enable(GL_BLEND, false);
+    gl.ColorMask(true, true, true, true);
 }
 
 } // namespace d3d10layer

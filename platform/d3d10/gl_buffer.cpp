@@ -1,6 +1,8 @@
 // Vertex and index buffers as GL buffer objects.
 #include "gl_buffer.h"
 
+#include "gl_state.h"
+
 namespace d3d10layer {
 
 HRESULT GLBuffer::Create(GLDevice* device, const D3D10_BUFFER_DESC& desc,
@@ -29,6 +31,7 @@ void GLBuffer::OnFinalRelease() {
     if (m_name) {
         m_device.get()->MakeCurrent();
         glDeleteBuffers(1, &m_name);
+        GLState().Forget(); // where it was bound, 0 is bound now
         m_name = 0;
     }
     m_device.Drop(this);

@@ -5,6 +5,7 @@
 #include "gl_blend_state.h"
 #include "gl_buffer.h"
 #include "gl_input_layout.h"
+#include "gl_state.h"
 #include "gl_texture.h"
 
 #include <cstring>
@@ -57,6 +58,8 @@ HRESULT GLDevice::Init(D3D10_DRIVER_TYPE driver, bool offscreen, UINT width, UIN
         if (FAILED(hr))
             return hr;
     }
+    // A new device may be on a new context, or on one the framework has just made.
+    GLState().Forget();
     if (epoxy_gl_version() < 33)
         return Refuse(E_FAIL, kCall, "the context is not OpenGL 3.3 or later");
     const GLubyte* renderer = glGetString(GL_RENDERER);
@@ -71,8 +74,7 @@ HRESULT GLDevice::Init(D3D10_DRIVER_TYPE driver, bool offscreen, UINT width, UIN
         glGenRenderbuffers(1, &m_colorBuffer);
         glGenRenderbuffers(1, &m_depthBuffer);
         AllocateBackBuffer();
-        glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        if (glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
             return Refuse(E_FAIL, kCall, "the offscreen back buffer is incomplete");
     }
     m_rtv = std::make_unique<BackBufferRTV>(this);
@@ -86,13 +88,15 @@ void GLDevice::AllocateBackBuffer() {
     glBindRenderbuffer(GL_RENDERBUFFER, m_depthBuffer);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, GLsizei(m_width), GLsizei(m_height));
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colorBuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depthBuffer);
+    GLState().BindDrawFramebuffer(m_fbo);
+    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colorBuffer);
+    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                              m_depthBuffer);
 }
 
 void GLDevice::OnFinalRelease() {
     MakeCurrent();
+    GLState().Forget(); // its names go; the next device starts from nothing known
     if (m_vao)
         glDeleteVertexArrays(1, &m_vao);
     if (m_fbo)
@@ -108,12 +112,13 @@ void GLDevice::OnFinalRelease() {
     m_egl.Destroy();
 }
 
-// The framework may have drawn with its own state since the last call: everything the clears
-// and the draw rely on is set again here.
+// The interface renderer sets its state through the same shadow, so only what it changed since
+// is set again here.
 void GLDevice::BindBackBuffer() const {
-    glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-    glViewport(0, 0, GLsizei(m_width), GLsizei(m_height));
-    glDisable(GL_SCISSOR_TEST);
+    GLStateShadow& gl = GLState();
+    gl.BindDrawFramebuffer(m_fbo);
+    gl.Viewport(0, 0, GLsizei(m_width), GLsizei(m_height));
+    gl.Enable(GL_SCISSOR_TEST, false);
 }
 
 void GLDevice::ResizeBackBuffer(UINT width, UINT height) {
@@ -251,8 +256,9 @@ void GLDevice::ClearRenderTargetView(ID3D10RenderTargetView* pRenderTargetView, 
     }
     MakeCurrent();
     BindBackBuffer();
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearColor(ColorRGBA[0], ColorRGBA[1], ColorRGBA[2], ColorRGBA[3]);
+    GLStateShadow& gl = GLState();
+    gl.ColorMask(true, true, true, true);
+    gl.ClearColor(ColorRGBA[0], ColorRGBA[1], ColorRGBA[2], ColorRGBA[3]);
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
@@ -271,10 +277,11 @@ void GLDevice::ClearDepthStencilView(ID3D10DepthStencilView* pDepthStencilView, 
         return;
     MakeCurrent();
     BindBackBuffer();
-    glDepthMask(GL_TRUE);
-    glStencilMask(0xFF);
-    glClearDepth(Depth);
-    glClearStencil(Stencil);
+    GLStateShadow& gl = GLState();
+    gl.DepthMask(true);
+    gl.StencilMask(0xFF);
+    gl.ClearDepth(Depth);
+    gl.ClearStencil(Stencil);
     glClear(bits);
 }
 
@@ -350,41 +357,65 @@ void GLDevice::DrawIndexed(UINT IndexCount, UINT StartIndexLocation, INT BaseVer
         return;
     MakeCurrent();
     BindBackBuffer();
-    glBindVertexArray(m_vao);
-    for (GLuint location = 0; location < kInputSlots; ++location)
-        glDisableVertexAttribArray(location);
-    for (const VertexAttribute& a : m_inputLayout->attributes()) {
-        const GLBuffer* buffer = m_vertexBuffers[a.slot];
-        if (!buffer)
-            continue; // an unbound slot reads as zeros, which a disabled attribute gives too
-        glBindBuffer(GL_ARRAY_BUFFER, buffer->name());
-        const uintptr_t offset = uintptr_t(m_offsets[a.slot]) + a.offset;
-        glVertexAttribPointer(a.location, a.components, a.type, a.normalized, GLsizei(m_strides[a.slot]),
-                              reinterpret_cast<const void*>(offset));
-        glVertexAttribDivisor(a.location, a.divisor);
-        glEnableVertexAttribArray(a.location);
-    }
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer->name());
+    GLStateShadow& gl = GLState();
+    gl.BindVertexArray(m_vao);
+    SetUpVertexArray();
     if (m_blendState)
         m_blendState->Bind(m_blendFactor);
     else
         GLBlendState::BindDefault();
-    glUseProgram(m_appliedProgram);
+    gl.UseProgram(m_appliedProgram);
     // The platform's clip space has depth 0..1; without clip control GL's -1..1 keeps the same
-    // order, only points in front of the near plane are not clipped.
+    // order, only points in front of the near plane are not clipped. The interface renderer
+    // draws at depth 0, inside both, so the setting stays.
     if (m_clipControl)
-        glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+        gl.ClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
     const bool wide = m_indexFormat == DXGI_FORMAT_R32_UINT;
     const uintptr_t first = uintptr_t(m_indexOffset) + uintptr_t(StartIndexLocation) * (wide ? 4 : 2);
     glDrawElementsBaseVertex(mode, GLsizei(IndexCount), wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                              reinterpret_cast<const void*>(first), BaseVertexLocation);
-    if (m_clipControl)
-        glClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glBindVertexArray(0);
+}
+
+// The device's vertex array keeps the attributes of the last draw; they are specified again only
+// when the layout, a buffer of a slot it reads, a stride or an offset changed.
+void GLDevice::SetUpVertexArray() {
+    VertexSetup setup;
+    setup.layout = m_inputLayout;
+    setup.indexBuffer = m_indexBuffer;
+    for (const VertexAttribute& a : m_inputLayout->attributes()) {
+        setup.buffers[a.slot] = m_vertexBuffers[a.slot];
+        setup.strides[a.slot] = m_strides[a.slot];
+        setup.offsets[a.slot] = m_offsets[a.slot];
+    }
+    if (m_vertexSetupKnown && setup == m_vertexSetup)
+        return;
+    uint32_t enabled = 0;
+    for (const VertexAttribute& a : m_inputLayout->attributes()) {
+        const GLBuffer* buffer = m_vertexBuffers[a.slot];
+        if (!buffer)
+            continue; // an unbound slot reads as zeros, which a disabled attribute gives too
+        GLState().BindArrayBuffer(buffer->name());
+        const uintptr_t offset = uintptr_t(m_offsets[a.slot]) + a.offset;
+        glVertexAttribPointer(a.location, a.components, a.type, a.normalized, GLsizei(m_strides[a.slot]),
+                              reinterpret_cast<const void*>(offset));
+        glVertexAttribDivisor(a.location, a.divisor);
+        if (!(m_enabledAttributes & (1u << a.location)))
+            glEnableVertexAttribArray(a.location);
+        enabled |= 1u << a.location;
+    }
+    for (GLuint location = 0; location < kInputSlots; ++location)
+        if ((m_enabledAttributes & ~enabled) & (1u << location))
+            glDisableVertexAttribArray(location);
+    m_enabledAttributes = enabled;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer->name());
+    m_vertexSetup = setup;
+    m_vertexSetupKnown = true;
 }
 
 void GLDevice::Forget(const void* child) {
+    // A new object may be made at a dead one's address: the vertex array is specified anew.
+    if (m_vertexSetup.refers(child))
+        m_vertexSetupKnown = false;
     if (m_inputLayout == child)
         m_inputLayout = nullptr;
     if (m_indexBuffer == child)

@@ -8,6 +8,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,6 +99,26 @@ class GLDevice final : public Object<ID3D10Device, D3D10ObjectKind::Device> {
     HRESULT Init(D3D10_DRIVER_TYPE driver, bool offscreen, UINT width, UINT height);
     void AllocateBackBuffer();
     void BindBackBuffer() const;
+    void SetUpVertexArray();
+
+    // What the vertex array was last specified from.
+    struct VertexSetup {
+        const GLInputLayout* layout = nullptr;
+        const GLBuffer* indexBuffer = nullptr;
+        const GLBuffer* buffers[kInputSlots] = {};
+        UINT strides[kInputSlots] = {};
+        UINT offsets[kInputSlots] = {};
+        bool operator==(const VertexSetup& o) const {
+            return layout == o.layout && indexBuffer == o.indexBuffer &&
+                   std::equal(buffers, buffers + kInputSlots, o.buffers) &&
+                   std::equal(strides, strides + kInputSlots, o.strides) &&
+                   std::equal(offsets, offsets + kInputSlots, o.offsets);
+        }
+        bool refers(const void* object) const {
+            return layout == object || indexBuffer == object ||
+                   std::find(buffers, buffers + kInputSlots, object) != buffers + kInputSlots;
+        }
+    };
 
     D3D10_DRIVER_TYPE m_driver = D3D10_DRIVER_TYPE_HARDWARE;
     bool m_offscreen = false;
@@ -125,6 +146,9 @@ class GLDevice final : public Object<ID3D10Device, D3D10ObjectKind::Device> {
     GLBlendState* m_blendState = nullptr;
     FLOAT m_blendFactor[4] = {1, 1, 1, 1};
     GLuint m_appliedProgram = 0;
+    VertexSetup m_vertexSetup;
+    bool m_vertexSetupKnown = false;
+    uint32_t m_enabledAttributes = 0; // of the device's vertex array
 };
 
 // A device child keeps its device alive, as on the real platform.

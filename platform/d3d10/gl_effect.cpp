@@ -1,6 +1,7 @@
 // Effects over GL programs: building every pass, variables by name, and Apply.
 #include "gl_effect.h"
 
+#include "gl_state.h"
 #include "gl_texture.h"
 #include "input_signature.h"
 
@@ -100,6 +101,8 @@ HRESULT EffectVariable::SetMatrix(const float* pData) {
         return E_FAIL;
     if (!pData)
         return E_INVALIDARG;
+    if (!m_set || std::memcmp(m_matrix, pData, sizeof m_matrix) != 0)
+        ++m_version;
     std::memcpy(m_matrix, pData, sizeof m_matrix);
     m_set = true;
     return S_OK;
@@ -150,9 +153,15 @@ HRESULT EffectVariable::SetFloat(float Value) {
         return hr;
     if (m_kind != VariableKind::Scalar)
         return E_FAIL;
-    m_scalar = Value;
-    m_set = true;
+    SetScalar(Value);
     return S_OK;
+}
+
+void EffectVariable::SetScalar(float value) {
+    if (!m_set || std::memcmp(&m_scalar, &value, sizeof value) != 0)
+        ++m_version;
+    m_scalar = value;
+    m_set = true;
 }
 
 HRESULT EffectVariable::GetFloat(float* pValue) {
@@ -167,7 +176,7 @@ HRESULT EffectVariable::GetFloat(float* pValue) {
 HRESULT EffectVariable::SetInt(int Value) {
     if (m_kind != VariableKind::Scalar)
         return E_FAIL;
-    m_scalar = float(Value);
+    SetScalar(float(Value));
     m_set = true;
     return S_OK;
 }
@@ -203,11 +212,14 @@ HRESULT EffectPass::Apply(UINT Flags) {
         return Refuse(E_INVALIDARG, "Apply", "flags must be 0");
     GLDevice* device = m_effect->device();
     device->MakeCurrent();
-    glUseProgram(program);
-    for (const PassUniform& u : uniforms) {
+    GLStateShadow& gl = GLState();
+    gl.UseProgram(program);
+    // A program keeps its uniforms: only a value set since this pass last uploaded it goes.
+    for (PassUniform& u : uniforms) {
         const EffectVariable& v = *u.variable;
-        if (!v.isSet())
+        if (!v.isSet() || v.version() == u.uploadedVersion)
             continue;
+        u.uploadedVersion = v.version();
         if (v.kind() == VariableKind::Matrix)
             glUniformMatrix4fv(u.location, 1, GL_TRUE, v.matrix()); // handed over row by row
         else if (v.glslType() == "float")
@@ -222,27 +234,22 @@ HRESULT EffectPass::Apply(UINT Flags) {
         const GLTexture2D* texture = view ? view->texture() : nullptr;
         // A texture of the wrong dimension for its sampler reads as unbound.
         const bool fits = texture && texture->target() == t.target;
-        glActiveTexture(GL_TEXTURE0 + GLenum(t.unit));
-        glBindTexture(t.target, fits ? texture->name() : 0);
-        glBindSampler(GLuint(t.unit), t.sampler);
+        gl.BindTexture(GLuint(t.unit), t.target, fits ? texture->name() : 0);
+        gl.BindSampler(GLuint(t.unit), t.sampler);
     }
-    glActiveTexture(GL_TEXTURE0);
     if (m_source->cull == CullMode::None) {
-        glDisable(GL_CULL_FACE);
+        gl.Enable(GL_CULL_FACE, false);
     } else {
-        glEnable(GL_CULL_FACE);
-        glCullFace(m_source->cull == CullMode::Front ? GL_FRONT : GL_BACK);
+        gl.Enable(GL_CULL_FACE, true);
+        gl.CullFace(m_source->cull == CullMode::Front ? GL_FRONT : GL_BACK);
     }
     // The platform's front faces are the clockwise ones; GL's window space has y up as the
     // platform's clip space does, so no flip is involved.
-    glFrontFace(GL_CW);
-    if (m_source->depthEnable) {
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GLDepthFunc(m_source->depthFunc));
-    } else {
-        glDisable(GL_DEPTH_TEST);
-    }
-    glDepthMask(m_source->depthWrite ? GL_TRUE : GL_FALSE);
+    gl.FrontFace(GL_CW);
+    gl.Enable(GL_DEPTH_TEST, m_source->depthEnable);
+    if (m_source->depthEnable)
+        gl.DepthFunc(GLDepthFunc(m_source->depthFunc));
+    gl.DepthMask(m_source->depthWrite);
     device->SetAppliedProgram(program);
     return S_OK;
 }
@@ -377,7 +384,7 @@ HRESULT GLEffect::Build(const std::string& path, const std::string& text) {
                 return E_FAIL;
             }
             EffectPass& p = *technique->passes.back();
-            glUseProgram(program);
+            GLState().UseProgram(program);
             GLint unit = 0;
             for (const auto& variable : m_variables) {
                 const GLint location = glGetUniformLocation(program, variable->name().c_str());
@@ -400,7 +407,7 @@ HRESULT GLEffect::Build(const std::string& path, const std::string& text) {
                 p.textures.push_back({variable.get(), unit, sampler, target});
                 ++unit;
             }
-            glUseProgram(0);
+            GLState().UseProgram(0);
         }
     }
     return glGetError() == GL_NO_ERROR
@@ -423,6 +430,7 @@ void GLEffect::OnFinalRelease() {
         glDeleteShader(shader);
     if (!m_samplers.empty())
         glDeleteSamplers(GLsizei(m_samplers.size()), m_samplers.data());
+    GLState().Forget(); // deleted names fall back to 0 where they were bound
     // The dead effect waits in quarantine; its copies of the file need not wait with it.
     std::string().swap(m_source.vertexText);
     std::string().swap(m_source.fragmentText);

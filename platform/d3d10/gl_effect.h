@@ -47,17 +47,22 @@ class EffectVariable final : public ID3D10EffectMatrixVariable,
     const std::string& name() const { return m_name; }
     const std::string& glslType() const { return m_glslType; }
     bool isSet() const { return m_set; }
+    // Counts the changes of the value, so that a pass uploads only a value it has not seen.
+    uint64_t version() const { return m_version; }
     const float* matrix() const { return m_matrix; }
     float scalar() const { return m_scalar; }
     GLShaderResourceView* view() const { return m_view; }
     void DropView();
 
   private:
+    void SetScalar(float value);
+
     GLEffect* m_effect;
     VariableKind m_kind;
     std::string m_name;
     std::string m_glslType;
     bool m_set = false;
+    uint64_t m_version = 0;
     float m_matrix[16] = {};
     float m_scalar = 0;
     GLShaderResourceView* m_view = nullptr;
@@ -73,6 +78,7 @@ struct PassTexture {
 struct PassUniform {
     EffectVariable* variable;
     GLint location;
+    uint64_t uploadedVersion = 0; // the variable's version last uploaded to this program
 };
 
 class EffectPass final : public ID3D10EffectPass {

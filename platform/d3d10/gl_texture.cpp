@@ -1,6 +1,8 @@
 // 2D textures and arrays as GL texture objects, their views, and reading levels back.
 #include "gl_texture.h"
 
+#include "gl_state.h"
+
 #include <cstring>
 #include <vector>
 
@@ -51,7 +53,7 @@ HRESULT GLTexture2D::Upload(const D3D10_SUBRESOURCE_DATA* initialData) {
     const GLFormat& f = *m_format;
     DrainGLErrors();
     glGenTextures(1, &m_name);
-    glBindTexture(m_target, m_name);
+    GLState().BindTextureForUpdate(m_target, m_name);
     glTexParameteri(m_target, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(m_target, GL_TEXTURE_MAX_LEVEL, GLint(m_desc.MipLevels - 1));
     // Integer textures are incomplete under any linear filter; then even texelFetch reads 0.
@@ -95,6 +97,7 @@ void GLTexture2D::OnFinalRelease() {
     if (m_name) {
         m_device.get()->MakeCurrent();
         glDeleteTextures(1, &m_name);
+        GLState().TextureDeleted(m_name); // where it was bound, 0 is bound now
         m_name = 0;
     }
     m_device.Drop(this);
@@ -104,7 +107,7 @@ HRESULT GLTexture2D::Read(UINT mipLevel, UINT arraySlice, D3D10TextureReadback* 
     if (!out || mipLevel >= m_desc.MipLevels || arraySlice >= m_desc.ArraySize)
         return E_INVALIDARG;
     m_device.get()->MakeCurrent();
-    glBindTexture(m_target, m_name);
+    GLState().BindTextureForUpdate(m_target, m_name);
     GLint w = 0, h = 0, d = 0, internalFormat = 0, maxLevel = 0;
     glGetTexLevelParameteriv(m_target, GLint(mipLevel), GL_TEXTURE_WIDTH, &w);
     glGetTexLevelParameteriv(m_target, GLint(mipLevel), GL_TEXTURE_HEIGHT, &h);

@@ -1,6 +1,8 @@
 // Draw-list rendering over OpenGL 3.3 core: one program, one vertex array, streamed buffers.
 #include "draw_list_renderer.h"
 
+#include "gl_state.h"
+
 #include <epoxy/gl.h>
 
 #include <cstdint>
@@ -48,65 +50,6 @@ GLuint compile(GLenum kind, const char* source, const char* name) {
     return shader;
 }
 
-// The state render() changes, captured so that it can be put back exactly.
-struct SavedState {
-    GLint program, vao, arrayBuffer, activeTexture, texture, sampler;
-    GLboolean blend, cull, depth, scissor, stencil;
-    GLint blendSrcRgb, blendDstRgb, blendSrcAlpha, blendDstAlpha, blendEqRgb, blendEqAlpha;
-    GLint scissorBox[4];
-    GLboolean colorMask[4];
-    GLboolean depthMask;
-    GLint polygonMode[2];
-
-    void capture() {
-        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao);
-        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
-        glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
-        glActiveTexture(GL_TEXTURE0);
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
-        glGetIntegerv(GL_SAMPLER_BINDING, &sampler);
-        blend = glIsEnabled(GL_BLEND);
-        cull = glIsEnabled(GL_CULL_FACE);
-        depth = glIsEnabled(GL_DEPTH_TEST);
-        scissor = glIsEnabled(GL_SCISSOR_TEST);
-        stencil = glIsEnabled(GL_STENCIL_TEST);
-        glGetIntegerv(GL_BLEND_SRC_RGB, &blendSrcRgb);
-        glGetIntegerv(GL_BLEND_DST_RGB, &blendDstRgb);
-        glGetIntegerv(GL_BLEND_SRC_ALPHA, &blendSrcAlpha);
-        glGetIntegerv(GL_BLEND_DST_ALPHA, &blendDstAlpha);
-        glGetIntegerv(GL_BLEND_EQUATION_RGB, &blendEqRgb);
-        glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &blendEqAlpha);
-        glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
-        glGetBooleanv(GL_COLOR_WRITEMASK, colorMask);
-        glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
-        glGetIntegerv(GL_POLYGON_MODE, polygonMode);
-    }
-
-    static void setEnabled(GLenum cap, GLboolean on) { on ? glEnable(cap) : glDisable(cap); }
-
-    void restore() const {
-        glUseProgram(static_cast<GLuint>(program));
-        glBindVertexArray(static_cast<GLuint>(vao));
-        glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(arrayBuffer));
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
-        glBindSampler(0, static_cast<GLuint>(sampler));
-        glActiveTexture(static_cast<GLenum>(activeTexture));
-        setEnabled(GL_BLEND, blend);
-        setEnabled(GL_CULL_FACE, cull);
-        setEnabled(GL_DEPTH_TEST, depth);
-        setEnabled(GL_SCISSOR_TEST, scissor);
-        setEnabled(GL_STENCIL_TEST, stencil);
-        glBlendEquationSeparate(static_cast<GLenum>(blendEqRgb), static_cast<GLenum>(blendEqAlpha));
-        glBlendFuncSeparate(static_cast<GLenum>(blendSrcRgb), static_cast<GLenum>(blendDstRgb),
-                            static_cast<GLenum>(blendSrcAlpha), static_cast<GLenum>(blendDstAlpha));
-        glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
-        glColorMask(colorMask[0], colorMask[1], colorMask[2], colorMask[3]);
-        glDepthMask(depthMask);
-        glPolygonMode(GL_FRONT_AND_BACK, static_cast<GLenum>(polygonMode[0]));
-    }
-};
-
 } // namespace
 
 DrawListRenderer::~DrawListRenderer() = default;
@@ -138,16 +81,16 @@ bool DrawListRenderer::create() {
     }
     program_ = program;
     projectionLocation_ = glGetUniformLocation(program_, "ProjMtx");
-    textureLocation_ = glGetUniformLocation(program_, "Texture");
+    GLStateShadow& gl = GLState();
+    gl.UseProgram(program_);
+    glUniform1i(glGetUniformLocation(program_, "Texture"), 0);
+    projectionSize_[0] = projectionSize_[1] = -1;
 
-    GLint previousVao = 0, previousBuffer = 0;
-    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &previousVao);
-    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previousBuffer);
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vertexBuffer_);
     glGenBuffers(1, &indexBuffer_);
-    glBindVertexArray(vao_);
-    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    gl.BindVertexArray(vao_);
+    gl.BindArrayBuffer(vertexBuffer_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
     glEnableVertexAttribArray(0);
     glEnableVertexAttribArray(1);
@@ -159,8 +102,6 @@ bool DrawListRenderer::create() {
                           reinterpret_cast<void*>(offsetof(ImDrawVert, uv)));
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                           reinterpret_cast<void*>(offsetof(ImDrawVert, col)));
-    glBindVertexArray(static_cast<GLuint>(previousVao));
-    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(previousBuffer));
 
     // Our own sampler, so that whatever sampler the device layer left on unit 0 does not apply.
     glGenSamplers(1, &sampler_);
@@ -183,45 +124,48 @@ void DrawListRenderer::destroy() {
     if (sampler_)
         glDeleteSamplers(1, &sampler_);
     program_ = vao_ = vertexBuffer_ = indexBuffer_ = sampler_ = 0;
+    GLState().Forget(); // deleted names fall back to 0 where they were bound
 }
 
 ImVec2 CurrentViewportSize() {
     GLint viewport[4] = {};
-    glGetIntegerv(GL_VIEWPORT, viewport);
+    if (!GLState().viewport(viewport))
+        glGetIntegerv(GL_VIEWPORT, viewport); // nothing has set it through the shadow yet
     return ImVec2(static_cast<float>(viewport[2]), static_cast<float>(viewport[3]));
 }
 
+// The state a draw list needs is set through the shadow of the device layer, which sets its own
+// the same way: nothing is queried back or restored, and what did not change costs no call.
 void DrawListRenderer::render(const ImDrawList& list) {
     if (!valid() || list.CmdBuffer.Size == 0 || list.IdxBuffer.Size == 0)
         return;
-    GLint viewport[4] = {};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    const float width = static_cast<float>(viewport[2]);
-    const float height = static_cast<float>(viewport[3]);
+    const ImVec2 size = CurrentViewportSize();
+    const float width = size.x, height = size.y;
     if (width <= 0 || height <= 0)
         return;
 
-    SavedState saved;
-    saved.capture();
+    GLStateShadow& gl = GLState();
+    gl.Enable(GL_BLEND, true);
+    gl.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+    gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl.Enable(GL_CULL_FACE, false);
+    gl.Enable(GL_DEPTH_TEST, false);
+    gl.Enable(GL_STENCIL_TEST, false);
+    gl.Enable(GL_SCISSOR_TEST, true);
+    gl.ColorMask(true, true, true, true);
+    gl.PolygonMode(GL_FILL);
 
-    glEnable(GL_BLEND);
-    glBlendEquation(GL_FUNC_ADD);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_STENCIL_TEST);
-    glEnable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-
-    // Pixel (0, 0) is the top-left corner; y grows downwards as in the framework's coordinates.
-    const float projection[16] = {2.0f / width, 0, 0, 0, 0, -2.0f / height, 0, 0, 0, 0, -1, 0, -1, 1, 0, 1};
-    glUseProgram(program_);
-    glUniformMatrix4fv(projectionLocation_, 1, GL_FALSE, projection);
-    glUniform1i(textureLocation_, 0);
-    glBindSampler(0, sampler_);
-    glBindVertexArray(vao_);
-    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    gl.UseProgram(program_);
+    if (projectionSize_[0] != width || projectionSize_[1] != height) {
+        // Pixel (0, 0) is the top-left corner; y grows downwards as in the framework's coordinates.
+        const float projection[16] = {2.0f / width, 0, 0, 0, 0, -2.0f / height, 0, 0, 0, 0, -1, 0, -1, 1, 0, 1};
+        glUniformMatrix4fv(projectionLocation_, 1, GL_FALSE, projection);
+        projectionSize_[0] = width;
+        projectionSize_[1] = height;
+    }
+    gl.BindSampler(0, sampler_);
+    gl.BindVertexArray(vao_);
+    gl.BindArrayBuffer(vertexBuffer_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.VtxBuffer.Size) * sizeof(ImDrawVert),
                  list.VtxBuffer.Data, GL_STREAM_DRAW);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.IdxBuffer.Size) * sizeof(ImDrawIdx),
@@ -237,14 +181,13 @@ void DrawListRenderer::render(const ImDrawList& list) {
         const float y1 = cmd.ClipRect.w > height ? height : cmd.ClipRect.w;
         if (x1 <= x0 || y1 <= y0)
             continue;
-        glScissor(static_cast<GLint>(x0), static_cast<GLint>(height - y1), static_cast<GLsizei>(x1 - x0),
-                  static_cast<GLsizei>(y1 - y0));
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<std::intptr_t>(cmd.GetTexID())));
+        gl.Scissor(static_cast<GLint>(x0), static_cast<GLint>(height - y1), static_cast<GLsizei>(x1 - x0),
+                   static_cast<GLsizei>(y1 - y0));
+        gl.BindTexture(0, GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<std::intptr_t>(cmd.GetTexID())));
         glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount), indexType,
                                  reinterpret_cast<void*>(cmd.IdxOffset * sizeof(ImDrawIdx)),
                                  static_cast<GLint>(cmd.VtxOffset));
     }
-    saved.restore();
 }
 
 unsigned CreateAtlasTexture(ImFontAtlas& atlas) {
@@ -253,26 +196,26 @@ unsigned CreateAtlasTexture(ImFontAtlas& atlas) {
     atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
     if (!pixels)
         return 0;
-    GLint previous = 0, previousUnpack = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    GLint previousUnpack = 0;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &previousUnpack);
     GLuint texture = 0;
     glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
+    GLState().BindTextureForUpdate(GL_TEXTURE_2D, texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     glPixelStorei(GL_UNPACK_ALIGNMENT, previousUnpack);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
     atlas.SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture)));
     return texture;
 }
 
 void DestroyAtlasTexture(ImFontAtlas& atlas) {
     auto texture = static_cast<GLuint>(reinterpret_cast<std::intptr_t>(atlas.TexID));
-    if (texture)
+    if (texture) {
         glDeleteTextures(1, &texture);
+        GLState().TextureDeleted(texture);
+    }
     atlas.SetTexID(nullptr);
 }

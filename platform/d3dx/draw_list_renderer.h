@@ -18,8 +18,8 @@ class DrawListRenderer {
     void destroy();
     bool valid() const { return program_ != 0; }
 
-    // Draws in pixel coordinates of the current viewport, origin top left. Every piece of GL state
-    // that this touches is put back afterwards, so the device layer's own state tracking stays right.
+    // Draws in pixel coordinates of the current viewport, origin top left. The state it needs is
+    // set through the GL state shadow (gl_state.h), so the device layer sees what it changed.
     void render(const ImDrawList& list);
 
   private:
@@ -29,7 +29,7 @@ class DrawListRenderer {
     unsigned indexBuffer_ = 0;
     unsigned sampler_ = 0;
     int projectionLocation_ = -1;
-    int textureLocation_ = -1;
+    float projectionSize_[2] = {-1, -1}; // the viewport the uploaded projection is for
 };
 
 // The atlas's alpha mask as a GL texture on the current context; returns the GL name (0 on failure)

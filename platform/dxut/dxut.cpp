@@ -4,6 +4,7 @@
 
 #include "command_line.h"
 #include "frame_stats.h"
+#include "gl_state.h"
 #include "png_writer.h"
 #include "process_arguments.h"
 #include "sdl_messages.h"
@@ -243,7 +244,8 @@ DXGI_SURFACE_DESC drawableDesc() {
 // The device's calls expect the viewport to cover the back buffer, as a swap chain's does.
 void coverBackBuffer() {
     State& s = state();
-    glViewport(0, 0, static_cast<GLsizei>(s.backBuffer.Width), static_cast<GLsizei>(s.backBuffer.Height));
+    GLState().Viewport(0, 0, static_cast<GLsizei>(s.backBuffer.Width),
+                       static_cast<GLsizei>(s.backBuffer.Height));
 }
 
 // Swap-chain-releasing and device-destroyed for the current device, then its last reference.

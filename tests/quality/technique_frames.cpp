@@ -25,6 +25,8 @@ const SquareView kSquareViews[3] = {
 };
 const SquareView kFarView = {"far", 24.0f, 0.0f};
 const SquareView kCornerView = {"corner", 2.0f, 0.0f, -0.8f, 0.6f};
+const SquareView kCloseView = {"close", 0.25f, 0.0f};
+const SquareView kCloseTiltedView = {"close-tilted", 0.25f, 60.0f};
 
 namespace {
 

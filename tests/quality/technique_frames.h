@@ -26,6 +26,11 @@ extern const SquareView kFarView;
 // "corner" (distance 2, panned): the map's last column and row, where its texels carry no
 // neighbour indices, filtered through the tiles' own levels.
 extern const SquareView kCornerView;
+// "close" (distance 0.25): cells about 56 pixels wide, most pixels far from any cell border.
+extern const SquareView kCloseView;
+// "close-tilted" (distance 0.25, 60 degrees): from cells wider than the close view's in front
+// to a few pixels at the top.
+extern const SquareView kCloseTiltedView;
 
 enum class Technique {
     TileMap,             // "RenderTileMap"
