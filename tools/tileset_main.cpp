@@ -1,14 +1,17 @@
 // tessarine-tileset: makes, checks, dumps and previews tile sets.
 #include "png_input.h"
 #include "png_output.h"
+#include "sample_input.h"
+#include "terminal_progress.h"
 #include "tileset_check.h"
 #include "tileset_dump.h"
-#include "tileset_make.h"
+#include "tileset_maker.h"
 #include "tileset_preview.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -101,14 +104,26 @@ bool ReadTileSet(const std::string& path, TileSetPicture* out, int* code) {
     return true;
 }
 
+// The grid score above which the tile grid shows in a tile map.
+constexpr double kGridLimit = 0.15;
+
 int RunMake(const std::vector<std::string>& args) {
     std::string from, output;
     MakeOptions options;
     bool haveTile = false;
+    std::set<std::string> seen;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a != "--from" && a != "--tile" && a != "-o" && a != "--seed")
+        if (a == "--flatten-light") {
+            if (!seen.insert(a).second)
+                return UsageError("make: " + a + " is given twice");
+            options.flatten_light = true;
+            continue;
+        }
+        if (a != "--from" && a != "--tile" && a != "-o" && a != "--seed" && a != "--threads")
             return UsageError("make: unexpected argument '" + a + "'");
+        if (!seen.insert(a).second)
+            return UsageError("make: " + a + " is given twice");
         if (i + 1 >= args.size())
             return UsageError("make: " + a + " needs a value");
         const std::string& value = args[++i];
@@ -122,6 +137,12 @@ int RunMake(const std::vector<std::string>& args) {
                 return UsageError("make: --tile takes a power of two from 4 to 512, not '" + value + "'");
             options.tile = uint32_t(tile);
             haveTile = true;
+        } else if (a == "--threads") {
+            uint64_t threads = 0;
+            if (!ParseNumber(value, 256, &threads))
+                return UsageError("make: --threads takes a number from 0 (one per core) to 256, not '" + value +
+                                  "'");
+            options.threads = int(threads);
         } else {
             if (!ParseNumber(value, UINT64_MAX, &options.seed))
                 return UsageError("make: --seed takes a non-negative integer, not '" + value + "'");
@@ -130,22 +151,56 @@ int RunMake(const std::vector<std::string>& args) {
     if (from.empty() || output.empty() || !haveTile)
         return UsageError("make needs --from SAMPLE.png, --tile N and -o OUT.png");
 
-    PngPicture sample;
     std::string error;
-    if (!ReadPng(from, PngConversion::ToRgb8, &sample, &error))
-        return Fail(kExitBadInput, error);
-    TileSetPicture tiles;
-    if (!MakeTileSet(sample, options, &tiles, &error))
-        return Fail(kExitBadInput, from + ": " + error);
-    if (!WritePngWhole(output, tiles.side(), tiles.side(), 3, tiles.rgb.data(), &error))
+    // Refused before the work, not after it.
+    if (!CanWriteFile(output, &error))
         return Fail(kExitCannotWrite, error);
+    RgbPicture sample;
+    if (!ReadSample(from, &sample, &error))
+        return Fail(kExitBadInput, error);
+    RgbPicture tiles;
+    MakeResult result;
+    {
+        TerminalProgress bar;
+        MakeProgress progress;
+        progress.report = [&](const std::string& step, double fraction) { bar.show(step, fraction); };
+        result = MakeTileSet(sample, options, progress, &tiles);
+    }
+    if (result.status != MakeStatus::Made)
+        return Fail(kExitBadInput, from + ": " + result.error);
+    if (!WriteTileSetPng(output, tiles, &error))
+        return Fail(kExitCannotWrite, error);
+    std::printf("%s: %u x %u, tiles of %u texels, from %s (%u x %u)\n", output.c_str(), tiles.width,
+                tiles.height, options.tile, from.c_str(), sample.width, sample.height);
+    std::printf("  grid score %.3f; the sample's %.3f; difference %+.3f (the grid shows above %+.2f)\n",
+                result.grid_score, result.sample_grid_score, result.grid_score - result.sample_grid_score,
+                kGridLimit);
+    std::printf("  worst cut inside a tile: across %.2f, limit %.2f (1.5 x the sample's neighbouring-line "
+                "difference + 3)  %s\n",
+                result.worst_cut, result.cut_limit, result.worst_cut <= result.cut_limit ? "ok" : "VISIBLE");
+    std::printf("  suggested tile size for this sample: %u\n", result.suggested_tile);
+    for (const std::string& warning : result.warnings)
+        std::fprintf(stderr, "tessarine-tileset: warning: %s: %s\n", from.c_str(), warning.c_str());
     return kExitOk;
 }
 
 int RunCheck(const std::vector<std::string>& args) {
-    if (args.size() != 1)
+    std::vector<std::string> files;
+    bool strict = false;
+    for (const std::string& a : args) {
+        if (a == "--strict") {
+            if (strict)
+                return UsageError("check: --strict is given twice");
+            strict = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            return UsageError("check: unexpected option '" + a + "'");
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (files.size() != 1)
         return UsageError("check takes one file");
-    const std::string& path = args[0];
+    const std::string& path = files[0];
     PngPicture picture;
     std::string error;
     if (!ReadPng(path, PngConversion::None, &picture, &error))
@@ -162,7 +217,7 @@ int RunCheck(const std::vector<std::string>& args) {
         return kExitCheckFailed;
     }
     TileSetPicture tiles(picture.width / 4);
-    tiles.rgb = std::move(picture.rgb);
+    tiles.rgb = picture.rgb;
     std::printf("  tiles of %u x %u texels; RMS differences in 8-bit units, ends of each edge left out;\n"
                 "  an edge passes when across <= %.1f x inside + %.1f (inside: 90th percentile between "
                 "neighbouring rows)\n",
@@ -176,8 +231,21 @@ int RunCheck(const std::vector<std::string>& args) {
             r.limit, r.ok ? "ok" : "MISMATCH");
         failed += r.ok ? 0 : 1;
     }
+    RgbPicture whole;
+    whole.width = picture.width;
+    whole.height = picture.height;
+    whole.rgb = std::move(picture.rgb);
+    const double grid = TileSetGridScore(whole);
+    const bool gridShows = grid > kGridLimit;
+    std::printf("  grid score %.3f (a tile map of 16 x 16 cells: correlation one tile apart against 3/4 and "
+                "5/4 of a tile; the grid shows above %.2f)  %s\n",
+                grid, kGridLimit, gridShows ? "WARNING: the tile grid shows" : "ok");
     if (failed > 0) {
         std::printf("%s: FAILED: %d of 64 tile edges do not match the layout\n", path.c_str(), failed);
+        return kExitCheckFailed;
+    }
+    if (gridShows && strict) {
+        std::printf("%s: FAILED (--strict): grid score %.3f is above %.2f\n", path.c_str(), grid, kGridLimit);
         return kExitCheckFailed;
     }
     std::printf("%s: ok\n", path.c_str());

@@ -77,7 +77,8 @@ TEST(CheckReport, NamesEachEdgeOfEachTileWithItsColour) {
          {"tile  6 left  (colour 1)", "tile  6 right (colour 1)", "tile  6 upper (colour 0)",
           "tile  6 lower (colour 1)", "tile 15 right (colour 0)", "tile 15 upper (colour 1)"})
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
-    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1 + 2 + 64 + 1) << run.out;
+    // The header, the rule, one line per edge, the grid score and the verdict.
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1 + 2 + 64 + 1 + 1) << run.out;
 }
 
 TEST(CheckReport, ARunOfWrongTexelsAlongAnEdgeFailsButTheCornerTexelDoesNot) {

@@ -1,5 +1,5 @@
 // Tile sets from sample textures by cutting edge-centred sample patches together.
-#include "tileset_make.h"
+#include "edge_patch_method.h"
 
 #include "tool_random.h"
 #include "work_crew.h"
@@ -27,7 +27,7 @@ struct Patches {
 
 class Sampler {
   public:
-    Sampler(const PngPicture& sample, uint32_t n) : m_sample(sample), m_n(n) {}
+    Sampler(const RgbPicture& sample, uint32_t n) : m_sample(sample), m_n(n) {}
 
     uint32_t n() const { return m_n; }
 
@@ -111,7 +111,7 @@ class Sampler {
     const uint8_t* at(uint32_t x, uint32_t y) const {
         return m_sample.rgb.data() + (size_t(y) * m_sample.width + x) * 3;
     }
-    const PngPicture& m_sample;
+    const RgbPicture& m_sample;
     uint32_t m_n;
 };
 
@@ -292,9 +292,9 @@ double ColourDistance(const double* a, const double* b) {
 // sample as a whole are taken: not much plainer than a typical patch, and not far from the
 // sample's mean colour. Otherwise a set of a patterned cloth would come out plain, and one of
 // sweets in many colours all of one colour.
-Patches ChoosePatches(const Sampler& sampler, const MakeOptions& options) {
-    ToolRandom random(options.seed);
-    WorkCrew crew;
+bool ChoosePatches(const Sampler& sampler, uint64_t seed, const EdgePatchSettings& options, WorkCrew& crew,
+                   ProgressTracker& progress, Patches* chosen) {
+    ToolRandom random(seed);
     const Sampler::Look whole = sampler.wholeLook();
     double typicalVariance[2], typicalDistance[2];
     for (int vertical = 0; vertical < 2; ++vertical) {
@@ -343,12 +343,17 @@ Patches ChoosePatches(const Sampler& sampler, const MakeOptions& options) {
         patches.horizontal[c] = draw(false, c);
     }
     double best = Score(sampler, patches, crew);
+    const double searchSteps = double(options.rounds) * 4 + 4;
+    int stepsDone = 0;
     for (int round = 0; round < options.rounds; ++round) {
         for (int slot = 0; slot < 4; ++slot) {
+            progress.advance(stepsDone++ / searchSteps);
             const bool vertical = slot < 2;
             PatchPlace& place = vertical ? patches.vertical[slot] : patches.horizontal[slot - 2];
             for (int k = 0; k < options.candidates; ++k) {
                 const PatchPlace kept = place;
+                if (progress.cancelled())
+                    return false;
                 place = vertical ? sampler.randomVertical(random) : sampler.randomHorizontal(random);
                 if (!acceptable(vertical, slot % 2, place)) {
                     place = kept;
@@ -368,6 +373,7 @@ Patches ChoosePatches(const Sampler& sampler, const MakeOptions& options) {
     for (int slot = 0; slot < 4; ++slot) {
         const bool vertical = slot < 2;
         PatchPlace& place = vertical ? patches.vertical[slot] : patches.horizontal[slot - 2];
+        progress.advance(stepsDone++ / searchSteps);
         for (int pass = 0; pass < 2; ++pass) {
             const PatchPlace centre = place;
             const int r = pass == 0 ? reach : 1, step = pass == 0 ? 2 : 1;
@@ -377,6 +383,8 @@ Patches ChoosePatches(const Sampler& sampler, const MakeOptions& options) {
                     if ((dx == 0 && dy == 0) || x < 0 || y < 0 ||
                         !sampler.fits(vertical, uint32_t(x), uint32_t(y)))
                         continue;
+                    if (progress.cancelled())
+                        return false;
                     const PatchPlace kept = place;
                     place = {uint32_t(x), uint32_t(y)};
                     if (!acceptable(vertical, slot % 2, place)) {
@@ -392,12 +400,17 @@ Patches ChoosePatches(const Sampler& sampler, const MakeOptions& options) {
             }
         }
     }
-    return patches;
+    *chosen = patches;
+    return true;
 }
 
-void AssembleTile(const Sampler& sampler, const Patches& patches, int t, TileSetPicture* out) {
+void AssembleTile(const Sampler& sampler, const Patches& patches, int t, TileSetPicture* out,
+                  std::vector<uint8_t>* owners) {
     const uint32_t n = sampler.n();
     const std::vector<TileSide> owner = CutTile(sampler, patches, t).owner;
+    owners->resize(owner.size());
+    for (size_t i = 0; i < owner.size(); ++i)
+        (*owners)[i] = uint8_t(owner[i]);
     const int colours[4] = {TileSideColour(t, TileSide::Left), TileSideColour(t, TileSide::Right),
                             TileSideColour(t, TileSide::Upper), TileSideColour(t, TileSide::Lower)};
     auto value = [&](TileSide side, uint32_t x, uint32_t y) {
@@ -436,23 +449,15 @@ void AssembleTile(const Sampler& sampler, const Patches& patches, int t, TileSet
 
 } // namespace
 
-bool MakeTileSet(const PngPicture& sample, const MakeOptions& options, TileSetPicture* out,
-                 std::string* error) {
-    const uint32_t n = options.tile;
-    if (n < 4 || (n & (n - 1)) != 0) {
-        *error = "the tile size must be a power of two, at least 4";
+bool MakeEdgePatchTileSet(const RgbPicture& sample, uint32_t tile, uint64_t seed, const EdgePatchSettings& settings,
+                          WorkCrew& crew, ProgressTracker& progress, TileSetPicture* out,
+                          std::vector<std::vector<uint8_t>>* owners) {
+    const Sampler sampler(sample, tile);
+    Patches patches;
+    if (!ChoosePatches(sampler, seed, settings, crew, progress, &patches))
         return false;
-    }
-    if (sample.width < 2 * n || sample.height < 2 * n) {
-        *error = "the sample is " + std::to_string(sample.width) + " x " + std::to_string(sample.height) +
-                 " texels; tiles of " + std::to_string(n) + " need at least " + std::to_string(2 * n) +
-                 " x " + std::to_string(2 * n);
-        return false;
-    }
-    const Sampler sampler(sample, n);
-    const Patches patches = ChoosePatches(sampler, options);
-    *out = TileSetPicture(n);
-    for (int t = 0; t < 16; ++t)
-        AssembleTile(sampler, patches, t, out);
+    *out = TileSetPicture(tile);
+    owners->assign(16, {});
+    crew.run(16, [&](int t) { AssembleTile(sampler, patches, t, out, &(*owners)[size_t(t)]); });
     return true;
 }

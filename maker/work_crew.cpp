@@ -3,8 +3,9 @@
 
 #include <algorithm>
 
-WorkCrew::WorkCrew() {
-    const unsigned helpers = std::max(1u, std::thread::hardware_concurrency()) - 1;
+WorkCrew::WorkCrew(int threads) {
+    const unsigned helpers =
+        (threads > 0 ? unsigned(threads) : std::max(1u, std::thread::hardware_concurrency())) - 1;
     for (unsigned k = 0; k < helpers; ++k)
         m_helpers.emplace_back([this] { work(); });
 }

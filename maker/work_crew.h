@@ -13,13 +13,15 @@
 // starting threads. run() returns when every item is done; the calling thread works too.
 class WorkCrew {
   public:
-    WorkCrew();
+    // threads: how many threads work a job, the calling one included; 0 for one per core.
+    explicit WorkCrew(int threads = 0);
     ~WorkCrew();
     WorkCrew(const WorkCrew&) = delete;
     WorkCrew& operator=(const WorkCrew&) = delete;
 
     // Calls job(i) once for each i in 0..count-1, on any of the crew's threads.
     void run(int count, const std::function<void(int)>& job);
+    int threads() const { return int(m_helpers.size()) + 1; }
 
   private:
     void work();

@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -86,6 +87,11 @@ bool decode(std::FILE* file, PngConversion conversion, PngHeader* header, std::v
 
 bool ReadPng(const std::string& path, PngConversion conversion, PngPicture* out, std::string* error) {
     *out = PngPicture{};
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        *error = path + ": is a folder, not a picture file";
+        return false;
+    }
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         *error = path + ": cannot open (" + std::strerror(errno) + ")";

@@ -1,0 +1,65 @@
+// Sample reading.
+#include "sample_input.h"
+
+#include "image.h"
+#include "png_input.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+bool StartsAsJpeg(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    unsigned char start[3] = {};
+    const size_t got = std::fread(start, 1, sizeof start, file);
+    std::fclose(file);
+    return got == 3 && start[0] == 0xFF && start[1] == 0xD8 && start[2] == 0xFF;
+}
+
+std::string LowerExtension(const std::string& path) {
+    const size_t dot = path.find_last_of("./");
+    if (dot == std::string::npos || path[dot] != '.')
+        return {};
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+} // namespace
+
+bool ReadSample(const std::string& path, RgbPicture* out, std::string* error) {
+    if (StartsAsJpeg(path)) {
+        const std::string extension = LowerExtension(path);
+        if (extension != "jpg" && extension != "jpeg") {
+            *error = path + ": a JPEG file; name it .jpg or .jpeg to use it";
+            return false;
+        }
+        const std::unique_ptr<Image> image(Image::load(path.c_str()));
+        const int channels = image->getNumComponents();
+        if (channels != 3 && channels != 1 && channels != 4) {
+            *error = path + ": has " + std::to_string(channels) + " channels; a sample has 1, 3 or 4";
+            return false;
+        }
+        out->width = image->getWidth();
+        out->height = image->getHeight();
+        out->rgb.resize(size_t(out->width) * out->height * 3);
+        const unsigned char* pixels = image->getData();
+        for (size_t i = 0; i < size_t(out->width) * out->height; ++i)
+            for (int c = 0; c < 3; ++c)
+                out->rgb[3 * i + size_t(c)] = pixels[i * size_t(channels) + size_t(channels == 1 ? 0 : c)];
+        return true;
+    }
+    PngPicture picture;
+    if (!ReadPng(path, PngConversion::ToRgb8, &picture, error))
+        return false;
+    out->width = picture.width;
+    out->height = picture.height;
+    out->rgb = std::move(picture.rgb);
+    return true;
+}
