@@ -66,6 +66,7 @@ HRESULT CALLBACK OnD3D10DeviceCreated(ID3D10Device* pd3dDevice, const DXGI_SURFA
     LoadEffect(pd3dDevice);
     CreateQuadObjects(pd3dDevice);
     CreateTileTextures(pd3dDevice, "4x4.pipes.png");
+    CreateStochasticTextures(pd3dDevice, "4x4.pipes.png");
     BindEffectVariables(pd3dDevice);
     return S_OK;
 }
@@ -118,6 +119,10 @@ void CALLBACK OnD3D10DeviceDestroyed(void*) {
     ReleaseAndClear(g_TileMapRV);
     ReleaseAndClear(g_PFTileMap);
     ReleaseAndClear(g_PFTileMapRV);
+    ReleaseAndClear(g_GaussTex);
+    ReleaseAndClear(g_GaussTexRV);
+    ReleaseAndClear(g_InvTableTex);
+    ReleaseAndClear(g_InvTableRV);
     ReleaseAndClear(g_pEffect10);
 }
 

@@ -199,3 +199,89 @@ technique RenderPackedTileMap {
         CullMode = NONE;
     }
 }
+
+// "Stochastic (by example)": no tile map at all. The square is covered by a grid of triangles;
+// each vertex reads the tile-set picture (the sample) at a random offset of its own, and the
+// three reads of a pixel's triangle are blended so that their variance stays that of one read.
+// The blend works on the sample made Gaussian, channel by channel, and the inverse table turns
+// the result back into the sample's colours, so the blend keeps the sample's histogram instead
+// of washing it out to grey. docs/techniques.md says what happens at coarse levels.
+uniform sampler2D Gaussian;     // the sample made Gaussian (mean 0.5), every level down to 1 x 1
+uniform sampler2D InverseTable; // row l: Gaussian value to colour at level l of Gaussian
+
+sampler_state GaussianWrap {
+    Filter = MIN_MAG_MIP_LINEAR;
+    AddressU = WRAP;
+    AddressV = WRAP;
+};
+
+sampler_state TableClamp {
+    Filter = MIN_MAG_MIP_LINEAR;
+    AddressU = CLAMP;
+    AddressV = CLAMP;
+};
+
+const float kGaussianMean = 0.5;
+// A stored code c reads as c / 65535 but stands for table entry c / 16 of 4096.
+const float kTableScale = 65535.0 / 65536.0;
+// Triangles a little under a third of the sample wide: big enough to keep its features whole.
+const float kGridScale = 3.4641016; // 2 sqrt(3)
+
+// A random offset in the sample for each vertex of the triangle grid, from an integer hash
+// (Jarzynski and Olano's pcg2d): exact on every driver, unlike a sine-based one.
+vec2 VertexOffset(ivec2 vertex) {
+    uvec2 v = uvec2(vertex) * 1664525u + 1013904223u;
+    v.x += v.y * 1664525u;
+    v.y += v.x * 1664525u;
+    v ^= v >> 16u;
+    v.x += v.y * 1664525u;
+    v.y += v.x * 1664525u;
+    v ^= v >> 16u;
+    return vec2(v >> 8u) * (1.0 / 16777216.0);
+}
+
+vec4 StochasticPS() {
+    // Sample units: the picture once per 4 x 4 cells, as "Packing" draws it.
+    vec2 s = uv * (kMapCells * 0.25);
+    // Gradients of the continuous coordinate, taken here in uniform control flow; the offsets
+    // are constant over a triangle, so they are every lookup's gradients.
+    vec2 dx = dFdx(s);
+    vec2 dy = dFdy(s);
+    vec2 size = vec2(textureSize(Gaussian, 0));
+    float lod = 0.5 * log2(max(max(dot(dx * size, dx * size), dot(dy * size, dy * size)), 1e-20));
+    float rows = float(textureSize(InverseTable, 0).y);
+    float row = (clamp(lod, 0.0, rows - 1.0) + 0.5) / rows;
+
+    // The pixel's triangle on a grid skewed into equilateral triangles, and its weights.
+    vec2 skewed = mat2(1.0, 0.0, -0.57735027, 1.15470054) * (s * kGridScale);
+    ivec2 base = ivec2(floor(skewed));
+    vec2 f = fract(skewed);
+    float z = 1.0 - f.x - f.y;
+    bool lower = z > 0.0;
+    vec3 w = lower ? vec3(z, f.y, f.x) : vec3(-z, 1.0 - f.y, 1.0 - f.x);
+    // Cubed weights: most pixels are mostly one read, so fewer features show as ghosts of two
+    // overlaid ones; the division below keeps the variance whatever the weights.
+    w = w * w * w;
+    ivec2 v1 = lower ? base : base + ivec2(1, 1);
+    ivec2 v2 = base + (lower ? ivec2(0, 1) : ivec2(1, 0));
+    ivec2 v3 = base + (lower ? ivec2(1, 0) : ivec2(0, 1));
+
+    vec3 g1 = textureGrad(Gaussian, s + VertexOffset(v1), dx, dy).rgb - kGaussianMean;
+    vec3 g2 = textureGrad(Gaussian, s + VertexOffset(v2), dx, dy).rgb - kGaussianMean;
+    vec3 g3 = textureGrad(Gaussian, s + VertexOffset(v3), dx, dy).rgb - kGaussianMean;
+    // Independent reads of equal variance: dividing by the weights' length keeps it.
+    vec3 g = (w.x * g1 + w.y * g2 + w.z * g3) * inversesqrt(dot(w, w)) + kGaussianMean;
+    g *= kTableScale;
+    return vec4(textureLod(InverseTable, vec2(g.r, row), 0.0).r, textureLod(InverseTable, vec2(g.g, row), 0.0).g,
+                textureLod(InverseTable, vec2(g.b, row), 0.0).b, 1.0);
+}
+
+technique RenderStochasticTexture {
+    pass P0 {
+        VertexShader = SquareVS;
+        PixelShader = StochasticPS;
+        Sampler(Gaussian) = GaussianWrap;
+        Sampler(InverseTable) = TableClamp;
+        CullMode = NONE;
+    }
+}

@@ -13,6 +13,7 @@ ID3D10EffectTechnique* g_RenderTMTechnique = nullptr;
 ID3D10EffectTechnique* g_RenderInterpTMTechnique = nullptr;
 ID3D10EffectTechnique* g_RenderInterpCondTMTechnique = nullptr;
 ID3D10EffectTechnique* g_RenderPackedTMTechnique = nullptr;
+ID3D10EffectTechnique* g_RenderStochasticTechnique = nullptr;
 ID3D10EffectTechnique* g_CurrentTechnique = nullptr;
 
 const TileSetEntry g_TileSets[8] = {
@@ -44,6 +45,7 @@ HRESULT LoadEffect(ID3D10Device* pd3dDevice) {
     g_RenderInterpTMTechnique = g_pEffect10->GetTechniqueByName("RenderInterpolatedTileMap");
     g_RenderInterpCondTMTechnique = g_pEffect10->GetTechniqueByName("RenderInterpolatedTileMapConditional");
     g_RenderPackedTMTechnique = g_pEffect10->GetTechniqueByName("RenderPackedTileMap");
+    g_RenderStochasticTechnique = g_pEffect10->GetTechniqueByName("RenderStochasticTexture");
 
     g_CurrentTechnique = g_RenderInterpTMTechnique;
 
@@ -53,6 +55,9 @@ HRESULT LoadEffect(ID3D10Device* pd3dDevice) {
     g_TechniqueList->AddItem("Interpolation", g_RenderInterpTMTechnique);
     g_TechniqueList->AddItem("Interpolation (cond.)", g_RenderInterpCondTMTechnique);
     g_TechniqueList->AddItem("Packing", g_RenderPackedTMTechnique);
+    // The comparison without a tile map; an effect file without it keeps the four rows.
+    if (g_RenderStochasticTechnique->IsValid())
+        g_TechniqueList->AddItem("Stochastic (by example)", g_RenderStochasticTechnique);
 
     g_TileSetList->RemoveAllItems();
     for (const TileSetEntry& entry : g_TileSets)
@@ -84,5 +89,16 @@ HRESULT BindEffectVariables(ID3D10Device*) {
         g_pEffect10->GetVariableByName("PreFiltered")->AsShaderResource();
     if (FAILED(fxPFTileMap->SetResource(g_PFTileMapRV)))
         FatalDX10Error("fxPFTileMap->SetResource(g_PFTileMapRV)");
+
+    // Only an effect with the stochastic technique declares these; an older one goes without.
+    ID3D10EffectShaderResourceVariable* fxGaussTex =
+        g_pEffect10->GetVariableByName("Gaussian")->AsShaderResource();
+    if (fxGaussTex->IsValid() && FAILED(fxGaussTex->SetResource(g_GaussTexRV)))
+        FatalDX10Error("fxGaussTex->SetResource(g_GaussTexRV)");
+
+    ID3D10EffectShaderResourceVariable* fxInvTable =
+        g_pEffect10->GetVariableByName("InverseTable")->AsShaderResource();
+    if (fxInvTable->IsValid() && FAILED(fxInvTable->SetResource(g_InvTableRV)))
+        FatalDX10Error("fxInvTable->SetResource(g_InvTableRV)");
     return S_OK;
 }

@@ -4,6 +4,7 @@
 #include "build_memory.h"
 #include "fatal_error.h"
 #include "release.h"
+#include "stochastic_sample.h"
 #include "tile_map.h"
 #include "tile_set.h"
 
@@ -19,6 +20,10 @@ ID3D10ShaderResourceView* g_TileMapRV = nullptr;
 ID3D10Texture2D* g_PFTileMap = nullptr;
 ID3D10ShaderResourceView* g_PFTileMapRV = nullptr;
 float g_TileWidth = 0.0f;
+ID3D10Texture2D* g_GaussTex = nullptr;
+ID3D10ShaderResourceView* g_GaussTexRV = nullptr;
+ID3D10Texture2D* g_InvTableTex = nullptr;
+ID3D10ShaderResourceView* g_InvTableRV = nullptr;
 
 namespace {
 
@@ -135,4 +140,22 @@ void CreateTileTextures(ID3D10Device* pd3dDevice, std::unique_ptr<ImageRGBA> til
         "pd3dDevice->CreateShaderResourceView( g_PFTileMap, &tex2dRVDesc, &g_PFTileMapRV )");
     // The working data (images of both chains, tile buffers, map, subresource arrays) goes
     // out of scope here.
+}
+
+void CreateStochasticTextures(ID3D10Device* pd3dDevice, const char* fileName) {
+    const std::unique_ptr<ImageRGBA> tileSet = LoadTileSetRGBA(fileName);
+    const StochasticSample sample = BuildStochasticSample(*tileSet);
+    const UINT levels = UINT(sample.levels.size());
+
+    const std::vector<D3D10_SUBRESOURCE_DATA> gaussMipData = ToSubresources(GaussianSubresources(sample));
+    Replace(pd3dDevice,
+            TextureDesc(tileSet->getWidth(), tileSet->getHeight(), levels, 1, DXGI_FORMAT_R16G16B16A16_UNORM),
+            &(gaussMipData[0]), g_GaussTex, g_GaussTexRV,
+            "pd3dDevice->CreateTexture2D( &tex2dDesc, &(gaussMipData[0]), &g_GaussTex )",
+            "pd3dDevice->CreateShaderResourceView( g_GaussTex, &tex2dRVDesc, &g_GaussTexRV )");
+
+    const D3D10_SUBRESOURCE_DATA tableData = {sample.inverseTable.data(), kInverseTableSize * 4, 0};
+    Replace(pd3dDevice, TextureDesc(kInverseTableSize, levels, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM), &tableData,
+            g_InvTableTex, g_InvTableRV, "pd3dDevice->CreateTexture2D( &tex2dDesc, &tableData, &g_InvTableTex )",
+            "pd3dDevice->CreateShaderResourceView( g_InvTableTex, &tex2dRVDesc, &g_InvTableRV )");
 }

@@ -25,3 +25,14 @@ void CreateTileTextures(ID3D10Device* pd3dDevice, const char* fileName);
 // IsSupportedTileSetSize): for tile sets the user hands over while the demo runs, loaded
 // without ending the process when they are unusable.
 void CreateTileTextures(ID3D10Device* pd3dDevice, std::unique_ptr<ImageRGBA> tileSet);
+
+// By-example stochastic texturing of the tile-set picture ("Packed" level 0 as the sample).
+extern ID3D10Texture2D* g_GaussTex; // "Gaussian": the sample made Gaussian, every level to 1 x 1
+extern ID3D10ShaderResourceView* g_GaussTexRV;
+extern ID3D10Texture2D* g_InvTableTex; // "InverseTable": one row per level of "Gaussian"
+extern ID3D10ShaderResourceView* g_InvTableRV;
+
+// Builds both textures and views from the file, replacing the previous ones; called right after
+// CreateTileTextures with the same file, which has already proved that it loads. Ends the process
+// (exit -1) when a creation fails.
+void CreateStochasticTextures(ID3D10Device* pd3dDevice, const char* fileName);

@@ -8,6 +8,7 @@ const GLFormat* TextureFormat(DXGI_FORMAT format) {
     static const GLFormat srgba8 = {GL_SRGB8_ALPHA8, GL_RGBA, GL_UNSIGNED_BYTE, 4, false};
     static const GLFormat rgba8ui = {GL_RGBA8UI, GL_RGBA_INTEGER, GL_UNSIGNED_BYTE, 4, true};
     static const GLFormat rgba32f = {GL_RGBA32F, GL_RGBA, GL_FLOAT, 16, false};
+    static const GLFormat rgba16 = {GL_RGBA16, GL_RGBA, GL_UNSIGNED_SHORT, 8, false};
     static const GLFormat r32f = {GL_R32F, GL_RED, GL_FLOAT, 4, false};
     switch (format) {
     case DXGI_FORMAT_R8G8B8A8_UNORM:
@@ -18,6 +19,8 @@ const GLFormat* TextureFormat(DXGI_FORMAT format) {
         return &rgba8ui;
     case DXGI_FORMAT_R32G32B32A32_FLOAT:
         return &rgba32f;
+    case DXGI_FORMAT_R16G16B16A16_UNORM:
+        return &rgba16;
     case DXGI_FORMAT_R32_FLOAT:
         return &r32f;
     default:

@@ -15,16 +15,20 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace {
 
-// The steps run from media/, one after each frame.
-int RunDemo(std::vector<DemoStep> steps) {
-    if (chdir(TESSARINE_MEDIA_DIR) != 0)
-        ADD_FAILURE() << "no media folder at " << TESSARINE_MEDIA_DIR;
+// The steps run from media/ (or another folder with the effect and the tile sets), one after each
+// frame.
+int RunDemo(std::vector<DemoStep> steps, const char* folder = TESSARINE_MEDIA_DIR) {
+    if (chdir(folder) != 0)
+        ADD_FAILURE() << "no media folder at " << folder;
     const size_t count = steps.size();
     const ScriptedRun run = RunScriptedDemo(std::move(steps));
     EXPECT_EQ(run.stepsRun, count) << "the run stopped before its steps ended";
@@ -48,10 +52,13 @@ void ExpectStartState() {
     EXPECT_TRUE(g_RenderInterpCondTMTechnique->IsValid());
     EXPECT_TRUE(g_RenderPackedTMTechnique->IsValid());
     EXPECT_EQ(g_TileWidth, 64.0f); // "4x4.pipes.png" is 256 x 256
-    ASSERT_EQ(g_TechniqueList->GetSize(), 4);
+    ASSERT_EQ(g_TechniqueList->GetSize(), 5);
     EXPECT_EQ(RowText(g_TechniqueList, 0), "No interpolation");
     EXPECT_EQ(RowText(g_TechniqueList, 3), "Packing");
+    EXPECT_EQ(RowText(g_TechniqueList, 4), "Stochastic (by example)");
     EXPECT_EQ(g_TechniqueList->GetItem(2)->pData, g_RenderInterpCondTMTechnique);
+    EXPECT_EQ(g_TechniqueList->GetItem(4)->pData, g_RenderStochasticTechnique);
+    EXPECT_TRUE(g_RenderStochasticTechnique->IsValid());
     ASSERT_EQ(g_TileSetList->GetSize(), 8);
     EXPECT_EQ(RowText(g_TileSetList, 4), "Pipes");
     EXPECT_STREQ(static_cast<const char*>(g_TileSetList->GetItem(7)->pData), "4x4.flat.png");
@@ -73,7 +80,9 @@ class Demo : public ::testing::Test {
              {static_cast<void*>(g_pEffect10), static_cast<void*>(g_Tex2D), static_cast<void*>(g_Tex2DRV),
               static_cast<void*>(g_Array2D), static_cast<void*>(g_Array2DRV), static_cast<void*>(g_TileMap),
               static_cast<void*>(g_TileMapRV), static_cast<void*>(g_PFTileMap),
-              static_cast<void*>(g_PFTileMapRV), static_cast<void*>(g_QuadVB), static_cast<void*>(g_QuadIB),
+              static_cast<void*>(g_PFTileMapRV), static_cast<void*>(g_GaussTex), static_cast<void*>(g_GaussTexRV),
+              static_cast<void*>(g_InvTableTex), static_cast<void*>(g_InvTableRV), static_cast<void*>(g_QuadVB),
+              static_cast<void*>(g_QuadIB),
               static_cast<void*>(g_QuadVL), static_cast<void*>(g_pBlendState), static_cast<void*>(g_pFont10),
               static_cast<void*>(g_pSprite10), static_cast<void*>(g_pTextHelper)})
             EXPECT_EQ(pointer, nullptr);
@@ -101,11 +110,12 @@ TEST_F(Demo, StartsWithTheInterpolatingTechniqueAndThePipes) {
 }
 
 TEST_F(Demo, TileSetChoiceRebuildsEverythingAndKeepsTheTechnique) {
-    std::vector<uint8_t> pipes;
+    std::vector<uint8_t> pipes, pipesGaussian;
     int64_t textureReleases = 0, viewReleases = 0;
     ID3D10EffectTechnique* chosen = nullptr;
     EXPECT_EQ(RunDemo({[&] {
                            pipes = Level0(g_Tex2D);
+                           pipesGaussian = Level0(g_GaussTex);
                            SelectRow(g_TechniqueList, 0, IDC_TECHNIQUE_LIST);
                            chosen = g_CurrentTechnique;
                            textureReleases = D3D10DebugReleaseCalls(D3D10ObjectKind::Texture2D);
@@ -113,10 +123,12 @@ TEST_F(Demo, TileSetChoiceRebuildsEverythingAndKeepsTheTechnique) {
                            SelectRow(g_TileSetList, 7, IDC_TILESET_LIST);
                        },
                        [&] {
-                           EXPECT_EQ(D3D10DebugReleaseCalls(D3D10ObjectKind::Texture2D), textureReleases + 4);
+                           // The four tile textures and views, then the stochastic technique's two.
+                           EXPECT_EQ(D3D10DebugReleaseCalls(D3D10ObjectKind::Texture2D), textureReleases + 6);
                            EXPECT_EQ(D3D10DebugReleaseCalls(D3D10ObjectKind::ShaderResourceView),
-                                     viewReleases + 4);
+                                     viewReleases + 6);
                            EXPECT_NE(Level0(g_Tex2D), pipes);
+                           EXPECT_NE(Level0(g_GaussTex), pipesGaussian) << "the sample follows the tile set";
                            EXPECT_EQ(g_CurrentTechnique, chosen);
                            EXPECT_EQ(chosen, g_RenderTMTechnique);
                        }}),
@@ -146,10 +158,43 @@ TEST_F(Demo, ReloadMakesTheInterpolatingTechniqueCurrentAgainAndKeepsTheTiles) {
                   EXPECT_EQ(g_Tex2D, borders);
                   EXPECT_EQ(D3D10DebugLiveCount(D3D10ObjectKind::Effect), effects)
                       << "the old effect is released";
-                  EXPECT_EQ(g_TechniqueList->GetSize(), 4);
+                  EXPECT_EQ(g_TechniqueList->GetSize(), 5);
                   EXPECT_EQ(g_TechniqueList->GetItem(3)->pData, g_RenderPackedTMTechnique);
               }}),
               0);
+}
+
+// An effect file from before the stochastic technique: the demo runs as it did, four rows, and
+// the textures made for the technique stay unbound.
+TEST_F(Demo, AnEffectWithoutTheStochasticTechniqueKeepsFourRows) {
+    char folder[] = "/tmp/tessarine-old-effect-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string dir = folder, media = TESSARINE_MEDIA_DIR;
+    std::ifstream in(media + "/patchworks.fx");
+    std::stringstream whole;
+    whole << in.rdbuf();
+    const std::string effect = whole.str();
+    const size_t cut = effect.find("// \"Stochastic (by example)\"");
+    ASSERT_NE(cut, std::string::npos);
+    std::ofstream(dir + "/patchworks.fx") << effect.substr(0, cut);
+    for (const TileSetEntry& entry : g_TileSets)
+        ASSERT_EQ(symlink((media + "/" + entry.fileName).c_str(), (dir + "/" + entry.fileName).c_str()), 0);
+
+    EXPECT_EQ(RunDemo({[&] {
+                           EXPECT_FALSE(g_RenderStochasticTechnique->IsValid());
+                           ASSERT_EQ(g_TechniqueList->GetSize(), 4);
+                           EXPECT_EQ(RowText(g_TechniqueList, 3), "Packing");
+                           EXPECT_EQ(g_CurrentTechnique, g_RenderInterpTMTechnique);
+                           SelectRow(g_TileSetList, 0, IDC_TILESET_LIST);
+                           OnControlEvent(EVENT_BUTTON_CLICKED, IDC_RELOAD_SHADER, nullptr, nullptr);
+                           EXPECT_EQ(g_TechniqueList->GetSize(), 4);
+                       },
+                       [] {}}, folder),
+              0);
+    for (const TileSetEntry& entry : g_TileSets)
+        std::remove((dir + "/" + entry.fileName).c_str());
+    std::remove((dir + "/patchworks.fx").c_str());
+    rmdir(folder);
 }
 
 TEST_F(Demo, EventsWithoutASelectedRowOrWithOtherIdsChangeNothing) {

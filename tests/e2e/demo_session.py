@@ -24,6 +24,8 @@ ROW_HEIGHT = 14
 FIRST_ROW_OFFSET = 2
 
 TECHNIQUE_ROWS = ("No interpolation", "Interpolation", "Interpolation (cond.)", "Packing")
+# The fifth row, below the four the list shows at once: the wheel scrolls it into the last place.
+STOCHASTIC_ROW = "Stochastic (by example)"
 TILESET_ROWS = ("Pebbles", "Leopard", "Candies", "Peppers", "Pipes", "Towel", "Borders", "Flat")
 
 
@@ -246,6 +248,12 @@ class Demo:
         release goes to a window that no longer exists; the program then sees F3 pressed again
         and again and switches devices several times."""
         run_tool("xdotool", "windowfocus", "--sync", self.window, "key", name, timeout=10)
+
+    def pick_stochastic_row(self, width=1024):
+        """Scrolls the technique list down with the wheel and clicks its last visible row."""
+        self.click(row_x(width), technique_row_y(1), button=5)
+        time.sleep(0.2)
+        self.click(row_x(width), technique_row_y(len(TECHNIQUE_ROWS) - 1))
 
     def drag(self, button, start, end, steps=1):
         """Press at start, move to end in equal steps, release there."""

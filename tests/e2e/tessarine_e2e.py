@@ -180,6 +180,26 @@ class TechniqueList(DemoTestCase):
         self.close_with_escape(demo)
 
 
+    def test_the_fifth_row_draws_the_stochastic_technique(self):
+        demo = self.start("stochastic")
+        demo.wait_window()
+        start = demo.settled_shot("start")
+        demo.pick_stochastic_row()
+        demo.park_mouse()
+        stochastic = demo.settled_shot("stochastic", changed_from=start)
+        # The same colours without the pipes' grid: no tile map, so no pixel-for-pixel match.
+        self.assertChanged(start, stochastic, "Stochastic (by example) after Interpolation")
+        self.assertLess(abs(sum(stochastic.scene_mean_colour()) - sum(start.scene_mean_colour())), 3 * 12,
+                        "the stochastic picture keeps the tile set's colours")
+        # The list scrolled to show the row; the wheel back up and the second row restore the start.
+        demo.click(ds.row_x(1024), technique_row_y(1), button=4)
+        time.sleep(0.2)
+        self.click_row(demo, 1024, technique_row_y(1))
+        back = demo.settled_shot("interpolation-again", changed_from=stochastic)
+        self.assertSame(start, back, "Interpolation picked again")
+        self.close_with_escape(demo)
+
+
 class ReloadShader(DemoTestCase):
     def test_f5_goes_back_to_interpolation_and_keeps_the_tile_set(self):
         demo = self.start("reload")

@@ -3,6 +3,7 @@
 #include "gl_test_support.h"
 
 #include "fatal_error.h"
+#include "stochastic_sample.h"
 #include "test_support.h"
 #include "tile_map.h"
 #include "tile_resources.h"
@@ -58,7 +59,13 @@ void ReleaseTileTextures() {
             (*t)->Release();
         *t = nullptr;
     }
-    for (ID3D10ShaderResourceView** v : {&g_Tex2DRV, &g_Array2DRV, &g_TileMapRV, &g_PFTileMapRV}) {
+    for (ID3D10Texture2D** t : {&g_GaussTex, &g_InvTableTex}) {
+        if (*t)
+            (*t)->Release();
+        *t = nullptr;
+    }
+    for (ID3D10ShaderResourceView** v :
+         {&g_Tex2DRV, &g_Array2DRV, &g_TileMapRV, &g_PFTileMapRV, &g_GaussTexRV, &g_InvTableRV}) {
         if (*v)
             (*v)->Release();
         *v = nullptr;
@@ -237,6 +244,42 @@ TEST_F(TileResourcesTest, ABuildOnANewDeviceStartsFromReleasedGlobals) {
     owner->Release();
 }
 
+// The stochastic technique's two textures hold what the CPU build computes, at every level, in
+// the formats the effect samples; a rebuild replaces both and their views.
+TEST_F(TileResourcesTest, StochasticTexturesHoldTheGaussianSampleAndItsTables) {
+    const std::string path = TileSet(32);
+    CreateTileTextures(m_device.get(), path.c_str());
+    CreateStochasticTextures(m_device.get(), path.c_str());
+    std::unique_ptr<ImageRGBA> picture = LoadTileSetRGBA(path.c_str());
+    const StochasticSample sample = BuildStochasticSample(*picture);
+    ASSERT_EQ(sample.levels.size(), 6u); // 32 down to 1
+
+    D3D10_TEXTURE2D_DESC gauss, table;
+    g_GaussTex->GetDesc(&gauss);
+    g_InvTableTex->GetDesc(&table);
+    EXPECT_EQ(gauss.Format, DXGI_FORMAT_R16G16B16A16_UNORM);
+    EXPECT_EQ(gauss.Width, 32u);
+    EXPECT_EQ(gauss.MipLevels, 6u);
+    EXPECT_EQ(table.Format, DXGI_FORMAT_R8G8B8A8_UNORM);
+    EXPECT_EQ(table.Width, kInverseTableSize);
+    EXPECT_EQ(table.Height, 6u);
+    EXPECT_EQ(table.MipLevels, 1u);
+    for (UINT l = 0; l < 6; ++l) {
+        const std::vector<uint16_t>& texels = sample.levels[l].texels;
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(texels.data());
+        EXPECT_EQ(Read(g_GaussTex, l, 0), std::vector<uint8_t>(bytes, bytes + texels.size() * 2)) << "level " << l;
+    }
+    EXPECT_EQ(Read(g_InvTableTex, 0, 0), sample.inverseTable);
+
+    const int64_t textures = D3D10DebugReleaseCalls(D3D10ObjectKind::Texture2D);
+    const int64_t views = D3D10DebugReleaseCalls(D3D10ObjectKind::ShaderResourceView);
+    CreateStochasticTextures(m_device.get(), path.c_str());
+    EXPECT_EQ(D3D10DebugReleaseCalls(D3D10ObjectKind::Texture2D) - textures, 2);
+    EXPECT_EQ(D3D10DebugReleaseCalls(D3D10ObjectKind::ShaderResourceView) - views, 2);
+    EXPECT_EQ(D3D10DebugLiveCount(D3D10ObjectKind::Texture2D), 6);
+    EXPECT_EQ(D3D10DebugLiveCount(D3D10ObjectKind::ShaderResourceView), 6);
+}
+
 struct FatalCase {
     const char* name;
     D3D10FaultPoint point;
@@ -282,6 +325,34 @@ INSTANTIATE_TEST_SUITE_P(
                   "pd3dDevice->CreateTexture2D( &tex2dDesc, &(initDataPF[0]), &g_PFTileMap )"},
         FatalCase{"PreFilteredView", D3D10FaultPoint::CreateShaderResourceView, 4,
                   "pd3dDevice->CreateShaderResourceView( g_PFTileMap, &tex2dRVDesc, &g_PFTileMapRV )"}),
+    [](const ::testing::TestParamInfo<FatalCase>& param) { return std::string(param.param.name); });
+
+class StochasticResourcesDeathTest : public TileResourcesTest, public ::testing::WithParamInterface<FatalCase> {};
+
+TEST_P(StochasticResourcesDeathTest, AFailedCreationEndsTheProcessWithItsText) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const FatalCase& c = GetParam();
+    const std::string path = TileSet(16);
+    g_ShowErrorMessageBoxes = false;
+    EXPECT_EXIT(
+        {
+            D3D10DebugFailNthCall(c.point, c.nth);
+            CreateStochasticTextures(m_device.get(), path.c_str());
+        },
+        ::testing::ExitedWithCode(255), Exactly(std::string(c.text) + "\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, StochasticResourcesDeathTest,
+    ::testing::Values(
+        FatalCase{"GaussianTexture", D3D10FaultPoint::CreateTexture2D, 1,
+                  "pd3dDevice->CreateTexture2D( &tex2dDesc, &(gaussMipData[0]), &g_GaussTex )"},
+        FatalCase{"GaussianView", D3D10FaultPoint::CreateShaderResourceView, 1,
+                  "pd3dDevice->CreateShaderResourceView( g_GaussTex, &tex2dRVDesc, &g_GaussTexRV )"},
+        FatalCase{"TableTexture", D3D10FaultPoint::CreateTexture2D, 2,
+                  "pd3dDevice->CreateTexture2D( &tex2dDesc, &tableData, &g_InvTableTex )"},
+        FatalCase{"TableView", D3D10FaultPoint::CreateShaderResourceView, 2,
+                  "pd3dDevice->CreateShaderResourceView( g_InvTableTex, &tex2dRVDesc, &g_InvTableRV )"}),
     [](const ::testing::TestParamInfo<FatalCase>& param) { return std::string(param.param.name); });
 
 using TileResourcesInputDeathTest = TileResourcesTest;

@@ -36,3 +36,30 @@ FrameComparison CompareFrames(const std::vector<uint8_t>& frame, const std::vect
         mse == 0 ? kIdenticalPsnrDb : std::min(kIdenticalPsnrDb, 10.0 * std::log10(255.0 * 255.0 / mse));
     return result;
 }
+
+double HistogramDistance(const std::vector<uint8_t>& frame, const std::vector<bool>& mask,
+                         const uint8_t* pictureRgba, size_t pictureTexels) {
+    size_t pixels = 0;
+    for (bool covered : mask)
+        pixels += covered;
+    if (pixels == 0 || pictureTexels == 0)
+        return 0;
+    double total = 0;
+    for (int c = 0; c < 3; ++c) {
+        double ours[256] = {}, theirs[256] = {};
+        for (size_t i = 0; i < mask.size(); ++i)
+            if (mask[i])
+                ours[frame[4 * i + size_t(c)]] += 1.0 / double(pixels);
+        for (size_t i = 0; i < pictureTexels; ++i)
+            theirs[pictureRgba[4 * i + size_t(c)]] += 1.0 / double(pictureTexels);
+        // At equal ranks the mean difference of the sorted values is the area between the two
+        // cumulative histograms.
+        double below = 0, belowTheirs = 0;
+        for (int v = 0; v < 255; ++v) {
+            below += ours[v];
+            belowTheirs += theirs[v];
+            total += std::abs(below - belowTheirs);
+        }
+    }
+    return total / 3;
+}

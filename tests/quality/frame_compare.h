@@ -22,3 +22,10 @@ std::vector<bool> CoverageMask(const std::vector<uint8_t>& coverage);
 // masked pixel at all compares as nothing: psnrDb 0 and pixels 0.
 FrameComparison CompareFrames(const std::vector<uint8_t>& frame, const std::vector<uint8_t>& reference,
                               const std::vector<bool>& mask);
+
+// How far the colours of a frame's masked pixels are from those of a picture (RGBA texels), per
+// channel: the mean absolute difference, in levels, between the sorted values of the one and
+// the other, taken at equal ranks (the distance between the two histograms that moves the least
+// colour). The mean of the three channels; 0 for the same histogram.
+double HistogramDistance(const std::vector<uint8_t>& frame, const std::vector<bool>& mask,
+                         const uint8_t* pictureRgba, size_t pictureTexels);

@@ -265,6 +265,90 @@ TEST(FrameCompareTest, PsnrOverTheMaskedPixelsOnly) {
     EXPECT_EQ(CompareFrames(frame, reference, {false, false, false, false}).pixels, 0u);
 }
 
+// The reference device must draw the stochastic technique as the hardware one does: every lookup
+// takes explicit gradients and the vertex hash is integer arithmetic, so nothing is left to
+// what a driver makes of derivatives in non-uniform control flow or of a sine of a large number.
+TEST(StochasticTest, DrawsTheSamePictureOnBothDrivers) {
+    const SquareView views[] = {kSquareViews[0], kSquareViews[1], kSquareViews[2], kCornerView};
+    std::vector<std::vector<uint8_t>> hardware;
+    std::vector<std::vector<bool>> masks;
+    {
+        TechniqueFrames frames(SmallSetup());
+        for (const SquareView& view : views) {
+            frames.setView(view);
+            frames.draw(Technique::Coverage);
+            masks.push_back(CoverageMask(frames.frame()));
+            frames.draw(Technique::Stochastic);
+            hardware.push_back(frames.frame());
+        }
+    }
+    FramesSetup setup = SmallSetup();
+    setup.driver = D3D10_DRIVER_TYPE_REFERENCE;
+    TechniqueFrames frames(setup);
+    ASSERT_NE(frames.renderer().find("softpipe"), std::string::npos) << frames.renderer();
+    for (size_t v = 0; v < std::size(views); ++v) {
+        SCOPED_TRACE(views[v].name);
+        frames.setView(views[v]);
+        frames.draw(Technique::Stochastic);
+        const FrameComparison c = CompareFrames(frames.frame(), hardware[v], masks[v]);
+        ASSERT_GT(c.pixels, 1000u);
+        RecordProperty(std::string("softpipe/") + views[v].name, std::to_string(c.psnrDb));
+        EXPECT_GE(c.psnrDb, kPsnrFloorDb);
+    }
+}
+
+// The technique keeps the sample's colours: up close its frame has the sample's histogram, and
+// from afar, where the coarse levels have lost the variance, it fades to the sample's mean colour
+// as the ground truth does, not to the colour of the Gaussian mean.
+TEST_F(QualityTest, StochasticKeepsTheSamplesHistogramAndFadesToItsMean) {
+    std::unique_ptr<ImageRGBA> sample = LoadTileSetRGBA(SmallTileSet().c_str());
+    const size_t texels = size_t(sample->getWidth()) * sample->getHeight();
+    const SquareView close = {"close", 0.05f, 0.0f};
+    s_frames->setView(close);
+    s_frames->draw(Technique::Coverage);
+    const std::vector<bool> mask = CoverageMask(s_frames->frame());
+    s_frames->draw(Technique::Stochastic);
+    const std::vector<uint8_t> stochastic = s_frames->frame();
+    const double distance = HistogramDistance(stochastic, mask, sample->getData(), texels);
+    RecordProperty("close/histogram_distance", std::to_string(distance));
+    EXPECT_LT(distance, 6.0);
+
+    // Against the sample's own mean: the ground truth's level chain rounds every reduction down,
+    // which takes it about three levels below that mean by the far view.
+    double sampleMean[3] = {};
+    for (size_t i = 0; i < texels; ++i)
+        for (int c = 0; c < 3; ++c)
+            sampleMean[c] += sample->getData()[4 * i + size_t(c)] / double(texels);
+    for (const SquareView& view : {kSquareViews[1], kFarView}) {
+        SCOPED_TRACE(view.name);
+        s_frames->setView(view);
+        s_frames->draw(Technique::Coverage);
+        const std::vector<bool> covered = CoverageMask(s_frames->frame());
+        s_frames->draw(Technique::Stochastic);
+        const std::vector<uint8_t> frame = s_frames->frame();
+        for (int c = 0; c < 3; ++c) {
+            double ours = 0;
+            size_t n = 0;
+            for (size_t i = 0; i < covered.size(); ++i)
+                if (covered[i]) {
+                    ours += frame[4 * i + size_t(c)];
+                    ++n;
+                }
+            EXPECT_NEAR(ours / double(n), sampleMean[c], 1.5) << "channel " << c;
+        }
+    }
+}
+
+TEST(FrameCompareTest, HistogramDistanceIsTheMeanDifferenceOfSortedValues) {
+    // Two pixels against a picture of two texels; the sorted reds differ by 10 and 30, green and
+    // blue by nothing, whatever the order of the pixels.
+    const std::vector<uint8_t> frame = {100, 5, 5, 255, 20, 7, 9, 255, 0, 0, 0, 255};
+    const std::vector<bool> mask = {true, true, false};
+    const uint8_t picture[] = {130, 7, 9, 0, 10, 5, 5, 0};
+    EXPECT_NEAR(HistogramDistance(frame, mask, picture, 2), 20.0 / 3, 1e-9);
+    EXPECT_EQ(HistogramDistance(frame, mask, frame.data(), 2), 0.0);
+}
+
 TEST(FrameCompareTest, CoverageMaskMarksTheDarkPixels) {
     const std::vector<uint8_t> coverage = {0, 0, 0, 255, 255, 255, 255, 255, 127, 127, 127, 255};
     EXPECT_EQ(CoverageMask(coverage), (std::vector<bool>{true, false, true}));

@@ -35,6 +35,7 @@ const char* const kTechniqueNames[kTechniqueCount] = {
     "RenderInterpolatedTileMap",
     "RenderInterpolatedTileMapConditional",
     "RenderPackedTileMap",
+    "RenderStochasticTexture",
     "RenderBaseline",
     "RenderGroundTruth",
     "RenderGroundTruthExactLod",
@@ -74,7 +75,7 @@ size_t TextureBytes(ID3D10Texture2D* texture) {
     size_t bytes = 0;
     for (UINT l = 0; l < desc.MipLevels; ++l) {
         const size_t w = std::max<UINT>(1, desc.Width >> l), h = std::max<UINT>(1, desc.Height >> l);
-        bytes += w * h * 4 * desc.ArraySize;
+        bytes += w * h * (desc.Format == DXGI_FORMAT_R16G16B16A16_UNORM ? 8 : 4) * desc.ArraySize;
     }
     return bytes;
 }
@@ -89,6 +90,7 @@ TechniqueFrames::TechniqueFrames(const FramesSetup& setup) : m_width(setup.width
     if (FAILED(D3D10CreateDeviceOffscreen(setup.driver, m_width, m_height, &m_device)))
         Fail("no offscreen device");
     CreateTileTextures(m_device, setup.tileSetFile.c_str());
+    CreateStochasticTextures(m_device, setup.tileSetFile.c_str());
     m_tileWidth = uint32_t(g_TileWidth);
     m_effect = LoadEffectFile(m_device, setup.effectFile);
     m_reference = LoadEffectFile(m_device, setup.referenceFile);
@@ -117,6 +119,10 @@ TechniqueFrames::~TechniqueFrames() {
     ReleaseAndClear(m_blendState);
     ReleaseAndClear(m_reference);
     ReleaseAndClear(m_effect);
+    ReleaseAndClear(g_InvTableRV);
+    ReleaseAndClear(g_InvTableTex);
+    ReleaseAndClear(g_GaussTexRV);
+    ReleaseAndClear(g_GaussTex);
     ReleaseAndClear(g_PFTileMapRV);
     ReleaseAndClear(g_PFTileMap);
     ReleaseAndClear(g_TileMapRV);
@@ -128,7 +134,8 @@ TechniqueFrames::~TechniqueFrames() {
     ReleaseAndClear(m_device);
 }
 
-// The six variables, bound as the demo binds them after every build.
+// The six variables, then the stochastic technique's two where the effect has them, bound as the
+// demo binds them after every build.
 void TechniqueFrames::bindTileVariables() {
     SetView(m_effect, "Array2d", g_Array2DRV);
     SetView(m_effect, "Packed", g_Tex2DRV);
@@ -136,6 +143,10 @@ void TechniqueFrames::bindTileVariables() {
     m_effect->GetVariableByName("TileWidth_inv")->AsScalar()->SetFloat(1.0f / g_TileWidth);
     SetView(m_effect, "TileMap", g_TileMapRV);
     SetView(m_effect, "PreFiltered", g_PFTileMapRV);
+    if (m_effect->GetVariableByName("Gaussian")->IsValid())
+        SetView(m_effect, "Gaussian", g_GaussTexRV);
+    if (m_effect->GetVariableByName("InverseTable")->IsValid())
+        SetView(m_effect, "InverseTable", g_InvTableRV);
     SetView(m_reference, "Packed", g_Tex2DRV);
 }
 
@@ -271,6 +282,10 @@ std::vector<uint8_t> TechniqueFrames::frame() {
 size_t TechniqueFrames::tileTextureBytes() const {
     return TextureBytes(g_Tex2D) + TextureBytes(g_Array2D) + TextureBytes(g_TileMap) +
            TextureBytes(g_PFTileMap);
+}
+
+size_t TechniqueFrames::stochasticTextureBytes() const {
+    return TextureBytes(g_GaussTex) + TextureBytes(g_InvTableTex);
 }
 
 size_t TechniqueFrames::groundTruthBytes() const {

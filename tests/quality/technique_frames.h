@@ -37,6 +37,7 @@ enum class Technique {
     Interpolated,        // "RenderInterpolatedTileMap"
     InterpolatedCond,    // "RenderInterpolatedTileMapConditional"
     Packed,              // "RenderPackedTileMap"
+    Stochastic,          // "RenderStochasticTexture": the picture without a tile map
     Baseline,            // the tile-set picture, one trilinear lookup
     GroundTruth,         // the whole virtual texture, the driver's trilinear lookup
     GroundTruthExactLod, // the same with an exactly computed level of detail
@@ -44,7 +45,7 @@ enum class Technique {
     MapEdge,             // black on the map's last column and row
     Coverage,            // black wherever the square is drawn
 };
-constexpr int kTechniqueCount = 10;
+constexpr int kTechniqueCount = 11;
 const char* TechniqueName(Technique technique);
 
 struct DrawTime {
@@ -61,8 +62,8 @@ struct FramesSetup {
     std::string referenceFile; // reference.fx
 };
 
-// One offscreen device with the tile textures of one tile set. CreateTileTextures fills the
-// tile resource builder's globals, so only one of these may live at a time. A setup that
+// One offscreen device with the tile textures of one tile set. CreateTileTextures and
+// CreateStochasticTextures fill the tile resource builder's globals, so only one of these may live at a time. A setup that
 // fails ends the process with a message and exit code 1.
 class TechniqueFrames {
   public:
@@ -81,6 +82,8 @@ class TechniqueFrames {
 
     // Every level of "Packed", "Array2d", "TileMap" and "PreFiltered".
     size_t tileTextureBytes() const;
+    // Every level of "Gaussian" and "InverseTable".
+    size_t stochasticTextureBytes() const;
     size_t groundTruthBytes() const;
     const std::vector<uint8_t>& tileMap() const { return m_tileMap; }
     uint32_t tileWidth() const { return m_tileWidth; }

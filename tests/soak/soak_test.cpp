@@ -200,8 +200,14 @@ TEST_F(Soak, AnHourOfUseLeavesNothingBehindAndMemoryStaysFlat) {
     for (int i = 0; i < switches; ++i) {
         const int row = (i * 3 + 1) % 8; // every row, never the same twice in a row
         steps.push_back([&, row, i] {
+            const int64_t textures = D3D10DebugReleaseCalls(D3D10ObjectKind::Texture2D);
+            const int64_t views = D3D10DebugReleaseCalls(D3D10ObjectKind::ShaderResourceView);
             SelectRow(g_TileSetList, row, IDC_TILESET_LIST);
             afterSwitch.push_back({ResidentKiB(), HeapKiB()});
+            // The four tile textures and the stochastic technique's two, each with its view.
+            expect(D3D10DebugReleaseCalls(D3D10ObjectKind::Texture2D) - textures == 6 &&
+                       D3D10DebugReleaseCalls(D3D10ObjectKind::ShaderResourceView) - views == 6,
+                   "switch " + std::to_string(i) + ": not six textures and six views replaced");
             expect(g_TileWidth == 64.0f,
                    "switch " + std::to_string(i) + ": tile width " + std::to_string(g_TileWidth));
         });
@@ -209,10 +215,10 @@ TEST_F(Soak, AnHourOfUseLeavesNothingBehindAndMemoryStaysFlat) {
             steps.push_back([&, i] {
                 const ID3D10EffectTechnique* chosen[] = {g_RenderTMTechnique, g_RenderInterpTMTechnique,
                                                          g_RenderInterpCondTMTechnique,
-                                                         g_RenderPackedTMTechnique};
-                SelectRow(g_TechniqueList, i % 4, IDC_TECHNIQUE_LIST);
+                                                         g_RenderPackedTMTechnique, g_RenderStochasticTechnique};
+                SelectRow(g_TechniqueList, i % 5, IDC_TECHNIQUE_LIST);
                 ++techniqueChanges;
-                expect(g_CurrentTechnique == chosen[i % 4], "technique row " + std::to_string(i % 4));
+                expect(g_CurrentTechnique == chosen[i % 5], "technique row " + std::to_string(i % 5));
             });
         if (i % 20 == 10)
             steps.push_back([&] {
