@@ -250,12 +250,14 @@ TEST_F(Soak, AnHourOfUseLeavesNothingBehindAndMemoryStaysFlat) {
     EXPECT_EQ(wrongStates, 0);
     ASSERT_EQ(int(afterSwitch.size()), switches);
 
-    // Each device: nothing of the system's left when its destruction callback ends, and nothing
-    // of any earlier device when the next one is created.
-    EXPECT_EQ(int(g_DeviceEnds.size()), refToggles + 1);
+    // Each device (the reference device and full screen both make a new one): nothing of the
+    // system's left when its destruction callback ends, and nothing of any earlier device when
+    // the next one is created.
+    const int deviceChanges = refToggles + fullScreenToggles;
+    EXPECT_EQ(int(g_DeviceEnds.size()), deviceChanges + 1);
     for (size_t d = 0; d < g_DeviceEnds.size(); ++d)
         EXPECT_TRUE(g_DeviceEnds[d].onlyTheDeviceLeft) << "device " << d << ": " << g_DeviceEnds[d].counts;
-    EXPECT_EQ(int(g_LiveAtCreation.size()), refToggles);
+    EXPECT_EQ(int(g_LiveAtCreation.size()), deviceChanges);
     for (size_t d = 0; d < g_LiveAtCreation.size(); ++d)
         EXPECT_TRUE(g_LiveAtCreation[d].onlyTheDeviceLeft)
             << "alive as device " << d + 1 << " is created: " << g_LiveAtCreation[d].counts;
