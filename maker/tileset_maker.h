@@ -61,6 +61,9 @@ struct MakeResult {
     double cut_limit = 0;
 };
 
+// Above this difference between a set's grid score and its sample's, the tile grid shows.
+constexpr double kGridShows = 0.15;
+
 // Makes a tile set of options.tile-texel tiles from `sample`, which must be at least
 // 2 x tile texels in each direction. On MakeStatus::Made, *tileset is the picture of 4 x 4
 // tiles, 4 x tile texels square, whose tiles continue one another exactly across every edge of
