@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cmath>
-#include <cstdlib>
 #include <cstdint>
 #include <vector>
 
@@ -62,7 +61,6 @@ void BlendTile(uint32_t n, float screen, const std::vector<uint8_t>& owner, Valu
                 rhs[size_t(y - 1) * m + (x - 1)] = r;
             }
         SolveDirichletPoisson(m, screen, rhs, &correction);
-        if (getenv("NOBLEND")) correction.assign(correction.size(), 0.0f);
         for (uint32_t y = 0; y < n; ++y)
             for (uint32_t x = 0; x < n; ++x) {
                 float f = start[size_t(y) * n + x];

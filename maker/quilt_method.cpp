@@ -11,8 +11,6 @@
 #include <cmath>
 #include <limits>
 #include <cstddef>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -20,9 +18,18 @@ struct Place {
     uint32_t x = 0, y = 0;
 };
 
-// Where the pieces lie in the sample. An edge piece of a vertical edge is 2 * half texels
-// wide and tile texels high, centred on the edge; one of a horizontal edge is the same turned
-// by a quarter. An interior piece is tile x tile.
+// The pieces of the sample chosen for the edges: per colour and direction, an edge piece
+// centred on the edge (for a vertical edge 2 * half texels wide and tile texels high; for a
+// horizontal one the same turned by a quarter), and one corner piece, 2 * half square, centred
+// on the point where four tiles meet.
+struct EdgeChoice {
+    Place vertical[2];
+    Place horizontal[2];
+    Place corner;
+};
+
+// Where a tile's pieces lie in the quilt's canvas: the edge strips (the edge pieces with the
+// corner piece worked into both ends) and the interior pieces (tile x tile, in the sample).
 struct Layout {
     Place vertical[2];
     Place horizontal[2];
@@ -38,16 +45,64 @@ int SquaredDifference(const uint8_t* a, const uint8_t* b) {
     return sum;
 }
 
+// The cheapest path through `lines` lines: one depth p on each line, lo(i) <= p <= hi(i),
+// moving at most `step` from one line to the next, where cost(i, p) prices the crossing of
+// line i at p.
+template <typename Lo, typename Hi, typename Cost>
+std::vector<uint32_t> CheapestPath(uint32_t lines, uint32_t width, uint32_t step, Lo lo, Hi hi, Cost cost) {
+    constexpr double kUnreachable = std::numeric_limits<double>::infinity();
+    std::vector<double> best(size_t(lines) * width, kUnreachable);
+    std::vector<uint32_t> from(size_t(lines) * width, 0);
+    for (uint32_t p = lo(0); p <= hi(0); ++p)
+        best[p] = cost(0, p);
+    for (uint32_t i = 1; i < lines; ++i)
+        for (uint32_t p = lo(i); p <= hi(i); ++p) {
+            double cheapest = kUnreachable;
+            uint32_t via = 0;
+            const uint32_t first = p >= step ? p - step : 0, last = std::min(width - 1, p + step);
+            for (uint32_t q = first; q <= last; ++q) {
+                const double b = best[size_t(i - 1) * width + q];
+                if (b < cheapest) {
+                    cheapest = b;
+                    via = q;
+                }
+            }
+            if (cheapest == kUnreachable)
+                continue;
+            best[size_t(i) * width + p] = cheapest + cost(i, p);
+            from[size_t(i) * width + p] = via;
+        }
+    uint32_t end = lo(lines - 1);
+    for (uint32_t p = lo(lines - 1); p <= hi(lines - 1); ++p)
+        if (best[size_t(lines - 1) * width + p] < best[size_t(lines - 1) * width + end])
+            end = p;
+    std::vector<uint32_t> path(lines);
+    for (uint32_t i = lines; i-- > 0;) {
+        path[i] = end;
+        end = from[size_t(i) * width + end];
+    }
+    return path;
+}
+
 class Quilt {
   public:
     Quilt(const RgbPicture& sample, uint32_t n)
-        : m_sample(sample), m_n(n), m_band(std::max(2u, n / (getenv("QBAND") ? uint32_t(atoi(getenv("QBAND"))) : 8u))), m_half(m_band + 2) {
+        : m_n(n), m_band(std::max(2u, n / 4)), m_half(m_band + 2),
+          m_width(sample.width), m_height(sample.height) {
+        // The canvas is the sample with room below it for the four edge strips: the vertical
+        // ones side by side (n high), then the horizontal ones (2 * half high).
+        m_canvas.width = m_width;
+        m_canvas.height = m_height + m_n + 2 * m_half;
+        m_canvas.rgb.assign(size_t(m_canvas.width) * m_canvas.height * 3, 0);
+        std::copy(sample.rgb.begin(), sample.rgb.end(), m_canvas.rgb.begin());
         const Look whole = wholeLook();
         m_meanLuminance = Luminance(whole.mean);
         // Two unrelated texels differ by twice the variance, on average.
         m_unrelated = std::max(1.0, 2.0 * whole.variance);
         m_luminanceVariance = std::max(1.0, whole.luminanceVariance);
-        m_depthPrice = (getenv("QPRICE") ? atof(getenv("QPRICE")) : 0.1) * m_unrelated;
+        // A cut may go deep to pass round a feature that crosses the edge, but each texel of
+        // depth is shared with the tiles of that edge colour, so it has a small price.
+        m_depthPrice = 0.05 * m_unrelated;
     }
 
     static double Luminance(const double* rgb) { return 0.299 * rgb[0] + 0.587 * rgb[1] + 0.114 * rgb[2]; }
@@ -57,7 +112,7 @@ class Quilt {
     uint32_t n() const { return m_n; }
     uint32_t band() const { return m_band; }
 
-    const uint8_t* at(uint32_t x, uint32_t y) const { return m_sample.texel(x, y); }
+    const uint8_t* at(uint32_t x, uint32_t y) const { return m_canvas.texel(x, y); }
 
     // Where the five pieces of one tile lie: pieceOrigin() of each.
     struct TilePieces {
@@ -72,7 +127,7 @@ class Quilt {
     // The texel of piece `piece` at tile texel (x, y); edge pieces are defined within m_half
     // texels of their edge only.
     const uint8_t* value(const TilePieces& p, QuiltPiece piece, uint32_t x, uint32_t y) const {
-        return m_sample.rgb.data() + p.origin[piece] + (std::ptrdiff_t(y) * std::ptrdiff_t(m_sample.width) + x) * 3;
+        return m_canvas.rgb.data() + p.origin[piece] + (std::ptrdiff_t(y) * std::ptrdiff_t(m_width) + x) * 3;
     }
 
     // Where tile texel (0, 0) of a piece would lie in the sample, as a byte offset from its first
@@ -102,7 +157,7 @@ class Quilt {
             y = layout.interior[size_t(t)].y;
             break;
         }
-        return std::ptrdiff_t((y * int64_t(m_sample.width) + x) * 3);
+        return std::ptrdiff_t((y * int64_t(m_width) + x) * 3);
     }
 
     bool defined(QuiltPiece piece, uint32_t x, uint32_t y) const {
@@ -122,14 +177,17 @@ class Quilt {
     }
 
     Place randomEdgePiece(bool vertical, ToolRandom& random) const {
-        return vertical ? Place{random.below(m_sample.width - 2 * m_half + 1), random.below(m_sample.height - m_n + 1)}
-                        : Place{random.below(m_sample.width - m_n + 1), random.below(m_sample.height - 2 * m_half + 1)};
+        return vertical ? Place{random.below(m_width - 2 * m_half + 1), random.below(m_height - m_n + 1)}
+                        : Place{random.below(m_width - m_n + 1), random.below(m_height - 2 * m_half + 1)};
     }
     Place randomInterior(ToolRandom& random) const {
-        return {random.below(m_sample.width - m_n + 1), random.below(m_sample.height - m_n + 1)};
+        return {random.below(m_width - m_n + 1), random.below(m_height - m_n + 1)};
+    }
+    Place randomCorner(ToolRandom& random) const {
+        return {random.below(m_width - 2 * m_half + 1), random.below(m_height - 2 * m_half + 1)};
     }
     bool interiorFits(int64_t x, int64_t y) const {
-        return x >= 0 && y >= 0 && x + m_n <= m_sample.width && y + m_n <= m_sample.height;
+        return x >= 0 && y >= 0 && x + m_n <= m_width && y + m_n <= m_height;
     }
 
     struct Look {
@@ -166,7 +224,7 @@ class Quilt {
     }
     Look interiorLook(Place p) const { return look(p.x, p.y, m_n, m_n, std::max(1u, m_n / 32)); }
     Look wholeLook() const {
-        return look(0, 0, m_sample.width, m_sample.height, std::max(1u, std::min(m_sample.width, m_sample.height) / 256));
+        return look(0, 0, m_width, m_height, std::max(1u, std::min(m_width, m_height) / 256));
     }
 
     // How much the texels along the edge of an edge piece stand out from the sample's mean
@@ -184,6 +242,33 @@ class Quilt {
             }
         }
         return sum / (weights * m_luminanceVariance);
+    }
+
+    // The same for a corner piece, over all of it: it recurs at every corner of every tile.
+    double cornerProminence(Place p) const {
+        double sum = 0;
+        for (uint32_t y = 0; y < 2 * m_half; ++y)
+            for (uint32_t x = 0; x < 2 * m_half; ++x) {
+                const double d = Luminance(at(p.x + x, p.y + y)) - m_meanLuminance;
+                sum += d * d;
+            }
+        return sum / (4.0 * m_half * m_half * m_luminanceVariance);
+    }
+
+    // Writes the four edge strips into the canvas and returns where they lie. A strip is its
+    // edge piece with the corner piece worked into both ends, so that at every corner the four
+    // tiles that meet there continue one piece of the sample: the part of a strip nearest its
+    // end is the half of the corner piece on its side, joined to the edge piece along a
+    // minimum-error cut, one texel either side of it blended.
+    Layout writeStrips(const EdgeChoice& choice) {
+        Layout layout;
+        for (int c = 0; c < 2; ++c) {
+            layout.vertical[c] = {uint32_t(c) * 2 * m_half, m_height};
+            layout.horizontal[c] = {uint32_t(c) * m_n, m_height + m_n};
+            writeStrip(true, choice.vertical[c], choice.corner, layout.vertical[c]);
+            writeStrip(false, choice.horizontal[c], choice.corner, layout.horizontal[c]);
+        }
+        return layout;
     }
 
     // Whether the line that becomes the edge is an ordinary line of the edge piece: its RMS
@@ -210,7 +295,7 @@ class Quilt {
     // across each band, the cheapest place to cut it (the squared differences of the two texels
     // either side of the cut), summed over the lines and divided by their count.
     double fit(const Layout& layout, int t, Place p, uint32_t step) const {
-        const size_t w = m_sample.width;
+        const size_t w = m_width;
         const uint8_t* interior = at(p.x, p.y);
         double total = 0;
         int lines = 0;
@@ -219,7 +304,7 @@ class Quilt {
             // The piece's texel for tile texel (0, 0), as an offset from the sample's start (it
             // may lie outside the sample: only texels of the band are read).
             const std::ptrdiff_t origin = pieceOrigin(layout, t, piece);
-            const std::ptrdiff_t own = interior - m_sample.rgb.data();
+            const std::ptrdiff_t own = interior - m_canvas.rgb.data();
             for (uint32_t i = 1 + (step > 1 ? step / 2 : 0); i + 1 < m_n; i += step) {
                 uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
                 bandTexel(piece, i, 0, &x0, &y0);
@@ -228,8 +313,8 @@ class Quilt {
                 const std::ptrdiff_t first = (std::ptrdiff_t(y0) * std::ptrdiff_t(w) + x0) * 3;
                 const std::ptrdiff_t stride =
                     ((std::ptrdiff_t(y1) - std::ptrdiff_t(y0)) * std::ptrdiff_t(w) + (std::ptrdiff_t(x1) - std::ptrdiff_t(x0))) * 3;
-                const uint8_t* a = m_sample.rgb.data() + origin + first;
-                const uint8_t* b = m_sample.rgb.data() + own + first;
+                const uint8_t* a = m_canvas.rgb.data() + origin + first;
+                const uint8_t* b = m_canvas.rgb.data() + own + first;
                 double cheapest = std::numeric_limits<double>::infinity();
                 int previous = SquaredDifference(a, b);
                 for (uint32_t d = 1; d <= m_band; ++d) {
@@ -244,6 +329,49 @@ class Quilt {
             }
         }
         return total / lines;
+    }
+
+    void writeStrip(bool vertical, Place piece, Place corner, Place destination) {
+        const uint32_t width = 2 * m_half;
+        // In strip coordinates j runs across the strip (0 .. width-1) and i along it (0 .. n-1).
+        auto canvasTexel = [&](Place origin, uint32_t j, uint32_t i) {
+            return vertical ? m_canvas.texel(origin.x + j, origin.y + i) : m_canvas.texel(origin.x + i, origin.y + j);
+        };
+        for (uint32_t i = 0; i < m_n; ++i)
+            for (uint32_t j = 0; j < width; ++j)
+                std::copy_n(canvasTexel(piece, j, i), 3, canvasTexel(destination, j, i));
+        // The corner piece's texel for strip texel (j, e) at distance e from the end `end`: the
+        // corner point lies between its texels half - 1 and half both ways.
+        auto cornerTexel = [&](int end, uint32_t j, uint32_t e) {
+            const uint32_t along = end == 0 ? m_half + e : m_half - 1 - e;
+            return vertical ? at(corner.x + j, corner.y + along) : at(corner.x + along, corner.y + j);
+        };
+        const uint32_t reach = std::min(m_half, m_n / 4); // how far the corner piece may reach in
+        for (int end = 0; end < 2; ++end) {
+            auto stripTexel = [&](uint32_t j, uint32_t e) {
+                return canvasTexel(destination, j, end == 0 ? e : m_n - 1 - e);
+            };
+            // Texels e < cut[j] come from the corner piece; the cut stays off the end line.
+            const uint32_t lo = std::min(reach, 2u), hi = std::max(lo, reach > 0 ? reach - 1 : 0);
+            const std::vector<uint32_t> cut = CheapestPath(
+                width, hi + 1, 1, [&](uint32_t) { return lo; }, [&](uint32_t) { return hi; },
+                [&](uint32_t j, uint32_t p) {
+                    double e = SquaredDifference(cornerTexel(end, j, p), stripTexel(j, p));
+                    if (p > 0)
+                        e += SquaredDifference(cornerTexel(end, j, p - 1), stripTexel(j, p - 1));
+                    return e;
+                });
+            for (uint32_t j = 0; j < width; ++j) {
+                for (uint32_t e = 0; e <= cut[j] && e < m_half; ++e) {
+                    // The last texel before the cut and the first after it are blended.
+                    const int weight = e + 1 < cut[j] ? 3 : e + 1 == cut[j] ? 2 : 1;
+                    uint8_t* out = stripTexel(j, e);
+                    const uint8_t* from = cornerTexel(end, j, e);
+                    for (int ch = 0; ch < 3; ++ch)
+                        out[ch] = uint8_t((weight * from[ch] + (3 - weight) * out[ch] + 1) / 3);
+                }
+            }
+        }
     }
 
     // Tile texel at depth d (0 on the edge) of line i of a band.
@@ -266,13 +394,14 @@ class Quilt {
     }
 
   private:
-    const RgbPicture& m_sample;
     uint32_t m_n;
     uint32_t m_band; // the deepest a cut may lie from its edge
     uint32_t m_half; // half the width of an edge piece: the band and room for the cut's texels
     double m_meanLuminance = 0, m_luminanceVariance = 1;
     double m_unrelated = 1;  // the mean squared difference of two unrelated texels
     double m_depthPrice = 0; // what a cut pays per texel of depth
+    uint32_t m_width, m_height; // of the sample
+    RgbPicture m_canvas;
 };
 
 double ColourDistance(const double* a, const double* b) {
@@ -313,15 +442,23 @@ int64_t Apart(Place a, Place b) {
 
 // Draws the four edge pieces: typical ones, the two colours of a direction at least half a tile
 // apart, no strong feature along the edge line.
-const int kEdgeDraws = getenv("QEDGE") ? atoi(getenv("QEDGE")) : 60;
+constexpr int kEdgeDraws = 30;
 
-Layout DrawEdgePieces(const Quilt& quilt, const Typical& typicalVertical, const Typical& typicalHorizontal,
-                      ToolRandom& random) {
-    Layout layout;
+EdgeChoice DrawEdgePieces(const Quilt& quilt, const Typical& typicalVertical, const Typical& typicalHorizontal,
+                          ToolRandom& random) {
+    EdgeChoice layout;
     for (int direction = 0; direction < 2; ++direction) {
         const bool vertical = direction == 0;
         Place* pieces = vertical ? layout.vertical : layout.horizontal;
         const Typical& typical = vertical ? typicalVertical : typicalHorizontal;
+        // The texels along the edges recur in every tile of that colour: the plainer they are,
+        // the less of the grid they show, but quite plain ones show as lanes between the
+        // features. The edge piece whose prominence is nearest half the median is taken.
+        std::vector<double> usual;
+        for (int k = 0; k < 31; ++k)
+            usual.push_back(quilt.edgeProminence(vertical, quilt.randomEdgePiece(vertical, random)));
+        std::sort(usual.begin(), usual.end());
+        const double wanted = std::max(1e-6, 0.5 * usual[usual.size() / 2]);
         for (int c = 0; c < 2; ++c) {
             Place chosen = quilt.randomEdgePiece(vertical, random);
             double least = std::numeric_limits<double>::infinity();
@@ -330,13 +467,23 @@ Layout DrawEdgePieces(const Quilt& quilt, const Typical& typicalVertical, const 
                 const bool apart = c == 0 || Apart(place, pieces[0]) >= int64_t(quilt.n() / 2);
                 if (!apart || !typical.accepts(quilt.edgeLook(vertical, place)) || !quilt.ordinaryMiddle(vertical, place))
                     continue;
-                const double prominence = quilt.edgeProminence(vertical, place);
+                const double prominence = std::abs(std::log(std::max(1e-6, quilt.edgeProminence(vertical, place)) / wanted));
                 if (prominence < least) {
                     least = prominence;
                     chosen = place;
                 }
             }
             pieces[c] = chosen;
+        }
+    }
+    // The corner piece recurs at every corner of every tile: the plainest of a few.
+    double least = std::numeric_limits<double>::infinity();
+    for (int k = 0; k < kEdgeDraws; ++k) {
+        const Place place = quilt.randomCorner(random);
+        const double prominence = quilt.cornerProminence(place);
+        if (prominence < least) {
+            least = prominence;
+            layout.corner = place;
         }
     }
     return layout;
@@ -353,7 +500,7 @@ std::vector<Candidate> InteriorCandidates(const Quilt& quilt, const Layout& layo
                                           uint64_t seed, int draws, size_t keep, bool refine) {
     ToolRandom random(seed);
     const uint32_t n = quilt.n();
-    const uint32_t coarse = std::max(2u, n / 32);
+    const uint32_t coarse = std::max(2u, n / 16);
     std::vector<Candidate> drawn;
     for (int k = 0; k < draws; ++k) {
         const Place p = quilt.randomInterior(random);
@@ -376,12 +523,12 @@ std::vector<Candidate> InteriorCandidates(const Quilt& quilt, const Layout& layo
     }
     if (!refine)
         return kept;
-    const uint32_t fine = std::max(1u, n / 64);
+    const uint32_t fine = std::max(1u, n / 32);
     for (Candidate& c : kept) {
         c.fit = quilt.fit(layout, t, c.place, fine);
         for (int reach = int(std::max(2u, n / 16)); reach >= 1; reach /= 2) {
             bool moved = true;
-            for (int round = 0; moved && round < 8; ++round) {
+            for (int round = 0; moved && round < 4; ++round) {
                 moved = false;
                 const Place centre = c.place;
                 for (int dy = -reach; dy <= reach; dy += reach)
@@ -434,45 +581,6 @@ void AssignInteriors(const std::vector<std::vector<Candidate>>& candidates, uint
         layout->interior[size_t(t)] = list[choice].place;
         given.push_back(list[choice].place);
     }
-}
-
-// The cheapest path through `lines` lines: one depth p on each line, lo(i) <= p <= hi(i),
-// moving at most `step` from one line to the next, where cost(i, p) prices the crossing of
-// line i at p.
-template <typename Lo, typename Hi, typename Cost>
-std::vector<uint32_t> CheapestPath(uint32_t lines, uint32_t width, uint32_t step, Lo lo, Hi hi, Cost cost) {
-    constexpr double kUnreachable = std::numeric_limits<double>::infinity();
-    std::vector<double> best(size_t(lines) * width, kUnreachable);
-    std::vector<uint32_t> from(size_t(lines) * width, 0);
-    for (uint32_t p = lo(0); p <= hi(0); ++p)
-        best[p] = cost(0, p);
-    for (uint32_t i = 1; i < lines; ++i)
-        for (uint32_t p = lo(i); p <= hi(i); ++p) {
-            double cheapest = kUnreachable;
-            uint32_t via = 0;
-            const uint32_t first = p >= step ? p - step : 0, last = std::min(width - 1, p + step);
-            for (uint32_t q = first; q <= last; ++q) {
-                const double b = best[size_t(i - 1) * width + q];
-                if (b < cheapest) {
-                    cheapest = b;
-                    via = q;
-                }
-            }
-            if (cheapest == kUnreachable)
-                continue;
-            best[size_t(i) * width + p] = cheapest + cost(i, p);
-            from[size_t(i) * width + p] = via;
-        }
-    uint32_t end = lo(lines - 1);
-    for (uint32_t p = lo(lines - 1); p <= hi(lines - 1); ++p)
-        if (best[size_t(lines - 1) * width + p] < best[size_t(lines - 1) * width + end])
-            end = p;
-    std::vector<uint32_t> path(lines);
-    for (uint32_t i = lines; i-- > 0;) {
-        path[i] = end;
-        end = from[size_t(i) * width + end];
-    }
-    return path;
 }
 
 // Lays the four bands over the interior of tile t: first the upper and lower ones, then the
@@ -533,7 +641,7 @@ struct Built {
 bool BuildTileSet(const Quilt& quilt, const Layout& edges, const Typical& typicalInterior, uint64_t seed, int draws,
                   WorkCrew& crew, ProgressTracker& progress, double from, double to, Built* built) {
     const uint32_t n = quilt.n();
-    constexpr size_t kKeep = 8;
+    constexpr size_t kKeep = 6;
     built->layout = edges;
     std::vector<std::vector<Candidate>> candidates(16);
     // Four tiles at a time, so that a cancel is seen between them.
@@ -581,7 +689,7 @@ bool BuildTileSet(const Quilt& quilt, const Layout& edges, const Typical& typica
 bool MakeQuiltTileSet(const RgbPicture& sample, uint32_t tile, uint64_t seed, WorkCrew& crew,
                       ProgressTracker& progress, TileSetPicture* out, std::vector<std::vector<uint8_t>>* owners,
                       QuiltFigures* figures) {
-    const Quilt quilt(sample, tile);
+    Quilt quilt(sample, tile);
     const uint32_t n = tile;
     ToolRandom random(seed);
     const Quilt::Look whole = quilt.wholeLook();
@@ -593,15 +701,15 @@ bool MakeQuiltTileSet(const RgbPicture& sample, uint32_t tile, uint64_t seed, Wo
                                   [&](ToolRandom& r) { return quilt.interiorLook(quilt.randomInterior(r)); });
 
     // Several sets of edge pieces, each judged by how well quickly found interiors fit it.
-    const int kEdgeSets = getenv("QSETS") ? atoi(getenv("QSETS")) : 8, kQuickDraws = 120;
-    const int kDraws = getenv("QDRAWS") ? atoi(getenv("QDRAWS")) : 1500;
-    const size_t kFinalists = getenv("QFINAL") ? size_t(atoi(getenv("QFINAL"))) : 3;
-    std::vector<std::pair<double, Layout>> sets;
+    constexpr int kEdgeSets = 12, kQuickDraws = 120, kDraws = 1500;
+    constexpr size_t kFinalists = 5;
+    std::vector<std::pair<double, EdgeChoice>> sets;
     for (int set = 0; set < kEdgeSets; ++set) {
         if (progress.cancelled())
             return false;
         progress.advance(0.2 * set / kEdgeSets);
-        Layout layout = DrawEdgePieces(quilt, typicalVertical, typicalHorizontal, random);
+        const EdgeChoice choice = DrawEdgePieces(quilt, typicalVertical, typicalHorizontal, random);
+        Layout layout = quilt.writeStrips(choice);
         const uint64_t setSeed = random.next();
         std::vector<std::vector<Candidate>> candidates(16);
         crew.run(16, [&](int t) {
@@ -609,10 +717,10 @@ bool MakeQuiltTileSet(const RgbPicture& sample, uint32_t tile, uint64_t seed, Wo
                 InteriorCandidates(quilt, layout, t, typicalInterior, setSeed + uint64_t(t), kQuickDraws, 4, false);
         });
         AssignInteriors(candidates, n, &layout);
-        sets.emplace_back(LayoutFit(quilt, layout), layout);
+        sets.emplace_back(LayoutFit(quilt, layout), choice);
     }
     std::stable_sort(sets.begin(), sets.end(),
-                     [](const std::pair<double, Layout>& a, const std::pair<double, Layout>& b) { return a.first < b.first; });
+                     [](const std::pair<double, EdgeChoice>& a, const std::pair<double, EdgeChoice>& b) { return a.first < b.first; });
     sets.resize(std::min(sets.size(), kFinalists));
 
     // The finalists are built whole, and the one whose tile maps show the least of the grid is
@@ -623,10 +731,10 @@ bool MakeQuiltTileSet(const RgbPicture& sample, uint32_t tile, uint64_t seed, Wo
     for (size_t k = 0; k < sets.size(); ++k) {
         Built built;
         const double from = 0.2 + 0.8 * double(k) / double(sets.size()), to = 0.2 + 0.8 * double(k + 1) / double(sets.size());
-        if (!BuildTileSet(quilt, sets[k].second, typicalInterior, searchSeed, kDraws, crew, progress, from, to, &built))
+        const Layout edges = quilt.writeStrips(sets[k].second);
+        if (!BuildTileSet(quilt, edges, typicalInterior, searchSeed, kDraws, crew, progress, from, to, &built))
             return false;
         const double score = (TileMapGridScore(built.picture, 16, 2) + TileMapGridScore(built.picture, 16, 3)) / 2;
-        if (getenv("QDEBUG")) fprintf(stderr, "finalist %zu fit %.1f grid %.3f depth %.2f\n", k, sets[k].first, score, built.meanBandDepth);
         if (score < bestScore) {
             bestScore = score;
             best = std::move(built);
@@ -635,6 +743,5 @@ bool MakeQuiltTileSet(const RgbPicture& sample, uint32_t tile, uint64_t seed, Wo
     *out = std::move(best.picture);
     *owners = std::move(best.owners);
     figures->meanBandDepth = best.meanBandDepth;
-    if (getenv("QDEBUG")) fprintf(stderr, "band depth %.2f\n", figures->meanBandDepth);
     return true;
 }

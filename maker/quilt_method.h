@@ -18,13 +18,17 @@ struct QuiltFigures {
 };
 
 // For each edge colour and direction one edge piece of the sample is chosen, centred on the
-// edge: a tile takes the half on its side, so tiles that share an edge colour continue one piece
-// of the sample across that edge, texel for texel. Each tile then gets its own interior piece,
+// edge, and one corner piece for the point where four tiles meet, worked into both ends of
+// every edge piece: a tile takes the half of an edge piece on its side, so tiles that share an
+// edge colour continue one piece of the sample across that edge, texel for texel, and the four
+// tiles at a corner continue the corner piece. Each tile then gets its own interior piece,
 // chosen among many places of the sample for how well it fits the four bands, the sixteen
-// places kept apart. The bands are laid over the interior along minimum-error cuts that never
-// reach deeper than an eighth of the tile, and the interior is blended into the bands across
-// the cuts in the gradient domain (its own texel differences kept, the mismatch at the cut
-// spread smoothly over the interior); the edge lines themselves stay exact.
+// places kept apart. The bands are laid over the interior along minimum-error cuts at most a
+// quarter of the tile deep, which pay a little for each texel of depth (what a band holds
+// recurs in every tile of its colour), and the pieces are blended across the cuts in the
+// gradient domain (their own texel differences kept, a mismatch at a cut spread smoothly over
+// a few texels); the edge lines themselves stay exact. Several sets of edge pieces are tried,
+// the best few built whole, and the one whose tile maps show the least of the grid is kept.
 //
 // The sample must be at least 2 x tile texels in each direction. Deterministic for a seed and
 // independent of the crew's size. Returns false when cancelled; *owners gets, per tile, the
