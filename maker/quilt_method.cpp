@@ -91,10 +91,11 @@ class Quilt {
           m_width(sample.width), m_height(sample.height) {
         // The canvas is the sample with room below it for the four edge strips: the vertical
         // ones side by side (n high), then the horizontal ones (2 * half high).
-        m_canvas.width = m_width;
+        m_canvas.width = std::max({m_width, 4 * m_half, 2 * m_n});
         m_canvas.height = m_height + m_n + 2 * m_half;
         m_canvas.rgb.assign(size_t(m_canvas.width) * m_canvas.height * 3, 0);
-        std::copy(sample.rgb.begin(), sample.rgb.end(), m_canvas.rgb.begin());
+        for (uint32_t y = 0; y < m_height; ++y)
+            std::copy_n(sample.texel(0, y), size_t(m_width) * 3, m_canvas.texel(0, y));
         const Look whole = wholeLook();
         m_meanLuminance = Luminance(whole.mean);
         // Two unrelated texels differ by twice the variance, on average.
@@ -127,7 +128,7 @@ class Quilt {
     // The texel of piece `piece` at tile texel (x, y); edge pieces are defined within m_half
     // texels of their edge only.
     const uint8_t* value(const TilePieces& p, QuiltPiece piece, uint32_t x, uint32_t y) const {
-        return m_canvas.rgb.data() + p.origin[piece] + (std::ptrdiff_t(y) * std::ptrdiff_t(m_width) + x) * 3;
+        return m_canvas.rgb.data() + p.origin[piece] + (std::ptrdiff_t(y) * std::ptrdiff_t(m_canvas.width) + x) * 3;
     }
 
     // Where tile texel (0, 0) of a piece would lie in the sample, as a byte offset from its first
@@ -157,7 +158,7 @@ class Quilt {
             y = layout.interior[size_t(t)].y;
             break;
         }
-        return std::ptrdiff_t((y * int64_t(m_width) + x) * 3);
+        return std::ptrdiff_t((y * int64_t(m_canvas.width) + x) * 3);
     }
 
     bool defined(QuiltPiece piece, uint32_t x, uint32_t y) const {
@@ -295,7 +296,7 @@ class Quilt {
     // across each band, the cheapest place to cut it (the squared differences of the two texels
     // either side of the cut), summed over the lines and divided by their count.
     double fit(const Layout& layout, int t, Place p, uint32_t step) const {
-        const size_t w = m_width;
+        const size_t w = m_canvas.width;
         const uint8_t* interior = at(p.x, p.y);
         double total = 0;
         int lines = 0;
@@ -658,7 +659,7 @@ bool BuildTileSet(const Quilt& quilt, const Layout& edges, const Typical& typica
     }
     AssignInteriors(candidates, n, &built->layout);
 
-    const float screen = float(64.0 / (double(n) * n)); // corrections fade over about an eighth of a tile
+    const float screen = float(16.0 / (double(n) * n)); // a correction fades over about a quarter of a tile
     built->picture = TileSetPicture(n);
     built->owners.assign(16, {});
     std::array<double, 16> depthSums{};

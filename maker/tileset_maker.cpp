@@ -91,11 +91,14 @@ double FeatureScale(const RgbPicture& sample) {
 
 uint32_t SuggestTileSize(const RgbPicture& sample) {
     const uint32_t shorter = std::min(sample.width, sample.height);
-    if (shorter < 8)
+    if (shorter < 8 || sample.rgb.size() != size_t(sample.width) * sample.height * 3)
         return 0;
-    const double wanted = 4.0 * FeatureScale(sample);
+    uint32_t largest = 4; // the largest tile the sample allows: at most half its shorter side
+    while (largest < 512 && 2 * (2 * largest) <= shorter)
+        largest *= 2;
+    const double wanted = std::max(32.0, 4.0 * FeatureScale(sample));
     uint32_t tile = 4;
-    while (tile < 512 && double(tile) < wanted && 2 * (2 * tile) <= shorter)
+    while (tile < largest && double(tile) < wanted)
         tile *= 2;
     return tile;
 }
