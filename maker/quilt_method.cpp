@@ -659,7 +659,8 @@ bool BuildTileSet(const Quilt& quilt, const Layout& edges, const Typical& typica
     }
     AssignInteriors(candidates, n, &built->layout);
 
-    const float screen = float(16.0 / (double(n) * n)); // a correction fades over about a quarter of a tile
+    // The cut-together tiles, not yet blended: they judge a finalist as well as the blended
+    // ones would, at a fraction of the cost.
     built->picture = TileSetPicture(n);
     built->owners.assign(16, {});
     std::array<double, 16> depthSums{};
@@ -669,11 +670,10 @@ bool BuildTileSet(const Quilt& quilt, const Layout& edges, const Typical& typica
         std::vector<uint8_t>& owner = built->owners[size_t(t)];
         owner = CutTile(quilt, built->layout, t, &depthSums[size_t(t)]);
         const Quilt::TilePieces pieces = quilt.pieces(built->layout, t);
-        BlendTile(
-            n, screen, owner,
-            [&](uint8_t piece, uint32_t x, uint32_t y) { return quilt.value(pieces, QuiltPiece(piece), x, y); },
-            [&](uint8_t piece, uint32_t x, uint32_t y) { return quilt.defined(QuiltPiece(piece), x, y); },
-            [&](uint32_t x, uint32_t y) { return built->picture.texel(t, x, y); });
+        for (uint32_t y = 0; y < n; ++y)
+            for (uint32_t x = 0; x < n; ++x)
+                std::copy_n(quilt.value(pieces, QuiltPiece(owner[size_t(y) * n + x]), x, y), 3,
+                            built->picture.texel(t, x, y));
     });
     if (progress.cancelled())
         return false;
@@ -683,6 +683,25 @@ bool BuildTileSet(const Quilt& quilt, const Layout& edges, const Typical& typica
     built->meanBandDepth = depthSum / (16.0 * 4.0 * n);
     progress.advance(to);
     return true;
+}
+
+// Blends the tiles of a built set across their cuts, a tile per item. The quilt's canvas must
+// hold the strips the set was built on.
+bool BlendTileSet(const Quilt& quilt, WorkCrew& crew, ProgressTracker& progress, Built* built) {
+    const uint32_t n = quilt.n();
+    const float screen = float(16.0 / (double(n) * n)); // a correction fades over about a quarter of a tile
+    crew.run(16, [&](int t) {
+        if (progress.cancelled())
+            return;
+        const std::vector<uint8_t>& owner = built->owners[size_t(t)];
+        const Quilt::TilePieces pieces = quilt.pieces(built->layout, t);
+        BlendTile(
+            n, screen, owner,
+            [&](uint8_t piece, uint32_t x, uint32_t y) { return quilt.value(pieces, QuiltPiece(piece), x, y); },
+            [&](uint8_t piece, uint32_t x, uint32_t y) { return quilt.defined(QuiltPiece(piece), x, y); },
+            [&](uint32_t x, uint32_t y) { return built->picture.texel(t, x, y); });
+    });
+    return !progress.cancelled();
 }
 
 } // namespace
@@ -728,21 +747,27 @@ bool MakeQuiltTileSet(const RgbPicture& sample, uint32_t tile, uint64_t seed, Wo
     // kept. It is judged on maps of their own (seeds 2 and 3), not the one that reports the score.
     const uint64_t searchSeed = random.next();
     Built best;
+    size_t bestSet = 0;
     double bestScore = std::numeric_limits<double>::infinity();
     for (size_t k = 0; k < sets.size(); ++k) {
         Built built;
-        const double from = 0.2 + 0.8 * double(k) / double(sets.size()), to = 0.2 + 0.8 * double(k + 1) / double(sets.size());
+        const double from = 0.2 + 0.75 * double(k) / double(sets.size()), to = 0.2 + 0.75 * double(k + 1) / double(sets.size());
         const Layout edges = quilt.writeStrips(sets[k].second);
         if (!BuildTileSet(quilt, edges, typicalInterior, searchSeed, kDraws, crew, progress, from, to, &built))
             return false;
         const double score = (TileMapGridScore(built.picture, 16, 2) + TileMapGridScore(built.picture, 16, 3)) / 2;
         if (score < bestScore) {
             bestScore = score;
+            bestSet = k;
             best = std::move(built);
         }
     }
+    quilt.writeStrips(sets[bestSet].second);
+    if (!BlendTileSet(quilt, crew, progress, &best))
+        return false;
     *out = std::move(best.picture);
     *owners = std::move(best.owners);
     figures->meanBandDepth = best.meanBandDepth;
+    progress.advance(1.0);
     return true;
 }
