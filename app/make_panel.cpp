@@ -108,7 +108,8 @@ void UpdateMakePanel() {
     }
     if (g_Message->GetVisible() && now >= g_MessageUntil)
         g_Message->SetVisible(false);
-    if (!g_Worker.busy())
+    // Between devices there is nothing to build on; the result waits for the next frame.
+    if (!g_Worker.busy() || DXUTGetD3D10Device() == nullptr)
         return;
 
     TileSetJobResult result;
@@ -139,7 +140,8 @@ void UpdateMakePanel() {
 }
 
 void CancelTileSetMaking() {
-    if (!g_Worker.busy())
+    // Between devices there is nothing to build on; the result waits for the next frame.
+    if (!g_Worker.busy() || DXUTGetD3D10Device() == nullptr)
         return;
     g_Worker.cancel();
     ShowWork(false);
