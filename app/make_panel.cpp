@@ -77,7 +77,7 @@ void StartWork(const std::string& path) {
 void InitMakePanel() {
     g_MakeDlg.Init(&g_DialogResourceManager, true);
     g_MakeDlg.SetCallback(OnMakePanelEvent, nullptr);
-    g_MakeDlg.AddStatic(IDC_MAKE_STATUS, "", 10, 428, 150, 36, &g_Status);
+    g_MakeDlg.AddStatic(IDC_MAKE_STATUS, "", 35, 428, 125, 36, &g_Status);
     g_MakeDlg.AddProgressBar(IDC_MAKE_PROGRESS, 35, 466, 125, 16, &g_Progress);
     g_MakeDlg.AddButton(IDC_MAKE_CANCEL, "Cancel", 35, 486, 125, 22, VK_ESCAPE, false, &g_Cancel);
     g_MakeDlg.AddStatic(IDC_MAKE_MESSAGE, "", 10, 428, 150, 160, &g_Message);
@@ -108,7 +108,8 @@ void UpdateMakePanel() {
     }
     if (g_Message->GetVisible() && now >= g_MessageUntil)
         g_Message->SetVisible(false);
-    if (!g_Worker.busy())
+    // Between devices there is nothing to build on; the result waits for the next frame.
+    if (!g_Worker.busy() || DXUTGetD3D10Device() == nullptr)
         return;
 
     TileSetJobResult result;
@@ -139,7 +140,8 @@ void UpdateMakePanel() {
 }
 
 void CancelTileSetMaking() {
-    if (!g_Worker.busy())
+    // Between devices there is nothing to build on; the result waits for the next frame.
+    if (!g_Worker.busy() || DXUTGetD3D10Device() == nullptr)
         return;
     g_Worker.cancel();
     ShowWork(false);

@@ -2,6 +2,7 @@
 // 8-bit RGB image of the size the file declares or are refused with the loader's message and
 // nothing left open. The loader is driven through tryLoad, which reports what load would end the
 // process with, so no exit needs catching; sanitizer reports and leaks are crashes.
+#include "fuzz_input.h"
 #include "image.h"
 
 #include <fcntl.h>
@@ -14,24 +15,8 @@
 
 namespace {
 
-struct InputFile {
-    std::string path;
-    InputFile() {
-        const char* dir = std::getenv("TMPDIR");
-        path = std::string(dir && *dir ? dir : "/tmp") + "/tessarine_jpeg_fuzz_" + std::to_string(getpid()) +
-               ".jpg";
-    }
-    ~InputFile() { std::remove(path.c_str()); }
-};
-
-const std::string& InputPath() {
-    static const InputFile file;
-    return file.path;
-}
-
 [[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "\njpeg_load_fuzzer: %s\n", what);
-    std::abort();
+    FuzzFail("jpeg_load_fuzzer", what);
 }
 
 // The lowest free descriptor: it moves when the loader leaves its file open.
@@ -44,10 +29,7 @@ int LowestFreeDescriptor() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string& path = InputPath();
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0)
-        Fail("cannot write the input file");
+    const std::string& path = WriteFuzzInput("jpeg_load_fuzzer", "jpg", data, size);
 
     const int freeBefore = LowestFreeDescriptor();
     std::string message;

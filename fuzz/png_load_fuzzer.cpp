@@ -2,9 +2,8 @@
 // 8-bit RGB or RGBA image or end the load the way the loader ends the process, with exit code -1
 // and nothing left open. Sanitizer reports, other exit codes and held resources are crashes.
 #include "image.h"
+#include "fuzz_input.h"
 #include "loader_hooks.h"
-
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -13,25 +12,8 @@
 
 namespace {
 
-// The loader reads files by name, and only names ending in .png reach the PNG plug-in.
-struct InputFile {
-    std::string path;
-    InputFile() {
-        const char* dir = std::getenv("TMPDIR");
-        path = std::string(dir && *dir ? dir : "/tmp") + "/tessarine_png_fuzz_" + std::to_string(getpid()) +
-               ".png";
-    }
-    ~InputFile() { std::remove(path.c_str()); }
-};
-
-const std::string& InputPath() {
-    static const InputFile file;
-    return file.path;
-}
-
 [[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "\npng_load_fuzzer: %s\n", what);
-    std::abort();
+    FuzzFail("png_load_fuzzer", what);
 }
 
 // Every byte of the image is read, so a short buffer shows under AddressSanitizer.
@@ -58,10 +40,7 @@ void CheckImage(Image* image) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string& path = InputPath();
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0)
-        Fail("cannot write the input file");
+    const std::string& path = WriteFuzzInput("png_load_fuzzer", "png", data, size);
 
     if (setjmp(g_LoaderExit) == 0) {
         Image* image = Image::load(path.c_str());

@@ -2,14 +2,13 @@
 #include "jpeg_format.h"
 
 #include "image.h"
-#include "image_failure.h"
+#include "load_failure.h"
 
 #include <cstdio>
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
 
 #include <csetjmp>
-#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,20 +16,6 @@ namespace {
 
 ImageFormat_JPEG g_JPEGPlugin("jpg");
 ImageFormat_JPEG g_JPEGLongPlugin("jpeg");
-
-// A failed load's message, kept in plain C storage because it is written across longjmp.
-struct Failure {
-    char message[1024];
-};
-
-bool fail(Failure* failure, const char* format, ...) __attribute__((format(printf, 2, 3)));
-bool fail(Failure* failure, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(failure->message, sizeof failure->message, format, args);
-    va_end(args);
-    return false;
-}
 
 // libjpeg's error manager with a recovery point. Its default error_exit ends the process and
 // its default warnings let a damaged file decode into a partly grey picture; here both return
@@ -66,7 +51,7 @@ void onJpegProgress(j_common_ptr cinfo) {
 // message. longjmp skips destructors, so between setjmp and the end of this function only plain
 // C data lives: the image is held by a raw pointer (volatile, so that its value survives the
 // jump) and deleted by hand on the error path.
-ImageRGB* decodeJpeg(std::FILE* file, const char* fileName, Failure* failure) {
+ImageRGB* decodeJpeg(std::FILE* file, const char* fileName, LoadFailure* failure) {
     // Zeroed, so that the error path may destroy it even when creating it failed.
     jpeg_decompress_struct cinfo;
     std::memset(&cinfo, 0, sizeof cinfo);
@@ -134,19 +119,11 @@ void ImageFormat_JPEG::save(const char*, Image*) {
 }
 
 Image* ImageFormat_JPEG::load(const char* fileName) {
-    std::string message;
-    Image* image = tryLoad(fileName, &message);
-    if (image == nullptr) {
-        ReportImageFailure("%s", message.c_str());
-        // Nothing with storage of its own may stay alive across exit (the fuzz build jumps out).
-        std::string().swap(message);
-        std::exit(-1);
-    }
-    return image;
+    return loadOrEnd(this, fileName);
 }
 
 Image* ImageFormat_JPEG::tryLoad(const char* fileName, std::string* message) {
-    Failure failure{};
+    LoadFailure failure{};
     std::FILE* file = std::fopen(fileName, "rb");
     if (file == nullptr) {
         fail(&failure, "ImageFormat_JPEG::load - cannot open %s", fileName);

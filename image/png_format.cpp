@@ -2,12 +2,11 @@
 #include "png_format.h"
 
 #include "image.h"
-#include "image_failure.h"
+#include "load_failure.h"
 
 #include <png.h>
 
 #include <csetjmp>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,20 +15,6 @@
 namespace {
 
 ImageFormat_PNG g_PNGPlugin;
-
-// A failed load's message, kept in plain C storage because it is written across longjmp.
-struct Failure {
-    char message[1024];
-};
-
-bool fail(Failure* failure, const char* format, ...) __attribute__((format(printf, 2, 3)));
-bool fail(Failure* failure, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(failure->message, sizeof failure->message, format, args);
-    va_end(args);
-    return false;
-}
 
 // libpng reports a decoding error here; the description is kept for the message and control
 // returns to the recovery point in decodePng.
@@ -53,7 +38,7 @@ struct Decoded {
 // Decodes the whole file, or releases everything and returns false with the message. longjmp
 // skips destructors, so between setjmp and the end of this function only plain C data lives:
 // raw pointers released by hand on every path, marked volatile so their values survive the jump.
-bool decodePng(std::FILE* file, const char* fileName, Decoded* out, Failure* failure) {
+bool decodePng(std::FILE* file, const char* fileName, Decoded* out, LoadFailure* failure) {
     ErrorState errorState{};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errorState, onPngError, nullptr);
     if (png == nullptr) {
@@ -144,19 +129,11 @@ void ImageFormat_PNG::save(const char*, Image*) {
 }
 
 Image* ImageFormat_PNG::load(const char* fileName) {
-    std::string message;
-    Image* image = tryLoad(fileName, &message);
-    if (image == nullptr) {
-        ReportImageFailure("%s", message.c_str());
-        // Nothing with storage of its own may stay alive across exit (the fuzz build jumps out).
-        std::string().swap(message);
-        std::exit(-1);
-    }
-    return image;
+    return loadOrEnd(this, fileName);
 }
 
 Image* ImageFormat_PNG::tryLoad(const char* fileName, std::string* message) {
-    Failure failure{};
+    LoadFailure failure{};
     std::FILE* file = std::fopen(fileName, "rb");
     if (file == nullptr) {
         fail(&failure, "ImageFormat_PNG::load - cannot open %s", fileName);

@@ -158,7 +158,12 @@ class UserTileSets : public ::testing::Test {
         Shell("convert " + Quoted(media("4x4.towel.png")) + " -flip " + Quoted(folder + "/elsewhere/4x4.mine.png"));
         Shell("convert " + Quoted(media("4x4.peppers.png")) + " -flop " + Quoted(folder + "/elsewhere/turned.png"));
         // A stand-in for a photograph of rock: fine grain over large patches of light and colour.
-        Shell("convert -size 512x512 -seed 11 xc:gray +noise Random -blur 0x2.5 -normalize \\( -size 512x512 "
+        // TESSARINE_TEST_PHOTO names a real one (a JPEG) to use instead.
+        if (const char* photo = std::getenv("TESSARINE_TEST_PHOTO"))
+            Shell("mkdir -p " + Quoted(folder + "/pictures") + " && cp " + Quoted(photo) + " " +
+                  Quoted(folder + "/pictures/rock.jpg"));
+        else
+            Shell("convert -size 512x512 -seed 11 xc:gray +noise Random -blur 0x2.5 -normalize \\( -size 512x512 "
               "-seed 5 plasma:fractal -blur 0x8 \\) -compose overlay -composite -quality 90 " +
               Quoted(folder + "/pictures/rock.jpg"));
         ASSERT_EQ(::chdir(folder.c_str()), 0);
@@ -337,7 +342,8 @@ TEST_F(UserTileSets, ADroppedPhotographIsMadeSavedAddedAndSelectedWhileFramesGoO
                        EXPECT_EQ(PanelMessageText(), "Made " + saved);
                        EXPECT_EQ(FilesIn(folder + "/pictures"), (std::vector<std::string>{"4x4.rock.png", "rock.jpg"}));
                        EXPECT_EQ(MakerThreadCount(), 0);
-                       g_Trackball.translation.z = -3.0f;
+                       g_Trackball.rotation = TrackballQuaternion{0, 0, 0, 1};
+                       g_Trackball.translation.z = -1.5f;
                    },
                    [&] { SaveFrame("drop-made"); }}),
               0);

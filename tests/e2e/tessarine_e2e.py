@@ -151,6 +151,67 @@ class TileSetList(DemoTestCase):
         self.close_with_escape(demo)
 
 
+class UserTileSets(DemoTestCase):
+    """-tileset: rows and the extra 4x4.NAME.png files beside the eight, after them; clicked, each
+    draws its set; F5 and a new device (F3) keep them."""
+
+    def make_folder(self):
+        folder = tempfile.mkdtemp(prefix="tessarine-e2e-user-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        for name in os.listdir(MEDIA):
+            os.symlink(os.path.join(MEDIA, name), os.path.join(folder, name))
+        os.makedirs(os.path.join(folder, "elsewhere"))
+        # Pictures whose mean colours differ from every fixed set's and from one another's.
+        for source, transform, target in (("4x4.candies.png", ["-negate"], "4x4.zeta.png"),
+                                          ("4x4.towel.png", ["-flip", "-modulate", "100,100,30"],
+                                           "elsewhere/4x4.mine.png")):
+            r = ds.run_tool("convert", os.path.join(MEDIA, source), *transform, "PNG24:" + os.path.join(folder, target))
+            self.assertEqual(r.returncode, 0, r.stderr)
+        return folder
+
+    def scroll_down(self, demo):
+        """The wheel over the tile-set list, to its last rows."""
+        demo.click(ds.row_x(1024), tileset_row_y(3), button=5)
+        demo.click(ds.row_x(1024), tileset_row_y(3), button=5)
+        demo.park_mouse()
+
+    def pick_user_row(self, demo, row, label, previous, mean):
+        # Scrolled to the end, the ten rows show from the third on.
+        self.scroll_down(demo)
+        self.click_row(demo, 1024, tileset_row_y(row - 2))
+        shot = demo.settled_shot(label, timeout=40, changed_from=previous)
+        colour = shot.scene_mean_colour()
+        self.assertLess(max(abs(x - y) for x, y in zip(colour, mean)), 4,
+                        f"{label}: mean colour {colour}, the file has {mean}")
+        return shot
+
+    def test_rows_after_the_eight_draw_their_sets_and_survive_reload_and_new_device(self):
+        folder = self.make_folder()
+        mine = ds.image_mean_colour(os.path.join(folder, "elsewhere/4x4.mine.png"))
+        zeta = ds.image_mean_colour(os.path.join(folder, "4x4.zeta.png"))
+        demo = self.start("user-rows", args=["-tileset:elsewhere/4x4.mine.png"], cwd=folder)
+        demo.wait_window()
+        start = demo.settled_shot("start")
+        # Row 8 is "mine" (from the command line), row 9 "zeta" (found beside the eight).
+        picked = self.pick_user_row(demo, 8, "mine", start, mine)
+        demo.key("F5")
+        time.sleep(1.0)
+        reloaded = demo.settled_shot("mine-after-f5")
+        self.assertLess(max(abs(x - y) for x, y in zip(reloaded.scene_mean_colour(), mine)), 4,
+                        "F5 did not keep the user's tile set")
+        picked = self.pick_user_row(demo, 9, "zeta-after-f5", picked, zeta)
+
+        old = demo.window
+        demo.key("F3")
+        demo.wait_window(timeout=30, replacing=old)
+        fresh = demo.settled_shot("reference-start", timeout=40, changed_from=picked)
+        pipes = ds.image_mean_colour(os.path.join(MEDIA, "4x4.pipes.png"))
+        self.assertLess(max(abs(x - y) for x, y in zip(fresh.scene_mean_colour(), pipes)), 4,
+                        "the new device does not start from Pipes")
+        self.pick_user_row(demo, 8, "reference-mine", fresh, mine)
+        self.close_with_escape(demo)
+
+
 class TechniqueList(DemoTestCase):
     def test_rows_pick_their_techniques(self):
         demo = self.start("techniques")

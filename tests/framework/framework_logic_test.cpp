@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -76,6 +77,29 @@ TEST(CommandLine, ValuesLandInTheirFields) {
     EXPECT_EQ(parsed.screenshot, "out dir/f.png");
     EXPECT_TRUE(parsed.noErrorMsgBoxes);
     EXPECT_TRUE(parsed.help);
+}
+
+TEST(CommandLine, ProgramOptionsRepeatInOrderNeedAValueAndShowInTheUsage) {
+    const std::vector<DXUTProgramOption> own = {{"tileset", "FILE", "adds a row"}};
+    DXUTCommandLine parsed;
+    std::string error;
+    ASSERT_TRUE(ParseDXUTCommandLine({"-tileset:a.png", "-width:800", "/TileSet:dir/b c.png", "-tileset:a.png"},
+                                     &parsed, &error, own))
+        << error;
+    EXPECT_EQ(parsed.programValues["tileset"], (std::vector<std::string>{"a.png", "dir/b c.png", "a.png"}));
+    EXPECT_EQ(parsed.width, 800);
+
+    for (const char* bad : {"-tileset", "-tileset:"}) {
+        DXUTCommandLine again;
+        EXPECT_FALSE(ParseDXUTCommandLine({bad}, &again, &error, own)) << bad;
+        EXPECT_EQ(error, "option -tileset needs a FILE after ':', as in -tileset:FILE") << bad;
+    }
+    DXUTCommandLine unknown;
+    EXPECT_FALSE(ParseDXUTCommandLine({"-tileset:a.png"}, &unknown, &error));
+    EXPECT_EQ(error, "unknown option '-tileset:a.png'");
+    const std::string usage = DXUTCommandLineUsage(own);
+    EXPECT_EQ(usage.substr(0, std::strlen(DXUTCommandLineUsage())), DXUTCommandLineUsage());
+    EXPECT_NE(usage.find("\n  -tileset:FILE       adds a row\n"), std::string::npos) << usage;
 }
 
 TEST(CommandLine, SplitsAtBlanksAndKeepsQuotedGroups) {
@@ -324,6 +348,27 @@ TEST_F(Dialogs, RegistersWithTheManagerAndRefusesDuplicateIds) {
     EXPECT_EQ(dialog.GetControlCount(), 3);
     EXPECT_EQ(dialog.GetListBox(6), list);
     EXPECT_EQ(dialog.GetButton(6), nullptr);
+}
+
+TEST_F(Dialogs, TextAndProgressBarsTakeNoInputAndHiddenButtonsNoHotKeys) {
+    CDXUTStatic* text = nullptr;
+    CDXUTProgressBar* bar = nullptr;
+    CDXUTButton* cancel = nullptr;
+    ASSERT_EQ(dialog.AddStatic(20, "over the first row", 35, 298, 125, 30, &text), S_OK);
+    ASSERT_EQ(dialog.AddProgressBar(21, 35, 300, 125, 16, &bar), S_OK);
+    ASSERT_EQ(dialog.AddButton(22, "Cancel", 35, 500, 125, 22, VK_ESCAPE, false, &cancel), S_OK);
+    bar->SetValue(1.5f);
+    EXPECT_EQ(bar->GetValue(), 1.0f);
+    // A click through both still picks the row under them.
+    send(WM_LBUTTONDOWN, 900, rowY(0));
+    send(WM_LBUTTONUP, 900, rowY(0));
+    EXPECT_EQ(list->GetSelectedIndex(), 0);
+    cancel->SetVisible(false);
+    EXPECT_FALSE(key(WM_KEYDOWN, VK_ESCAPE));
+    cancel->SetVisible(true);
+    EXPECT_TRUE(key(WM_KEYDOWN, VK_ESCAPE));
+    ASSERT_FALSE(g_Events.empty());
+    EXPECT_EQ(g_Events.back().id, 22);
 }
 
 TEST_F(Dialogs, HotKeysClickTheirButtonsOnKeyDownButNotOnRepeat) {

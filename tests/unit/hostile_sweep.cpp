@@ -71,6 +71,17 @@ Outcome LoadInChild(const HostileFormat& format, const std::string& path, const 
 
 } // namespace
 
+std::vector<uint8_t> FlipBits(const std::vector<uint8_t>& seed, Mutator& random) {
+    auto bytes = seed;
+    for (uint32_t flips = 1 + random.below(4); flips > 0; --flips)
+        bytes[random.below(uint32_t(bytes.size()))] ^= uint8_t(1u << random.below(8));
+    return bytes;
+}
+
+std::vector<uint8_t> Truncate(const std::vector<uint8_t>& seed, Mutator& random) {
+    return std::vector<uint8_t>(seed.begin(), seed.begin() + long(random.below(uint32_t(seed.size()))));
+}
+
 void HostileSweep(const HostileFormat& format, const char* kind, const std::vector<std::vector<uint8_t>>& seeds,
                   int perSeed, const Mutation& mutate) {
     TempDir dir;

@@ -32,6 +32,11 @@ struct HostileFormat {
 
 using Mutation = std::function<std::vector<uint8_t>(const std::vector<uint8_t>&, Mutator&)>;
 
+// Mutations that know nothing of the format: one to four flipped bits anywhere; the file cut
+// short at any length.
+std::vector<uint8_t> FlipBits(const std::vector<uint8_t>& seed, Mutator& random);
+std::vector<uint8_t> Truncate(const std::vector<uint8_t>& seed, Mutator& random);
+
 // Loads perSeed mutations of every seed, each in a child process, and adds a test failure for
 // each bad outcome (the first five in full).
 void HostileSweep(const HostileFormat& format, const char* kind, const std::vector<std::vector<uint8_t>>& seeds,

@@ -198,18 +198,11 @@ class JpegHostile : public ::testing::Test {
 };
 
 TEST_F(JpegHostile, BitFlips) {
-    Sweep("bit flips", 120, [](const std::vector<uint8_t>& seed, Mutator& random) {
-        auto bytes = seed;
-        for (uint32_t flips = 1 + random.below(4); flips > 0; --flips)
-            bytes[random.below(uint32_t(bytes.size()))] ^= uint8_t(1u << random.below(8));
-        return bytes;
-    });
+    Sweep("bit flips", 120, FlipBits);
 }
 
 TEST_F(JpegHostile, Truncations) {
-    Sweep("truncations", 80, [](const std::vector<uint8_t>& seed, Mutator& random) {
-        return std::vector<uint8_t>(seed.begin(), seed.begin() + long(random.below(uint32_t(seed.size()))));
-    });
+    Sweep("truncations", 80, Truncate);
 }
 
 TEST_F(JpegHostile, SegmentLengths) {

@@ -52,12 +52,7 @@ void Sweep(const char* kind, int perSeed, const Mutation& mutate) {
 }
 
 TEST(PngHostile, BitFlips) {
-    Sweep("bit flips", 120, [](const std::vector<uint8_t>& seed, Mutator& random) {
-        auto bytes = seed;
-        for (uint32_t flips = 1 + random.below(4); flips > 0; --flips)
-            bytes[random.below(uint32_t(bytes.size()))] ^= uint8_t(1u << random.below(8));
-        return bytes;
-    });
+    Sweep("bit flips", 120, FlipBits);
 }
 
 TEST(PngHostile, BitFlipsWithCrcFixedUp) {
@@ -73,9 +68,7 @@ TEST(PngHostile, BitFlipsWithCrcFixedUp) {
 }
 
 TEST(PngHostile, Truncations) {
-    Sweep("truncations", 80, [](const std::vector<uint8_t>& seed, Mutator& random) {
-        return std::vector<uint8_t>(seed.begin(), seed.begin() + long(random.below(uint32_t(seed.size()))));
-    });
+    Sweep("truncations", 80, Truncate);
 }
 
 TEST(PngHostile, ChunkLengths) {
