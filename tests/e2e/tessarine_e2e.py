@@ -389,8 +389,18 @@ class EffectFileFailures(DemoTestCase):
             with self.subTest(effect_file=kind):
                 folder = damaged_media(kind)
                 self.addCleanup(shutil.rmtree, folder, True)
-                demo = self.start(f"start-{kind}", cwd=folder, exe=self.program_without_media())
+                exe = self.program_without_media()
+                demo = self.start(f"start-{kind}", cwd=folder, exe=exe)
                 self.assertFatal(demo, text)
+                if kind == "missing":
+                    # The box keeps its text; standard error also says where the file was looked for.
+                    err = demo.stderr()
+                    bin_folder = os.path.realpath(os.path.dirname(exe))
+                    for line in ("DXUT: patchworks.fx is in none of the folders where the program looks "
+                                 "for its media files:",
+                                 f"  {os.path.realpath(folder)} (the working directory)", f"  {bin_folder}",
+                                 f"  {bin_folder}/media (no such folder)"):
+                        self.assertIn(line, err.splitlines(), err)
 
     def test_at_reload(self):
         for kind, text in (("missing", FIND_TEXT), ("broken", COMPILE_TEXT)):
