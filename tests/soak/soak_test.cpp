@@ -182,7 +182,11 @@ TEST_F(Soak, AnHourOfUseLeavesNothingBehindAndMemoryStaysFlat) {
                 ++fullScreenToggles;
             });
             steps.push_back([] {});
-            steps.push_back([&, k] { expect(DXUTIsWindowed() == (k == 1), "full-screen state"); });
+            steps.push_back([&, k] {
+                expect(DXUTIsWindowed() == (k == 1), "full-screen state");
+                expect(g_CurrentTechnique == g_RenderInterpTMTechnique && g_TileWidth == 64.0f,
+                       "a new device after full screen starts from the defaults");
+            });
         }
     };
     // The reference device draws slowly: one frame on it, then back.
@@ -245,11 +249,12 @@ TEST_F(Soak, AnHourOfUseLeavesNothingBehindAndMemoryStaysFlat) {
     ASSERT_EQ(int(afterSwitch.size()), switches);
 
     // Each device: nothing of the system's left when its destruction callback ends, and nothing
-    // of any earlier device when the next one is created.
-    EXPECT_EQ(int(g_DeviceEnds.size()), refToggles + 1);
+    // of any earlier device when the next one is created. Full screen and back change the device too.
+    const int deviceChanges = refToggles + fullScreenToggles;
+    EXPECT_EQ(int(g_DeviceEnds.size()), deviceChanges + 1);
     for (size_t d = 0; d < g_DeviceEnds.size(); ++d)
         EXPECT_TRUE(g_DeviceEnds[d].onlyTheDeviceLeft) << "device " << d << ": " << g_DeviceEnds[d].counts;
-    EXPECT_EQ(int(g_LiveAtCreation.size()), refToggles);
+    EXPECT_EQ(int(g_LiveAtCreation.size()), deviceChanges);
     for (size_t d = 0; d < g_LiveAtCreation.size(); ++d)
         EXPECT_TRUE(g_LiveAtCreation[d].onlyTheDeviceLeft)
             << "alive as device " << d + 1 << " is created: " << g_LiveAtCreation[d].counts;
