@@ -70,6 +70,7 @@ struct State {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     D3D10_DRIVER_TYPE windowDriver = D3D10_DRIVER_TYPE_HARDWARE;
+    D3D10_DRIVER_TYPE videoDriver = D3D10_DRIVER_TYPE_HARDWARE; // what SDL's running video loads
     int windowedWidth = 640, windowedHeight = 480;
 
     std::vector<Combination> accepted;
@@ -171,22 +172,37 @@ bool invisibleVideoDriver() {
 bool startVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO))
         return true;
-    // With EGL, destroying the last GL window unloads the driver, so that the next window can load
-    // the other one: that is how the reference device is switched to and back within one process.
-    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    // SDL's default on X11 is GLX, which tracers and debuggers of GL programs (apitrace) follow.
     // A full-screen window must stay when another window (a message box) takes the focus.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         reportFailure(std::string("DXUT: cannot start SDL video: ") + SDL_GetError(), DXUT_EXIT_NO_WINDOW);
         return false;
     }
+    // SDL 2.26's X11 driver, started again in one process (a change of driver type), now and then
+    // finds no display (about 1 start in 20 here) and SDL falls back to one that shows nothing; the
+    // next start finds it.
+    const bool displayNamed = (std::getenv("DISPLAY") && *std::getenv("DISPLAY")) ||
+                              (std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY"));
+    for (int retry = 0; retry < 5 && displayNamed && !std::getenv("SDL_VIDEODRIVER") && invisibleVideoDriver();
+         ++retry) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Delay(10);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            reportFailure(std::string("DXUT: cannot start SDL video: ") + SDL_GetError(), DXUT_EXIT_NO_WINDOW);
+            return false;
+        }
+    }
     // With no display SDL falls back to a driver that shows nothing; a run nobody can see or end
     // makes sense only for a number of frames.
     if (invisibleVideoDriver() && !std::getenv("SDL_VIDEODRIVER") && state().commandLine.quitAfterFrame == 0) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        reportFailure("DXUT: there is no display to show the window on (DISPLAY is not set). Start the "
-                      "program on an X or Wayland display, or with -quitafterframe:N to draw N frames "
-                      "offscreen (and -screenshot:FILE.png to keep the last one)",
+        const char* display = std::getenv("DISPLAY");
+        reportFailure(std::string("DXUT: there is no display to show the window on (") +
+                          (displayNamed && display && *display ? "DISPLAY=" + std::string(display) + " cannot be opened"
+                                                               : std::string("DISPLAY is not set")) +
+                          "). Start the program on an X or Wayland display, or with -quitafterframe:N to draw N "
+                          "frames offscreen (and -screenshot:FILE.png to keep the last one)",
                       DXUT_EXIT_NO_DISPLAY);
         return false;
     }
@@ -220,9 +236,14 @@ void destroyWindow() {
 bool makeWindow(D3D10_DRIVER_TYPE driver, int width, int height, bool windowed) {
     State& s = state();
     destroyWindow();
+    // With GLX, Mesa keeps the driver it loaded for as long as the X connection lasts: another
+    // driver takes SDL's video, and with it the connection, started anew.
+    if (SDL_WasInit(SDL_INIT_VIDEO) && driver != s.videoDriver)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    selectDriver(driver);
     if (!startVideo())
         return false;
-    selectDriver(driver);
+    s.videoDriver = driver;
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);

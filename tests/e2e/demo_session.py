@@ -48,6 +48,13 @@ def yellow_pixels(rgb):
     return sum(1 for i in range(0, len(rgb), 3) if rgb[i] > 200 and rgb[i + 1] > 200 and rgb[i + 2] < 80)
 
 
+def device_name_mask(shot):
+    """Which pixels of the statistics line's start ("D3D10 HAL (llvmpipe", "D3D10 REF (softpipe")
+    are its yellow text; the picture under the text does not count."""
+    rgb = shot.rgb(0, 0, 160, 16)
+    return [rgb[i] > 200 and rgb[i + 1] > 200 and rgb[i + 2] < 80 for i in range(0, len(rgb), 3)]
+
+
 def missing_tools():
     return [t for t in ("xdotool", "xwininfo", "import", "convert", "compare") if not shutil.which(t)]
 
@@ -232,6 +239,34 @@ class Demo:
                 raise AssertionError(f"{self.name}: the window {self.window} was never mapped")
             time.sleep(0.05)
         # Windows may open partly off the screen, where import cannot see them.
+        run_tool("xdotool", "windowmove", "--sync", self.window, "0", "0", timeout=10)
+        return self.window
+
+    def wait_device_change(self, before, timeout=30.0):
+        """After F3: waits until the window names another device in its statistics line than it does
+        in the shot 'before', then moves it to (0, 0). Only a new window loads the other rasteriser,
+        but the X server may give it the old one's id (it reuses the ids of a closed connection), so
+        the id tells nothing."""
+        deadline = time.monotonic() + timeout
+        name = device_name_mask(before)
+        while True:
+            if self.proc.poll() is not None:
+                raise AssertionError(f"{self.name} ended with {self.proc.returncode} during the device change; "
+                                     f"stderr:\n{self.stderr()}")
+            w = find_window(WINDOW_TITLE, timeout=0.5)
+            if w and window_viewable(w):
+                self.window = w
+                try:
+                    shot = self.screenshot("device-change")
+                except AssertionError:  # gone between the search and the capture
+                    shot = None
+                if shot and shot.statistics_line_shown() and sum(
+                        a != b for a, b in zip(device_name_mask(shot), name)) > 20:
+                    break
+            if time.monotonic() > deadline:
+                raise AssertionError(f"{self.name}: the statistics line still names the old device after "
+                                     f"{timeout} s")
+            time.sleep(0.1)
         run_tool("xdotool", "windowmove", "--sync", self.window, "0", "0", timeout=10)
         return self.window
 

@@ -6,6 +6,7 @@
 # Exits 77 (skipped) without a display or without the X tools. Screenshots stay in DIR.
 import argparse
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -278,12 +279,9 @@ class ReloadShader(DemoTestCase):
 
 class ReferenceDevice(DemoTestCase):
     def toggle(self, demo, label, changed_from):
-        old = demo.window
         demo.park_mouse()
         demo.key("F3")
-        # Only a new window loads the other rasteriser.
-        demo.wait_window(timeout=30, replacing=old)
-        self.assertNotEqual(demo.window, old)
+        demo.wait_device_change(changed_from)
         return demo.settled_shot(label, timeout=40, changed_from=changed_from)
 
     def choose_flat_without_interpolation(self, demo, shot, device):
@@ -472,8 +470,18 @@ class EffectFileFailures(DemoTestCase):
             with self.subTest(effect_file=kind):
                 folder = damaged_media(kind)
                 self.addCleanup(shutil.rmtree, folder, True)
-                demo = self.start(f"start-{kind}", cwd=folder, exe=self.program_without_media())
+                exe = self.program_without_media()
+                demo = self.start(f"start-{kind}", cwd=folder, exe=exe)
                 self.assertFatal(demo, text)
+                if kind == "missing":
+                    # The box keeps its text; standard error also says where the file was looked for.
+                    err = demo.stderr()
+                    bin_folder = os.path.realpath(os.path.dirname(exe))
+                    for line in ("DXUT: patchworks.fx is in none of the folders where the program looks "
+                                 "for its media files:",
+                                 f"  {os.path.realpath(folder)} (the working directory)", f"  {bin_folder}",
+                                 f"  {bin_folder}/media (no such folder)"):
+                        self.assertIn(line, err.splitlines(), err)
 
     def test_at_reload(self):
         for kind, text in (("missing", FIND_TEXT), ("broken", COMPILE_TEXT)):
@@ -596,6 +604,49 @@ class CommandLine(DemoTestCase):
         pipes = ds.image_mean_colour(os.path.join(MEDIA, "4x4.pipes.png"))
         self.assertLess(max(abs(x - y) for x, y in zip(shot.scene_mean_colour(), pipes)), 4,
                         "the offscreen frame does not show Pipes")
+
+
+class Tracing(DemoTestCase):
+    """The program as a graphics programmer debugs it: traced with apitrace on its default start and
+    replayed without windows, without GL errors, to the picture the program drew."""
+
+    def test_a_traced_run_replays_without_errors_to_the_same_picture(self):
+        if not (shutil.which("apitrace") and shutil.which("glretrace")):
+            self.skipTest("apitrace is not installed (scripts/install-deps installs it)")
+        out = self.out_dir()
+        for name, args in (("hardware", []), ("reference", ["-forceref"])):
+            with self.subTest(device=name):
+                trace = os.path.join(out, f"{name}.trace")
+                shot = os.path.join(out, f"{name}-program.png")
+                for path in (trace, shot):
+                    if os.path.exists(path):
+                        os.remove(path)
+                r = subprocess.run(["apitrace", "trace", "-o", trace, EXE, "-noerrormsgboxes", "-quitafterframe:3",
+                                    f"-screenshot:{shot}"] + args, cwd=MEDIA, stdin=subprocess.DEVNULL,
+                                   capture_output=True, text=True, timeout=90)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                info = subprocess.run(["apitrace", "info", trace], capture_output=True, text=True, timeout=30).stdout
+                self.assertIn('"FramesCount": 3', info, info)
+                self.assertIn("GLX", info, "the default start is not traced through GLX")
+
+                snapshots = os.path.join(out, f"{name}-replay-")
+                r = subprocess.run(["glretrace", "--headless", "-s", snapshots, "-S", "frame", trace],
+                                   capture_output=True, text=True, timeout=120)
+                self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+                # glretrace checks glGetError after every call and reports what it finds.
+                errors = [line for line in (r.stdout + r.stderr).splitlines()
+                          if not line.startswith("Wrote ")
+                          and re.search(r"glGetError|GL_INVALID|GL_OUT_OF_MEMORY|\bwarning\b|\berror\b", line)]
+                self.assertEqual(errors, [], "GL errors in the replay")
+                frames = sorted(f for f in os.listdir(out) if f.startswith(f"{name}-replay-"))
+                self.assertEqual(len(frames), 3, frames)
+                program, replayed = ds.Shot(shot), ds.Shot(os.path.join(out, frames[-1]))
+                self.assertEqual((replayed.width, replayed.height), (1024, 768))
+                # Replayed on the machine's default driver; the reference device's picture differs
+                # from it by rounding at most.
+                d = ds.difference(program, replayed, ds.scene_region(1024, 768))
+                self.assertLess(d.mean, REFERENCE_MEAN, f"the replayed last frame against the program's: {d}")
+                self.assertLessEqual(d.peak, REFERENCE_PEAK, f"the replayed last frame against the program's: {d}")
 
 
 def main():

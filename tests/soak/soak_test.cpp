@@ -182,7 +182,11 @@ TEST_F(Soak, AnHourOfUseLeavesNothingBehindAndMemoryStaysFlat) {
                 ++fullScreenToggles;
             });
             steps.push_back([] {});
-            steps.push_back([&, k] { expect(DXUTIsWindowed() == (k == 1), "full-screen state"); });
+            steps.push_back([&, k] {
+                expect(DXUTIsWindowed() == (k == 1), "full-screen state");
+                expect(g_CurrentTechnique == g_RenderInterpTMTechnique && g_TileWidth == 64.0f,
+                       "a new device after full screen starts from the defaults");
+            });
         }
     };
     // The reference device draws slowly: one frame on it, then back.
