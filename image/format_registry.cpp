@@ -3,7 +3,6 @@
 
 #include "image.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,9 +17,12 @@ void ImageFormatManager::registerPlugin(ImageFormat_plugin* plugin) {
 }
 
 ImageFormat_plugin* ImageFormatManager::getPlugin(const char* extension) {
+    // Only A to Z change, as in the C locale: the program runs in the user's locale, where the
+    // library's tolower would also change other bytes ('I' becomes a dotless i in Turkish).
     std::string key(extension);
     for (char& c : key)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     auto found = m_plugins.find(key);
     if (found == m_plugins.end()) {
         std::fprintf(stderr, "ImageFormatManager - Cannot find any plugin for '%s' (unknown format)",
