@@ -4,7 +4,6 @@
 #include "image.h"
 #include "image_failure.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,9 +41,12 @@ void ImageFormatManager::registerPlugin(ImageFormat_plugin* plugin) {
 }
 
 ImageFormat_plugin* ImageFormatManager::findPlugin(const char* extension, std::string* message) {
+    // Only A to Z change, as in the C locale: the program runs in the user's locale, where the
+    // library's tolower would also change other bytes ('I' becomes a dotless i in Turkish).
     std::string key(extension);
     for (char& c : key)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     auto found = m_plugins.find(key);
     if (found == m_plugins.end()) {
         *message = std::string("ImageFormatManager - Cannot find any plugin for '") + extension +

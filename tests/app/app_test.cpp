@@ -8,15 +8,19 @@
 #include "frame_render.h"
 #include "scripted_demo.h"
 #include "tile_resources.h"
+#include "win_user.h"
 
 #include <SDL.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <functional>
 #include <string>
@@ -288,6 +292,75 @@ TEST_F(Demo, FrameIsWhiteAroundTheSquareWithTheStatsOnTop) {
                        }}),
               0);
 }
+
+// The device-changing callback on its own, each case in a fresh process (the first-device flag
+// is the process's): what it returns for each settings in turn, and how often it warns of the
+// reference device, which only the first device's settings may do.
+struct DeviceChange {
+    DXUTDeviceVersion ver;
+    D3D10_DRIVER_TYPE driver;
+    bool accepted;
+};
+struct DeviceChangingCase {
+    const char* name;
+    std::vector<DeviceChange> changes;
+    int warnings;
+};
+
+void PrintTo(const DeviceChangingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DeviceChanging : public ::testing::TestWithParam<DeviceChangingCase> {};
+
+TEST_P(DeviceChanging, AcceptsDirect3D10OnlyAndWarnsOfTheReferenceDeviceFirstOnly) {
+    const DeviceChangingCase& c = GetParam();
+    const auto warnings = [n = c.warnings](const std::string& err) {
+        int found = 0;
+        for (size_t at = err.find("Reference device: "); at != std::string::npos;
+             at = err.find("Reference device: ", at + 1))
+            ++found;
+        return found == n;
+    };
+    EXPECT_EXIT(
+        {
+            SetMessageBoxesShown(false);
+            int wrong = 0;
+            for (const DeviceChange& change : c.changes) {
+                DXUTDeviceSettings settings{};
+                settings.ver = change.ver;
+                settings.d3d10.DriverType = change.driver;
+                wrong += OnDeviceChanging(&settings, nullptr) != change.accepted;
+            }
+            std::exit(wrong);
+        },
+        ::testing::ExitedWithCode(0), ::testing::Truly(warnings));
+}
+
+constexpr auto kHardware = D3D10_DRIVER_TYPE_HARDWARE;
+constexpr auto kReference = D3D10_DRIVER_TYPE_REFERENCE;
+INSTANTIATE_TEST_SUITE_P(
+    Settings, DeviceChanging,
+    ::testing::Values(
+        // Direct3D 9 settings are refused and leave the flag set: the next settings are the first.
+        DeviceChangingCase{"Direct3D9ThenReference",
+                           {{DXUT_D3D9_DEVICE, kReference, false}, {DXUT_D3D10_DEVICE, kReference, true}},
+                           1},
+        DeviceChangingCase{"Direct3D9TwiceThenHardwareThenReference",
+                           {{DXUT_D3D9_DEVICE, kHardware, false},
+                            {DXUT_D3D9_DEVICE, kReference, false},
+                            {DXUT_D3D10_DEVICE, kHardware, true},
+                            {DXUT_D3D10_DEVICE, kReference, true}},
+                           0},
+        DeviceChangingCase{"ReferenceFirst",
+                           {{DXUT_D3D10_DEVICE, kReference, true}, {DXUT_D3D10_DEVICE, kReference, true}},
+                           1},
+        DeviceChangingCase{"HardwareFirst",
+                           {{DXUT_D3D10_DEVICE, kHardware, true},
+                            {DXUT_D3D10_DEVICE, kReference, true},
+                            {DXUT_D3D9_DEVICE, kReference, false}},
+                           0}),
+    [](const ::testing::TestParamInfo<DeviceChangingCase>& param) { return std::string(param.param.name); });
 
 TEST(Projection, MatchesThePerspectiveOfTheFrame) {
     const D3DXMATRIX proj = ProjectionMatrix(1024, 768);

@@ -188,7 +188,11 @@ class Demo:
         self.stderr_path = os.path.join(self.out_dir, f"{name}.stderr.txt")
         self._stderr = open(self.stderr_path, "wb")
         argv = [exe] + ([] if message_boxes else ["-noerrormsgboxes"]) + list(args)
-        self.proc = subprocess.Popen(argv, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+        # Only X11: SDL would otherwise fall back to its offscreen driver when the X server refuses
+        # the connection (one that resets when its last client leaves, started without -noreset),
+        # and the program would run on without a window instead of ending with SDL's reason.
+        env = dict(os.environ, SDL_VIDEODRIVER="x11")
+        self.proc = subprocess.Popen(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                      stderr=self._stderr)
         self.window = None
         self.shots = 0
@@ -198,6 +202,12 @@ class Demo:
         self._stderr.flush()
         with open(self.stderr_path, "rb") as f:
             return f.read().decode("utf-8", "replace")
+
+    def what_it_did(self):
+        """What the program did instead of what a test waited for: its exit status and standard error."""
+        code = self.proc.poll()
+        state = "still running" if code is None else f"ended with exit code {code}"
+        return f"{self.name} {state}; stderr:\n{self.stderr()}"
 
     def wait_exit(self, timeout=20):
         try:
@@ -224,19 +234,18 @@ class Demo:
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             if self.proc.poll() is not None:
-                raise AssertionError(f"{self.name} ended with {self.proc.returncode} before showing its "
-                                     f"window; stderr:\n{self.stderr()}")
+                raise AssertionError(f"no window: {self.what_it_did()}")
             w = find_window(WINDOW_TITLE, timeout=0.5, other_than=replacing)
             if w:
                 self.window = w
                 break
         else:
-            raise AssertionError(f"{self.name}: no window titled {WINDOW_TITLE!r} within {timeout} s")
+            raise AssertionError(f"no window titled {WINDOW_TITLE!r} within {timeout} s: {self.what_it_did()}")
         # Found before it is mapped, a window must not reach import: import maps it itself and
         # waits for its events while it holds the server grabbed, and then everything stalls.
         while not window_viewable(self.window):
-            if time.monotonic() > deadline:
-                raise AssertionError(f"{self.name}: the window {self.window} was never mapped")
+            if time.monotonic() > deadline or self.proc.poll() is not None:
+                raise AssertionError(f"the window {self.window} was never mapped: {self.what_it_did()}")
             time.sleep(0.05)
         # Windows may open partly off the screen, where import cannot see them.
         run_tool("xdotool", "windowmove", "--sync", self.window, "0", "0", timeout=10)
@@ -251,8 +260,7 @@ class Demo:
         name = device_name_mask(before)
         while True:
             if self.proc.poll() is not None:
-                raise AssertionError(f"{self.name} ended with {self.proc.returncode} during the device change; "
-                                     f"stderr:\n{self.stderr()}")
+                raise AssertionError(f"the device change did not finish: {self.what_it_did()}")
             w = find_window(WINDOW_TITLE, timeout=0.5)
             if w and window_viewable(w):
                 self.window = w
@@ -269,6 +277,15 @@ class Demo:
             time.sleep(0.1)
         run_tool("xdotool", "windowmove", "--sync", self.window, "0", "0", timeout=10)
         return self.window
+
+    def wait_box(self, title, timeout=20.0):
+        """Waits for a message box of the program, mapped (see wait_window), and returns its id."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline and self.proc.poll() is None:
+            box = find_window(title, timeout=0.5)
+            if box and window_viewable(box):
+                return box
+        raise AssertionError(f"no box captioned {title!r} within {timeout} s: {self.what_it_did()}")
 
     def geometry(self):
         return window_geometry(self.window)
@@ -318,9 +335,9 @@ class Demo:
         geometry = self.geometry()
         if geometry["Width"] is None:
             now = find_window(WINDOW_TITLE, timeout=2.0, other_than=self.window)
-            raise AssertionError(f"{self.name}: the window {self.window} is gone"
+            raise AssertionError(f"the window {self.window} is gone"
                                  + (f", {now} stands in its place: the device changed without being asked to"
-                                    if now else "") + f"; exit code {self.proc.poll()}")
+                                    if now else "") + f": {self.what_it_did()}")
         current = find_window(WINDOW_TITLE, timeout=0.5)
         if current != self.window:
             raise AssertionError(f"{self.name}: the window {self.window} was replaced by {current}: "
@@ -357,11 +374,11 @@ class Demo:
                 return shot
             previous = shot if ready else None
             if time.monotonic() > deadline:
-                raise AssertionError(f"{self.name}: the picture did not settle ({label}) within {timeout} s"
-                                     + (" or never changed" if changed_from is not None else ""))
+                raise AssertionError(f"the picture did not settle ({label}) within {timeout} s"
+                                     + (" or never changed" if changed_from is not None else "")
+                                     + f": {self.what_it_did()}")
             if self.proc.poll() is not None:
-                raise AssertionError(f"{self.name} ended with {self.proc.returncode}; "
-                                     f"stderr:\n{self.stderr()}")
+                raise AssertionError(f"no picture ({label}): {self.what_it_did()}")
             time.sleep(0.05)
 
 

@@ -499,8 +499,7 @@ class EffectFileFailures(DemoTestCase):
         folder = damaged_media("broken")
         self.addCleanup(shutil.rmtree, folder, True)
         demo = self.start("message-box", cwd=folder, message_boxes=True)
-        box = ds.find_window(ds.ERROR_BOX_TITLE, timeout=20)
-        self.assertIsNotNone(box, f"no box captioned {ds.ERROR_BOX_TITLE!r}; stderr:\n{demo.stderr()}")
+        box = demo.wait_box(ds.ERROR_BOX_TITLE, timeout=20)
         # The box holds the program until it is dismissed.
         time.sleep(0.5)
         self.assertIsNone(demo.proc.poll(), "the program ended while its box was up")

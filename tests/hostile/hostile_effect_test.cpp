@@ -153,8 +153,9 @@ TEST_F(MissingEffect, AReloadOfABrokenFileEnds) {
     ProgramSandbox sandbox;
     const std::string fx = sandbox.media("patchworks.fx");
     sandbox.start({});
-    const std::string window = sandbox.window(30);
-    ASSERT_FALSE(window.empty()) << "no window";
+    std::string instead;
+    const std::string window = sandbox.window(30, &instead);
+    ASSERT_FALSE(window.empty()) << "no window: " << instead;
     WriteText(fx, "technique RenderTileMap { pass P0 { VertexShader = Nothing; } }\n");
     // Keys go to the window under the pointer.
     ASSERT_TRUE(Xdotool("mousemove --window " + window + " 400 400 key F5"));

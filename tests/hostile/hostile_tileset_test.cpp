@@ -46,8 +46,9 @@ TEST_P(DamagedTileSet, ClickingItsRowEndsWithTheImageLibrarysMessage) {
     const TileSetCase& c = GetParam();
     ProgramSandbox sandbox;
     sandbox.start({"-width:1024", "-height:768"});
-    const std::string window = sandbox.window(30);
-    ASSERT_FALSE(window.empty()) << "no window";
+    std::string instead;
+    const std::string window = sandbox.window(30, &instead);
+    ASSERT_FALSE(window.empty()) << "no window: " << instead;
 
     // Damaged only now: the start-up built the pipes from a good file, and the flat file was
     // sound when the list was filled.

@@ -29,13 +29,17 @@ class ProgramSandbox {
     int pid() const { return m_pid; }
     // Waits for the end; a run that outlives the limit is killed and reported as timed out.
     ProgramEnd wait(int seconds);
-    // The program's visible window, as xdotool names it; empty when none shows within the limit.
-    std::string window(int seconds) const;
+    // The program's window, as xdotool names it, once it is mapped and shows its first frame (the
+    // statistics line), so that input lands on the panel. Empty when that does not happen within
+    // the limit; *instead then says what the program did: its exit status and standard error when
+    // it ended, or what the search saw while it ran on.
+    std::string window(int seconds, std::string* instead);
     // start, then wait.
     ProgramEnd run(const std::vector<std::string>& options, int seconds);
     ~ProgramSandbox();
 
   private:
+    ProgramEnd reap(int status);
     TempDir m_dir;
     int m_pid = -1;
     std::string m_errFile;

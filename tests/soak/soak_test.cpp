@@ -72,15 +72,22 @@ HRESULT CALLBACK SoakDeviceCreated(ID3D10Device* pd3dDevice, const DXGI_SURFACE_
     return OnD3D10DeviceCreated(pd3dDevice, pBackBufferSurfaceDesc, pUserContext);
 }
 
+// Resident memory as the kernel reports it and top shows it: free blocks that the allocator keeps
+// count, as they do for the user.
 long ResidentKiB() {
-#if !TESSARINE_UNDER_ASAN
-    // Free blocks that the allocator keeps would be counted as resident; they go back first.
-    malloc_trim(0);
-#endif
     std::ifstream statm("/proc/self/statm");
     long pages = 0, resident = 0;
     statm >> pages >> resident;
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The same once the allocator has returned its free pages: what the process really holds. Only
+// reported; the sanitizer's allocator is not glibc's.
+long TrimmedResidentKiB() {
+#if !TESSARINE_UNDER_ASAN
+    malloc_trim(0);
+#endif
+    return ResidentKiB();
 }
 
 // Bytes the process holds on the heap now, from whichever allocator it runs on. Resident memory
@@ -138,10 +145,11 @@ bool OnlyTheDeviceIsLeft() {
 TEST_F(Soak, AnHourOfUseLeavesNothingBehindAndMemoryStaysFlat) {
     // The run has three phases. Warm-up: every tile set, technique, driver, window size and full
     // screen once, so that the driver has built its caches. Rebuilds: tile sets, techniques and
-    // reloads only, where memory must stay flat. Device changes: the toggles and resizes again,
-    // after which every device must still leave nothing behind. TESSARINE_SOAK_SWITCHES sets the
-    // rebuild phase's length by hand.
-    const int rebuilds = Knob("TESSARINE_SOAK_SWITCHES", 240);
+    // reloads only, where memory must stay flat: as a user clicking through the tile-set list
+    // sees it, resident memory after 400 switches stays within 10 % of the figure after the first
+    // 20. Device changes: the toggles and resizes again, after which every device must still leave
+    // nothing behind. TESSARINE_SOAK_SWITCHES sets the rebuild phase's length by hand.
+    const int rebuilds = std::max(Knob("TESSARINE_SOAK_SWITCHES", 400), 21);
     const int warmUp = 40, tail = 60;
     const int switches = warmUp + rebuilds + tail;
     struct Sample {
@@ -268,9 +276,10 @@ TEST_F(Soak, AnHourOfUseLeavesNothingBehindAndMemoryStaysFlat) {
     EXPECT_EQ(D3D10DebugLiveTotal(), 0);
     EXPECT_EQ(D3D10DebugDeadReleases(), 0);
 
-    // Memory across the rebuild phase: the first sample after the warm-up against the rest.
-    const Sample first = afterSwitch.front(), warm = afterSwitch[warmUp],
+    // Memory across the rebuild phase: its first samples against the rest.
+    const Sample first = afterSwitch.front(), warm = afterSwitch[warmUp], early = afterSwitch[warmUp + 19],
                  rebuilt = afterSwitch[warmUp + rebuilds - 1], last = afterSwitch.back();
+    const long trimmed = TrimmedResidentKiB();
     long residentPeak = 0, heapPeak = 0;
     for (int k = warmUp; k < warmUp + rebuilds; ++k) {
         residentPeak = std::max(residentPeak, afterSwitch[k].resident);
@@ -280,25 +289,30 @@ TEST_F(Soak, AnHourOfUseLeavesNothingBehindAndMemoryStaysFlat) {
                 "%d full-screen toggles, %d resizes, %zu devices\n",
                 switches, techniqueChanges, reloads, refToggles, fullScreenToggles, resizes,
                 g_DeviceEnds.size());
-    std::printf("soak: KiB resident / heap: switch 1 %ld / %ld; after warm-up (switch %d) %ld / %ld; "
-                "peak over %d rebuilds %ld / %ld; after them %ld / %ld; after the device changes %ld / %ld\n",
-                first.resident, first.heap, warmUp + 1, warm.resident, warm.heap, rebuilds, residentPeak,
-                heapPeak, rebuilt.resident, rebuilt.heap, last.resident, last.heap);
+    std::printf("soak: KiB resident (untrimmed) / heap: switch 1 %ld / %ld; after warm-up (switch %d) %ld / %ld; "
+                "20 rebuilds on %ld / %ld; peak over %d rebuilds %ld / %ld; after them %ld / %ld; after the "
+                "device changes %ld / %ld; trimmed at the end %ld\n",
+                first.resident, first.heap, warmUp + 1, warm.resident, warm.heap, early.resident, early.heap,
+                rebuilds, residentPeak, heapPeak, rebuilt.resident, rebuilt.heap, last.resident, last.heap,
+                trimmed);
     for (size_t k = 0; k < afterSwitch.size(); k += 20)
         std::printf("soak: switch %zu: resident %ld KiB, heap %ld KiB\n", k + 1, afterSwitch[k].resident,
                     afterSwitch[k].heap);
     RecordProperty("resident_kib_warm", int(warm.resident));
     RecordProperty("resident_kib_rebuilt", int(rebuilt.resident));
+    RecordProperty("resident_kib_trimmed", int(trimmed));
     RecordProperty("heap_kib_warm", int(warm.heap));
     RecordProperty("heap_kib_rebuilt", int(rebuilt.heap));
 
     // A leak of one build's textures per switch (about 1.3 MB on the CPU side alone) would add
     // hundreds of megabytes over the rebuilds; a few megabytes cover the driver's caches.
     EXPECT_LE(heapPeak - warm.heap, 4 * 1024) << "the heap grew over the rebuilds";
-    EXPECT_LE(residentPeak - warm.resident, 16 * 1024) << "resident memory grew over the rebuilds";
-    // Device changes leave the heap where it was; resident memory may keep the allocator's free
-    // blocks (the driver's big back buffers), so it is reported, not judged.
+    EXPECT_LE(residentPeak, early.resident + early.resident / 10)
+        << "resident memory grew by more than 10 % over the rebuilds";
+    // Device changes leave the heap where it was, and the back buffers they free go back.
     EXPECT_LE(last.heap - rebuilt.heap, 4 * 1024) << "the heap grew with the device changes";
+    EXPECT_LE(last.resident, early.resident + early.resident / 10)
+        << "resident memory grew by more than 10 % with the device changes";
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <clocale>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -99,6 +102,29 @@ TEST(FormatRegistry, FirstRegistrationOfAnExtensionStays) {
     EXPECT_NE(dynamic_cast<ImageFormat_PNG*>(registry->getPlugin("png")), nullptr);
     EXPECT_NE(dynamic_cast<ImageFormat_PNG*>(registry->getPlugin("PNG")), nullptr);
     EXPECT_NE(dynamic_cast<ImageFormat_PNG*>(registry->getPlugin("Png")), nullptr);
+}
+
+// The program runs in the user's locale. In an 8-bit Turkish one the C library lower-cases 'I' to
+// the dotless i (0xFD) and 'É' to 'é'; the registry changes A to Z only.
+TEST(FormatRegistry, LowerCasesOnlyAToZWhateverTheLocale) {
+    TempDir locales;
+    const std::string name = "tr_TR.ISO-8859-9";
+    const std::string make = "localedef -i tr_TR -f ISO-8859-9 " + locales.file(name) + " >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0)
+        GTEST_SKIP() << "localedef cannot make " << name << " (Debian package locales)";
+    setenv("LOCPATH", locales.file("").c_str(), 1);
+    ASSERT_NE(std::setlocale(LC_CTYPE, name.c_str()), nullptr);
+    volatile unsigned char upper = 'I'; // the compiler would fold tolower('I') as in the C locale
+    EXPECT_EQ(std::tolower(upper), 0xFD) << "the locale does not show the fault";
+    static RecordingPlugin tif("tif"), accented("\xC9");
+    ImageFormatManager::getInstance()->registerPlugin(&tif);
+    ImageFormatManager::getInstance()->registerPlugin(&accented);
+    for (auto [file, plugin] : {std::pair{"picture.TIF", &tif}, std::pair{"picture.\xC9", &accented}}) {
+        std::unique_ptr<Image> image(Image::load(file));
+        EXPECT_EQ(plugin->lastName, file);
+    }
+    std::setlocale(LC_CTYPE, "C");
+    unsetenv("LOCPATH");
 }
 
 struct NameCase {
