@@ -7,8 +7,8 @@
 namespace {
 
 constexpr uint16_t kCodeMax = 65535;
-// Nodes of the average over the detail a level has lost (see the per-level rows below).
-constexpr int kLostDetailNodes = 64;
+// Box passes that stand for one Gaussian blur: three come within a few per cent of its shape.
+constexpr int kBoxPasses = 3;
 
 uint16_t Code(double gaussian) {
     return uint16_t(std::lround(std::clamp(gaussian, 0.0, 1.0) * kCodeMax));
@@ -25,6 +25,39 @@ double Step(const Knots& steps, double g) {
     const size_t k = size_t(std::upper_bound(steps.gaussian.begin(), steps.gaussian.end(), g) -
                             steps.gaussian.begin());
     return steps.value[std::min(k, steps.value.size() - 1)];
+}
+
+// The row blurred by a Gaussian of the given spread in entries, beyond its ends extended by
+// its first and last value: kBoxPasses running means whose widths (odd, two neighbouring ones)
+// add up to the Gaussian's variance.
+std::vector<double> GaussianBlur(const std::vector<double>& row, double spread) {
+    const double ideal = std::sqrt(12.0 * spread * spread / kBoxPasses + 1.0);
+    int lower = int(std::floor(ideal));
+    if (lower % 2 == 0)
+        --lower;
+    lower = std::max(lower, 1);
+    const int upper = lower + 2;
+    // How many passes take the wider box, so that the variances add up.
+    const double variance = spread * spread;
+    const int wide = std::clamp(int(std::lround((12.0 * variance - kBoxPasses * (lower * lower - 1.0)) /
+                                                (upper * upper - lower * lower))),
+                                0, kBoxPasses);
+    const int n = int(row.size());
+    const int pad = kBoxPasses * (upper / 2) + 1;
+    std::vector<double> padded(size_t(n + 2 * pad)), sums(padded.size() + 1);
+    for (int i = 0; i < n + 2 * pad; ++i)
+        padded[size_t(i)] = row[size_t(std::clamp(i - pad, 0, n - 1))];
+    for (int pass = 0; pass < kBoxPasses; ++pass) {
+        const int half = (pass < wide ? upper : lower) / 2;
+        sums[0] = 0;
+        for (size_t i = 0; i < padded.size(); ++i)
+            sums[i + 1] = sums[i] + padded[i];
+        for (int i = 0; i < int(padded.size()); ++i) {
+            const int from = std::max(0, i - half), to = std::min(int(padded.size()), i + half + 1);
+            padded[size_t(i)] = (sums[size_t(to)] - sums[size_t(from)]) / (to - from);
+        }
+    }
+    return std::vector<double>(padded.begin() + pad, padded.begin() + pad + n);
 }
 
 GaussianLevel Reduce(const GaussianLevel& fine) {
@@ -197,31 +230,23 @@ StochasticSample BuildStochasticSample(const ImageRGBA& sample) {
     // filter took away, a Gaussian of variance spread^2 - variance(l). The row for level l is the
     // inverse averaged over that lost detail, so coarse levels fade to the sample's mean colour
     // instead of the colour at the Gaussian mean.
-    double lostDetail[kLostDetailNodes];
-    for (int j = 0; j < kLostDetailNodes; ++j)
-        lostDetail[j] = NormalQuantile((j + 0.5) / kLostDetailNodes);
     out.inverseTable.assign(size_t(kInverseTableSize) * levelCount * 4, 0);
-    for (size_t l = 0; l < levelCount; ++l) {
-        for (int c = 0; c < 3; ++c) {
+    std::vector<double> row(kInverseTableSize);
+    for (int c = 0; c < 3; ++c) {
+        for (uint32_t i = 0; i < kInverseTableSize; ++i)
+            row[i] = Step(steps[c], (i + 0.5) / kInverseTableSize);
+        for (size_t l = 0; l < levelCount; ++l) {
             const double lost = std::sqrt(
                 std::max(0.0, kGaussianSpread * kGaussianSpread - out.variance[l * 3 + size_t(c)]));
-            for (uint32_t i = 0; i < kInverseTableSize; ++i) {
-                const double g = (i + 0.5) / kInverseTableSize;
-                double colour = 0;
-                if (l == 0) {
-                    colour = Step(steps[c], g);
-                } else {
-                    for (double z : lostDetail)
-                        colour += Step(steps[c], g + lost * z);
-                    colour /= kLostDetailNodes;
-                }
+            const std::vector<double> blurred = l == 0 ? row : GaussianBlur(row, lost * kInverseTableSize);
+            for (uint32_t i = 0; i < kInverseTableSize; ++i)
                 out.inverseTable[(l * kInverseTableSize + i) * 4 + size_t(c)] =
-                    uint8_t(std::lround(std::clamp(colour, 0.0, 255.0)));
-            }
+                    uint8_t(std::lround(std::clamp(blurred[i], 0.0, 255.0)));
         }
+    }
+    for (size_t l = 0; l < levelCount; ++l)
         for (uint32_t i = 0; i < kInverseTableSize; ++i)
             out.inverseTable[(l * kInverseTableSize + i) * 4 + 3] = 255;
-    }
     // A rare value's stretch can be narrower than an entry; its own entry holds it all the same.
     for (int c = 0; c < 3; ++c)
         for (int v = 0; v < 256; ++v)
