@@ -121,23 +121,79 @@ vec4 InterpolatedTileMapPS() {
     return vec4(InterpolatedColour(m, TileLod(m)), 1.0);
 }
 
-// "Interpolation (cond.)": the same picture, with the neighbour lookups only where the filter
-// footprint of the coarser level reaches over the tile's border; elsewhere one hardware
-// trilinear lookup inside the tile gives the same colour.
+// Whether the condition holds for any pixel of this one's 2 x 2 quad; the same answer for all
+// four. The derivatives run in uniform control flow.
+bool AnyInQuad(bool condition) {
+    float any = condition ? 1.0 : 0.0;
+    any += abs(dFdx(any));
+    any += abs(dFdy(any));
+    return any > 0.0;
+}
+
+// The cell whose TileMap texel names the four tiles that a filter footprint of at most one texel
+// of the last tile level can reach: this cell, or the one left of or above it, on the side of
+// the cell's centre where the sample lies; never in the map's last column or row, whose
+// neighbour indices are 0.
+ivec2 BaseCell(vec2 m) {
+    ivec2 toward = ivec2(lessThan(fract(m), vec2(0.5)));
+    return clamp(ivec2(floor(m)) - toward, ivec2(0), ivec2(int(kMapCells) - 2));
+}
+
+// BilinearAcrossTiles with the map read once: tiles[ox + 2 oy] is the tile of cell
+// base + (ox, oy), and every texel of the footprint lies in one of those four cells.
+vec3 BilinearAroundCell(vec2 m, int level, ivec2 base, uvec4 tiles) {
+    int w = int(TileWidth) >> level;
+    int side = int(kMapCells) * w;
+    vec2 p = m * float(w) - 0.5; // texel centres at integers
+    vec2 floorP = floor(p);
+    vec2 f = p - floorP;
+    ivec2 lo = clamp(ivec2(floorP), ivec2(0), ivec2(side - 1));
+    ivec2 hi = clamp(ivec2(floorP) + 1, ivec2(0), ivec2(side - 1));
+    ivec2 oLo = lo / w - base;
+    ivec2 oHi = hi / w - base;
+    ivec2 inLo = lo - (base + oLo) * w;
+    ivec2 inHi = hi - (base + oHi) * w;
+    vec3 c00 = texelFetch(Array2d, ivec3(inLo.x, inLo.y, int(tiles[oLo.x + 2 * oLo.y])), level).rgb;
+    vec3 c10 = texelFetch(Array2d, ivec3(inHi.x, inLo.y, int(tiles[oHi.x + 2 * oLo.y])), level).rgb;
+    vec3 c01 = texelFetch(Array2d, ivec3(inLo.x, inHi.y, int(tiles[oLo.x + 2 * oHi.y])), level).rgb;
+    vec3 c11 = texelFetch(Array2d, ivec3(inHi.x, inHi.y, int(tiles[oHi.x + 2 * oHi.y])), level).rgb;
+    return mix(mix(c00, c10, f.x), mix(c01, c11, f.x), f.y);
+}
+
+// "Interpolation (cond.)": the picture of "Interpolation", with the neighbour lookups only in
+// quads where the filter footprint of the coarser level reaches over a tile's border; a quad
+// wholly inside takes one hardware trilinear lookup in its tile at the same explicit level.
+// Every branch around a texel fetch is taken per 2 x 2 quad, never per pixel, and every
+// derivative is taken before any branch: softpipe fetches a texel at the level of the quad's
+// first pixel for all four, and a first pixel that took the other side of a branch holds a level
+// left over from other work there.
 vec4 InterpolatedTileMapConditionalPS() {
     vec2 m = uv * kMapCells;
     float lod = TileLod(m);
     float last = LastTileLevel();
-    if (lod < last) {
-        float level = max(lod, 0.0);
-        float halfTexel = 0.5 * exp2(ceil(level)) * TileWidth_inv; // in cell units
-        vec2 local = fract(m);
-        if (all(greaterThanEqual(local, vec2(halfTexel))) && all(lessThanEqual(local, vec2(1.0 - halfTexel)))) {
-            uint tile = texelFetch(TileMap, CellOf(m), 0).r;
-            return vec4(textureLod(Array2d, vec3(local, float(tile)), level).rgb, 1.0);
-        }
+    bool preFiltered = lod >= last;
+    float level = clamp(lod, 0.0, last);
+    int fine = int(floor(level));
+    float t = level - float(fine);
+    ivec2 base = BaseCell(m);
+    uvec4 tiles = texelFetch(TileMap, base, 0);
+    vec2 local = fract(m);
+    float halfTexel = 0.5 * exp2(ceil(level)) * TileWidth_inv; // of the coarser level, in cells
+    bool inside = all(greaterThanEqual(local, vec2(halfTexel))) && all(lessThanEqual(local, vec2(1.0 - halfTexel)));
+    bool filterQuad = AnyInQuad(!preFiltered && !inside);
+    bool twoLevels = AnyInQuad(t > 0.0);
+    vec3 colour;
+    if (filterQuad) {
+        colour = BilinearAroundCell(m, fine, base, tiles);
+        if (twoLevels)
+            colour = mix(colour, BilinearAroundCell(m, fine + 1, base, tiles), t);
+    } else {
+        ivec2 own = CellOf(m) - base;
+        colour = textureLod(Array2d, vec3(local, float(tiles[own.x + 2 * own.y])), level).rgb;
     }
-    return vec4(InterpolatedColour(m, lod), 1.0);
+    if (preFiltered)
+        colour = textureLod(PreFiltered, m / kMapCells, lod - last + 1.0).rgb;
+    return vec4(colour, 1.0);
 }
 
 // "Packing": the cell's tile looked up in the packed picture. Filtering reaches into the tile

@@ -1,6 +1,8 @@
 // The GL state shadow.
 #include "gl_state.h"
 
+#include <algorithm>
+
 GLStateShadow& GLState() {
     static GLStateShadow shadow;
     return shadow;
@@ -190,4 +192,64 @@ bool GLStateShadow::viewport(GLint out[4]) const {
     for (int i = 0; i < 4; ++i)
         out[i] = m_viewport.value[i];
     return true;
+}
+
+const char* GLStateShadow::FirstMismatch() const {
+    auto integer = [](GLenum name) {
+        GLint v = 0;
+        glGetIntegerv(name, &v);
+        return GLuint(v);
+    };
+    if (m_program.known && integer(GL_CURRENT_PROGRAM) != m_program.value)
+        return "program";
+    if (m_vao.known && integer(GL_VERTEX_ARRAY_BINDING) != m_vao.value)
+        return "vertex array";
+    if (m_arrayBuffer.known && integer(GL_ARRAY_BUFFER_BINDING) != m_arrayBuffer.value)
+        return "array buffer";
+    if (m_drawFramebuffer.known && integer(GL_DRAW_FRAMEBUFFER_BINDING) != m_drawFramebuffer.value)
+        return "draw framebuffer";
+    const GLuint active = integer(GL_ACTIVE_TEXTURE) - GL_TEXTURE0;
+    if (m_activeTexture.known && active != m_activeTexture.value)
+        return "active texture unit";
+    const char* mismatch = nullptr;
+    for (GLuint unit = 0; unit < GLuint(kTextureUnits) && !mismatch; ++unit) {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        if (m_textures[unit][0].known && integer(GL_TEXTURE_BINDING_2D) != m_textures[unit][0].value)
+            mismatch = "2D texture binding";
+        if (m_textures[unit][1].known && integer(GL_TEXTURE_BINDING_2D_ARRAY) != m_textures[unit][1].value)
+            mismatch = "2D array texture binding";
+        if (m_samplers[unit].known && integer(GL_SAMPLER_BINDING) != m_samplers[unit].value)
+            mismatch = "sampler binding";
+    }
+    glActiveTexture(GL_TEXTURE0 + active);
+    if (mismatch)
+        return mismatch;
+    const GLenum capabilities[kCapabilities] = {GL_BLEND, GL_CULL_FACE, GL_DEPTH_TEST, GL_SCISSOR_TEST,
+                                                GL_STENCIL_TEST};
+    for (int c = 0; c < kCapabilities; ++c)
+        if (m_enabled[c].known && bool(glIsEnabled(capabilities[c])) != m_enabled[c].value)
+            return "an enabled capability";
+    if (m_blendFunc.known && (integer(GL_BLEND_SRC_RGB) != m_blendFunc.value[0] ||
+                              integer(GL_BLEND_DST_RGB) != m_blendFunc.value[1] ||
+                              integer(GL_BLEND_SRC_ALPHA) != m_blendFunc.value[2] ||
+                              integer(GL_BLEND_DST_ALPHA) != m_blendFunc.value[3]))
+        return "blend function";
+    if (m_depthFunc.known && integer(GL_DEPTH_FUNC) != m_depthFunc.value)
+        return "depth function";
+    GLboolean flags[4] = {};
+    glGetBooleanv(GL_DEPTH_WRITEMASK, flags);
+    if (m_depthMask.known && bool(flags[0]) != m_depthMask.value)
+        return "depth mask";
+    glGetBooleanv(GL_COLOR_WRITEMASK, flags);
+    for (int i = 0; i < 4; ++i)
+        if (m_colorMask.known && bool(flags[i]) != m_colorMask.value[i])
+            return "colour mask";
+    GLint box[4] = {};
+    glGetIntegerv(GL_VIEWPORT, box);
+    if (m_viewport.known && !std::equal(box, box + 4, m_viewport.value.begin()))
+        return "viewport";
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    if (m_scissor.known && !std::equal(box, box + 4, m_scissor.value.begin()))
+        return "scissor box";
+    return nullptr;
 }

@@ -50,6 +50,9 @@ class GLStateShadow {
 
     // The viewport last set through the shadow; false when it is not known.
     bool viewport(GLint out[4]) const;
+    // Queries GL for every value the shadow holds as known and names the first that differs
+    // (nullptr when all agree): for tests, never for a frame.
+    const char* FirstMismatch() const;
 
   private:
     template <class T> struct Known {

@@ -2,6 +2,7 @@
 // full screen, the reference device and close; input routing; the statistics text; screenshots;
 // text and dialogs drawn on top; failures and shutdown. Each test runs in a process of its own.
 #include "DXUT.h"
+#include "gl_state.h"
 #include "d3d10_debug.h"
 #include "framework_debug.h"
 #include "load_image.h"
@@ -591,9 +592,10 @@ TEST_F(Framework, TextAndDialogsAreDrawnOnTopOfTheFrame) {
     EXPECT_EQ(at(500, 500)[2], 255);
 }
 
-// The device layer keeps track of the GL state it set; drawing the controls and the text must give
-// every piece of it back as it was.
-TEST_F(Framework, DrawingControlsAndTextLeavesTheGlStateAsItWas) {
+// The device layer and the interface renderer set GL state through one shadow and never query it
+// back: after the device's clears and after the controls and the text, every value the shadow
+// holds is GL's own, frame after frame.
+TEST_F(Framework, DrawingControlsAndTextKeepsTheGlStateShadowTrue) {
     CDXUTDialogResourceManager manager;
     CDXUTDialog dialog;
     dialog.Init(&manager);
@@ -614,59 +616,13 @@ TEST_F(Framework, DrawingControlsAndTextLeavesTheGlStateAsItWas) {
         font->Release();
         sprite->Release();
     };
-    struct GlState {
-        GLint program, vao, buffer, texture, active, sampler, blendSrc, blendDst, scissor[4], viewport[4];
-        GLboolean blend, depth, cull, scissorTest, depthMask;
-        bool operator==(const GlState& o) const {
-            return program == o.program && vao == o.vao && buffer == o.buffer && texture == o.texture &&
-                   active == o.active && sampler == o.sampler && blendSrc == o.blendSrc &&
-                   blendDst == o.blendDst && std::equal(scissor, scissor + 4, o.scissor) &&
-                   std::equal(viewport, viewport + 4, o.viewport) && blend == o.blend && depth == o.depth &&
-                   cull == o.cull && scissorTest == o.scissorTest && depthMask == o.depthMask;
-        }
-    };
-    auto capture = [] {
-        GlState st{};
-        glGetIntegerv(GL_CURRENT_PROGRAM, &st.program);
-        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &st.vao);
-        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &st.buffer);
-        glGetIntegerv(GL_ACTIVE_TEXTURE, &st.active);
-        glActiveTexture(GL_TEXTURE0); // the unit the controls draw with
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &st.texture);
-        glGetIntegerv(GL_SAMPLER_BINDING, &st.sampler);
-        glActiveTexture(static_cast<GLenum>(st.active));
-        glGetIntegerv(GL_BLEND_SRC_RGB, &st.blendSrc);
-        glGetIntegerv(GL_BLEND_DST_RGB, &st.blendDst);
-        glGetIntegerv(GL_SCISSOR_BOX, st.scissor);
-        glGetIntegerv(GL_VIEWPORT, st.viewport);
-        st.blend = glIsEnabled(GL_BLEND);
-        st.depth = glIsEnabled(GL_DEPTH_TEST);
-        st.cull = glIsEnabled(GL_CULL_FACE);
-        st.scissorTest = glIsEnabled(GL_SCISSOR_TEST);
-        glGetBooleanv(GL_DEPTH_WRITEMASK, &st.depthMask);
-        return st;
-    };
-    bool same = false;
-    g_OnFrame = [&](int) {
-        // Some state of the kind a draw of the square leaves behind.
-        GLuint texture = 0, vao = 0, buffer = 0, samplerObject = 0;
-        glGenTextures(1, &texture);
-        glGenVertexArrays(1, &vao);
-        glGenBuffers(1, &buffer);
-        glGenSamplers(1, &samplerObject);
-        glActiveTexture(GL_TEXTURE3);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glBindSampler(0, samplerObject);
-        glBindVertexArray(vao);
-        glBindBuffer(GL_ARRAY_BUFFER, buffer);
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_CULL_FACE);
-        glDisable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ZERO);
-        glActiveTexture(GL_TEXTURE3);
-        const GlState before = capture();
+    std::vector<const char*> mismatches;
+    g_OnFrame = [&](int frame) {
+        ID3D10Device* device = DXUTGetD3D10Device();
+        const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+        device->ClearRenderTargetView(DXUTGetD3D10RenderTargetView(), grey);
+        device->ClearDepthStencilView(DXUTGetD3D10DepthStencilView(), D3D10_CLEAR_DEPTH, 1.0f, 0);
+        mismatches.push_back(GLState().FirstMismatch());
         dialog.OnRender(0.0f);
         CDXUTTextHelper text(nullptr, nullptr, font, sprite, 15);
         text.Begin();
@@ -674,19 +630,14 @@ TEST_F(Framework, DrawingControlsAndTextLeavesTheGlStateAsItWas) {
         text.End();
         RECT rc{0, 100, 0, 0};
         font->DrawTextW(nullptr, L"without a sprite", -1, &rc, DT_NOCLIP, D3DXCOLOR(1, 1, 1, 1));
-        same = capture() == before;
-        glBindVertexArray(0);
-        glDeleteVertexArrays(1, &vao);
-        glDeleteBuffers(1, &buffer);
-        glDeleteTextures(1, &texture);
-        glDeleteSamplers(1, &samplerObject);
-        glActiveTexture(GL_TEXTURE0);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        DXUTShutdown(0);
+        mismatches.push_back(GLState().FirstMismatch());
+        if (frame == 3)
+            DXUTShutdown(0);
     };
     EXPECT_EQ(runFramework(L"-noerrormsgboxes"), 0);
-    EXPECT_TRUE(same);
+    ASSERT_FALSE(mismatches.empty());
+    for (const char* mismatch : mismatches)
+        EXPECT_EQ(mismatch, nullptr) << mismatch;
 }
 
 TEST_F(Framework, FontsMeasureTextAndAlignItInARectangle) {

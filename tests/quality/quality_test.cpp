@@ -237,6 +237,49 @@ TEST_F(QualityTest, ViewsPutTheSquareWhereTheDemosCameraPutsIt) {
 }
 
 // A setup that cannot be built says why and ends with exit code 1, before any frame.
+// The reference device draws the interpolating techniques as the default driver does, the
+// conditional one included: a fetch in a branch that only some pixels of a quad take came out
+// wrong on softpipe (short dashes along the cell borders, 25 to 35 dB). One device at a time,
+// both drawing the same map; the shipped 64-texel tiles at the demo's size (at half the size the
+// fault did not show).
+TEST(ReferenceDeviceTest, InterpolatingTechniquesDrawAsOnTheDefaultDriver) {
+    const SquareView views[] = {kSquareViews[0], kCloseView};
+    const Technique techniques[] = {Technique::Interpolated, Technique::InterpolatedCond};
+    std::vector<std::vector<uint8_t>> hardware;
+    std::vector<std::vector<bool>> masks;
+    FramesSetup setup = SmallSetup();
+    setup.width = 1024;
+    setup.height = 768;
+    setup.tileSetFile = MediaDir() + "/4x4.pipes.png";
+    const uint32_t mapState = TileMapRandomState();
+    {
+        TechniqueFrames frames(setup);
+        for (const SquareView& view : views) {
+            frames.setView(view);
+            frames.draw(Technique::Coverage);
+            masks.push_back(CoverageMask(frames.frame()));
+            for (Technique technique : techniques) {
+                frames.draw(technique);
+                hardware.push_back(frames.frame());
+            }
+        }
+    }
+    SetTileMapRandomState(mapState);
+    setup.driver = D3D10_DRIVER_TYPE_REFERENCE;
+    TechniqueFrames frames(setup);
+    size_t at = 0;
+    for (size_t v = 0; v < std::size(views); ++v) {
+        frames.setView(views[v]);
+        for (Technique technique : techniques) {
+            frames.draw(technique);
+            const FrameComparison c = CompareFrames(frames.frame(), hardware[at++], masks[v]);
+            EXPECT_GT(c.pixels, 1000u) << views[v].name;
+            EXPECT_GE(c.psnrDb, kPsnrFloorDb) << TechniqueName(technique) << " at the " << views[v].name
+                                              << " view, largest error " << c.maxError;
+        }
+    }
+}
+
 TEST(TechniqueFramesDeathTest, AnEffectThatDoesNotLoadEndsTheSetup) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     FramesSetup setup = SmallSetup();
