@@ -105,7 +105,7 @@ bool ReadTileSet(const std::string& path, TileSetPicture* out, int* code) {
 }
 
 // The grid score above which the tile grid shows in a tile map.
-constexpr double kGridLimit = 0.15;
+constexpr double kGridLimit = kGridShows;
 
 int RunMake(const std::vector<std::string>& args) {
     std::string from, output;
