@@ -3,6 +3,7 @@
 #include "load_image.h"
 #include "png_writer.h"
 #include "prefiltered.h"
+#include "stochastic_sample.h"
 #include "tile_array.h"
 #include "tile_map.h"
 #include "tile_set.h"
@@ -214,6 +215,17 @@ void PreFilteredBench(benchmark::State& state) {
     }
 }
 
+// The stochastic technique's sample, made at every build beside the tile textures.
+void StochasticSampleBench(benchmark::State& state) {
+    const std::unique_ptr<ImageRGBA> rgba = TileSetRGBA(SideOf(state));
+    for (auto _ : state) {
+        BeginIteration(state);
+        StochasticSample sample = BuildStochasticSample(*rgba);
+        benchmark::DoNotOptimize(sample.inverseTable.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * RgbaBytes(SideOf(state)));
+}
+
 // Everything a build does on the CPU after the decode: convert, then the tile-set steps.
 void CpuBuild(benchmark::State& state) {
     const TileSetFixture& fixture = Fixture(SideOf(state));
@@ -239,6 +251,7 @@ const Step kSteps[] = {
     {"GenerateTileMap", GenerateTileMapBench, Pages::Reused},
     {"BuildPreFilteredMap", PreFilteredBench, Pages::Reused},
     {"CpuBuild", CpuBuild, Pages::Reused},
+    {"BuildStochasticSample", StochasticSampleBench, Pages::Reused},
     {"PngDecodeFreshPages", PngDecode, Pages::Fresh},
     {"CpuBuildFreshPages", CpuBuild, Pages::Fresh},
     {"BuildLevelChainFreshPages", LevelChainBench, Pages::Fresh},

@@ -4,7 +4,10 @@
 #include "frame_compare.h"
 #include "png_writer.h"
 #include "technique_frames.h"
+#include "frame_render.h"
 #include "tile_map.h"
+#include "tile_set.h"
+#include "tileset_maker.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,13 +32,24 @@ struct Options {
     bool reference = false; // softpipe in place of the default driver
 };
 
-const Technique kTimed[] = {Technique::TileMap, Technique::Interpolated, Technique::InterpolatedCond,
-                            Technique::Packed,  Technique::Baseline,     Technique::GroundTruth};
+const Technique kTimed[] = {Technique::TileMap,    Technique::Interpolated, Technique::InterpolatedCond,
+                            Technique::Packed,     Technique::Stochastic,   Technique::Baseline,
+                            Technique::GroundTruth};
 const Technique kCompared[] = {Technique::TileMap, Technique::Interpolated, Technique::InterpolatedCond,
-                               Technique::Packed};
+                               Technique::Packed, Technique::Stochastic};
 // The mosaic's columns, left to right; its rows are the views.
-const Technique kMosaicColumns[] = {Technique::GroundTruth, Technique::TileMap, Technique::Interpolated,
-                                    Technique::InterpolatedCond, Technique::Packed};
+const Technique kMosaicColumns[] = {Technique::GroundTruth,      Technique::TileMap, Technique::Interpolated,
+                                    Technique::InterpolatedCond, Technique::Packed,  Technique::Stochastic};
+
+// The stochastic technique draws no tile map: a PSNR against the map's ground truth would only
+// say that it is another picture. It is judged by how much it repeats and by its colours.
+bool DrawsTheMap(Technique t) {
+    return t != Technique::Stochastic;
+}
+// Where the grid score is taken: frames the square fills, from the start and from close by.
+bool ScoresTheGrid(const SquareView& view) {
+    return view.tiltDegrees == 0 && view.panX == 0 && view.panY == 0 && view.distance <= 1.0f;
+}
 
 // The three views of the comparison, then four beyond them: where the pre-filtered map draws,
 // the map's last column and row up close, and two close views, where cells cover many pixels
@@ -63,9 +77,17 @@ struct LevelRange {
 // reference device is made: what --reference compares its own frames with.
 using Frames = std::map<std::pair<int, int>, std::vector<uint8_t>>; // (technique, view)
 
+// How much a frame repeats and how far its colours are from the tile-set picture's.
+struct Likeness {
+    double gridScore = 0; // GridScore at the cell width in pixels; NaN where not taken
+    double histogramDistance = 0;
+};
+
 struct Results {
     std::map<std::pair<int, int>, std::vector<DrawTime>> samples; // (technique, view)
     std::map<std::pair<int, int>, Quality> quality;
+    std::map<std::pair<int, int>, Likeness> likeness;
+    double sampleGridScore = 0; // of the tile-set picture at the tile width
     FrameComparison truthAgainstExact[kViewCount];
     LevelRange levels[kViewCount];
 };
@@ -190,7 +212,41 @@ Frames DrawCompared(TechniqueFrames& frames) {
     return drawn;
 }
 
+RgbPicture RgbOf(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height) {
+    RgbPicture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.rgb.resize(size_t(width) * height * 3);
+    for (size_t i = 0; i < size_t(width) * height; ++i)
+        for (size_t c = 0; c < 3; ++c)
+            picture.rgb[3 * i + c] = rgba[4 * i + c];
+    return picture;
+}
+
+// A cell's width in pixels when the square faces the camera: the square is 2 units and 128
+// cells wide, and the frame's height spans 2 d tan(fov / 2) units at distance d.
+uint32_t CellPixels(const SquareView& view, uint32_t frameHeight) {
+    return uint32_t(std::lround(double(frameHeight) / (kTileMapSide * double(view.distance) *
+                                                       std::tan(double(kFieldOfViewY) / 2))));
+}
+
+void MeasureLikeness(const FramesSetup& setup, int v, Technique t, const std::vector<uint8_t>& frame,
+                     const std::vector<bool>& mask, ImageRGBA& sample) {
+    Likeness& likeness = g_Results.likeness[{int(t), v}];
+    likeness.histogramDistance =
+        HistogramDistance(frame, mask, sample.getData(), size_t(sample.getWidth()) * sample.getHeight());
+    likeness.gridScore = ScoresTheGrid(kViews[v])
+                             ? GridScore(RgbOf(frame, setup.width, setup.height), CellPixels(kViews[v], setup.height))
+                             : std::nan("");
+}
+
 void MeasureQuality(const FramesSetup& setup, const Frames& hardware, Mosaic* mosaic) {
+    std::unique_ptr<ImageRGBA> sample = LoadTileSetRGBA(setup.tileSetFile.c_str());
+    g_Results.sampleGridScore = GridScore(RgbOf(std::vector<uint8_t>(sample->getData(), sample->getData() +
+                                                                           size_t(sample->getWidth()) *
+                                                                               sample->getHeight() * 4),
+                                                sample->getWidth(), sample->getHeight()),
+                                          g_Frames->tileWidth());
     for (int v = 0; v < kViewCount; ++v) {
         g_Frames->setView(kViews[v]);
         g_Frames->draw(Technique::Coverage);
@@ -211,7 +267,9 @@ void MeasureQuality(const FramesSetup& setup, const Frames& hardware, Mosaic* mo
                        CompareFrames(frame, truth, edge), {}};
             if (auto it = hardware.find({int(t), v}); it != hardware.end())
                 quality.hardware = CompareFrames(frame, it->second, mask);
+            MeasureLikeness(setup, v, t, frame, mask, *sample);
         }
+        MeasureLikeness(setup, v, Technique::GroundTruth, truth, mask, *sample);
         if (mosaic != nullptr && v < Mosaic::kRows) {
             for (int c = 0; c < int(std::size(kMosaicColumns)); ++c) {
                 g_Frames->draw(kMosaicColumns[c]);
@@ -269,8 +327,9 @@ void PrintTable(const FramesSetup& setup, const Options& options) {
             const double ms = MedianWall(t, v);
             std::string psnr = "-", edge = "-", hardware = "-";
             if (auto it = g_Results.quality.find({int(t), v}); it != g_Results.quality.end()) {
-                psnr = Fixed(it->second.truth.psnrDb, 1) + " (" + Fixed(it->second.exactLod.psnrDb, 1) + ")";
-                if (it->second.mapEdge.pixels >= kMinEdgePixels)
+                if (DrawsTheMap(t))
+                    psnr = Fixed(it->second.truth.psnrDb, 1) + " (" + Fixed(it->second.exactLod.psnrDb, 1) + ")";
+                if (DrawsTheMap(t) && it->second.mapEdge.pixels >= kMinEdgePixels)
                     edge = Fixed(it->second.mapEdge.psnrDb, 1);
                 if (it->second.hardware.pixels > 0)
                     hardware = Fixed(it->second.hardware.psnrDb, 1);
@@ -294,6 +353,26 @@ void PrintTable(const FramesSetup& setup, const Options& options) {
         "\nMemory, every level: tile textures %.0f bytes (%.2f MiB), ground truth %.0f bytes (%.1f MiB): "
         "%.2f %% of it, %.0f x less.\n",
         tiles, tiles / 1048576.0, whole, whole / 1048576.0, 100.0 * tiles / whole, whole / tiles);
+    const double stochastic = double(g_Frames->stochasticTextureBytes());
+    std::printf("Stochastic technique's textures (Gaussian sample, inverse table): %.0f bytes (%.2f MiB), "
+                "%.2f x the tile textures.\n",
+                stochastic, stochastic / 1048576.0, stochastic / tiles);
+
+    std::printf("\nRepetition and colours. grid: the grid score (as tessarine-tileset check measures it) of\n"
+                "the frame at the cell width in pixels, where the square fills the frame; the tile-set picture\n"
+                "itself scores %.3f at its tile width. hist: how far the frame's colours are from the tile-set\n"
+                "picture's, per channel the mean absolute difference of the sorted values, in levels.\n\n",
+                g_Results.sampleGridScore);
+    std::printf("%-12s %-37s %8s %8s\n", "view", "technique", "grid", "hist");
+    for (int v = 0; v < kViewCount; ++v) {
+        for (const auto& [key, likeness] : g_Results.likeness) {
+            if (key.second != v)
+                continue;
+            const std::string grid = std::isnan(likeness.gridScore) ? "-" : Fixed(likeness.gridScore, 3);
+            std::printf("%-12s %-37s %8s %8.2f\n", kViews[v].name, TechniqueName(Technique(key.first)),
+                        grid.c_str(), likeness.histogramDistance);
+        }
+    }
 }
 
 // Opened before the run, so that a path that cannot be written stops it before the minutes of
@@ -312,8 +391,11 @@ void WriteJson(std::FILE* out, const FramesSetup& setup, const Options& options)
                  g_Frames->renderer().c_str(), setup.width, setup.height, options.frames);
     std::fprintf(out, "  \"tile_set\": \"%s\",\n  \"tile_width\": %u,\n", options.tileSet.c_str(),
                  g_Frames->tileWidth());
-    std::fprintf(out, "  \"memory\": {\"tile_textures_bytes\": %zu, \"ground_truth_bytes\": %zu},\n",
-                 g_Frames->tileTextureBytes(), g_Frames->groundTruthBytes());
+    std::fprintf(out,
+                 "  \"memory\": {\"tile_textures_bytes\": %zu, \"ground_truth_bytes\": %zu, "
+                 "\"stochastic_textures_bytes\": %zu},\n",
+                 g_Frames->tileTextureBytes(), g_Frames->groundTruthBytes(), g_Frames->stochasticTextureBytes());
+    std::fprintf(out, "  \"sample_grid_score\": %.4f,\n", g_Results.sampleGridScore);
     std::fprintf(out, "  \"views\": [");
     for (int v = 0; v < kViewCount; ++v) {
         const LevelRange& levels = g_Results.levels[v];
@@ -339,7 +421,15 @@ void WriteJson(std::FILE* out, const FramesSetup& setup, const Options& options)
                 "\"ground_truth_ratio\": %.4f, \"query_ms\": %.4f, \"query_baseline_ratio\": %.4f",
                 separator, TechniqueName(t), kViews[v].name, ms, baseline > 0 ? ms / baseline : 0.0,
                 truth > 0 ? ms / truth : 0.0, query, queryBaseline > 0 ? query / queryBaseline : 0.0);
-            if (auto it = g_Results.quality.find({int(t), v}); it != g_Results.quality.end()) {
+            if (auto it = g_Results.likeness.find({int(t), v}); it != g_Results.likeness.end()) {
+                std::fprintf(out, ", \"histogram_distance\": %.3f", it->second.histogramDistance);
+                if (!std::isnan(it->second.gridScore))
+                    std::fprintf(out, ", \"grid_score\": %.4f", it->second.gridScore);
+            }
+            if (auto it = g_Results.quality.find({int(t), v}); !DrawsTheMap(t) && it != g_Results.quality.end()) {
+                if (it->second.hardware.pixels > 0)
+                    std::fprintf(out, ", \"psnr_default_driver_db\": %.2f", it->second.hardware.psnrDb);
+            } else if (it != g_Results.quality.end()) {
                 std::fprintf(out, ", \"psnr_db\": %.2f, \"psnr_exact_lod_db\": %.2f", it->second.truth.psnrDb,
                              it->second.exactLod.psnrDb);
                 if (it->second.mapEdge.pixels >= kMinEdgePixels)

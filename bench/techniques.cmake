@@ -1,5 +1,5 @@
 # The techniques' speed and quality side by side (included from bench/CMakeLists.txt).
 if(NOT TESSARINE_CPU_ONLY AND TARGET technique_frames)
   add_executable(technique_bench ${CMAKE_CURRENT_LIST_DIR}/technique_bench.cpp)
-  target_link_libraries(technique_bench PRIVATE technique_frames png_writer benchmark::benchmark tessarine_warnings)
+  target_link_libraries(technique_bench PRIVATE technique_frames tileset_maker png_writer benchmark::benchmark tessarine_warnings)
 endif()

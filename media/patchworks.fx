@@ -252,7 +252,7 @@ technique RenderPackedTileMap {
 // the result back into the sample's colours, so the blend keeps the sample's histogram instead
 // of washing it out to grey. docs/techniques.md says what happens at coarse levels.
 uniform sampler2D Gaussian;     // the sample made Gaussian (mean 0.5), every level down to 1 x 1
-uniform sampler2D InverseTable; // row l: Gaussian value to colour at level l of Gaussian
+uniform sampler2D InverseTable; // row l: Gaussian value to colour at level l of Gaussian (read by texel)
 
 sampler_state GaussianWrap {
     Filter = MIN_MAG_MIP_LINEAR;
@@ -260,14 +260,9 @@ sampler_state GaussianWrap {
     AddressV = WRAP;
 };
 
-sampler_state TableClamp {
-    Filter = MIN_MAG_MIP_LINEAR;
-    AddressU = CLAMP;
-    AddressV = CLAMP;
-};
-
 const float kGaussianMean = 0.5;
-// A stored code c reads as c / 65535 but stands for table entry c / 16 of 4096.
+// A stored code c reads as c / 65535 but stands for table entry c / 16 of 4096: scaled, every
+// texel of the sample meets the centre of its own entry.
 const float kTableScale = 65535.0 / 65536.0;
 // Triangles a little under a third of the sample wide: big enough to keep its features whole.
 const float kGridScale = 3.4641016; // 2 sqrt(3)
@@ -285,17 +280,27 @@ vec2 VertexOffset(ivec2 vertex) {
     return vec2(v >> 8u) * (1.0 / 16777216.0);
 }
 
+// Row l of the table at three Gaussian values, one per channel: the nearest entry of each.
+vec3 InverseColour(vec3 g, int row) {
+    int entries = textureSize(InverseTable, 0).x;
+    ivec3 e = clamp(ivec3(g * (kTableScale * float(entries))), ivec3(0), ivec3(entries - 1));
+    return vec3(texelFetch(InverseTable, ivec2(e.r, row), 0).r, texelFetch(InverseTable, ivec2(e.g, row), 0).g,
+                texelFetch(InverseTable, ivec2(e.b, row), 0).b);
+}
+
 vec4 StochasticPS() {
     // Sample units: the picture once per 4 x 4 cells, as "Packing" draws it.
     vec2 s = uv * (kMapCells * 0.25);
-    // Gradients of the continuous coordinate, taken here in uniform control flow; the offsets
-    // are constant over a triangle, so they are every lookup's gradients.
-    vec2 dx = dFdx(s);
-    vec2 dy = dFdy(s);
+    // The level of detail from the continuous coordinate, as the hardware takes it for an
+    // isotropic trilinear lookup; the offsets are constant over a triangle, so it is every
+    // lookup's level. One explicit level for the three lookups is cheaper on llvmpipe than
+    // three explicit gradients, and needs no derivative inside the triangle selection.
     vec2 size = vec2(textureSize(Gaussian, 0));
-    float lod = 0.5 * log2(max(max(dot(dx * size, dx * size), dot(dy * size, dy * size)), 1e-20));
-    float rows = float(textureSize(InverseTable, 0).y);
-    float row = (clamp(lod, 0.0, rows - 1.0) + 0.5) / rows;
+    vec2 dx = dFdx(s) * size;
+    vec2 dy = dFdy(s) * size;
+    float lod = 0.5 * log2(max(max(dot(dx, dx), dot(dy, dy)), 1e-20));
+    float last = float(textureSize(InverseTable, 0).y - 1);
+    lod = clamp(lod, 0.0, last);
 
     // The pixel's triangle on a grid skewed into equilateral triangles, and its weights.
     vec2 skewed = mat2(1.0, 0.0, -0.57735027, 1.15470054) * (s * kGridScale);
@@ -311,14 +316,16 @@ vec4 StochasticPS() {
     ivec2 v2 = base + (lower ? ivec2(0, 1) : ivec2(1, 0));
     ivec2 v3 = base + (lower ? ivec2(1, 0) : ivec2(0, 1));
 
-    vec3 g1 = textureGrad(Gaussian, s + VertexOffset(v1), dx, dy).rgb - kGaussianMean;
-    vec3 g2 = textureGrad(Gaussian, s + VertexOffset(v2), dx, dy).rgb - kGaussianMean;
-    vec3 g3 = textureGrad(Gaussian, s + VertexOffset(v3), dx, dy).rgb - kGaussianMean;
+    vec3 g1 = textureLod(Gaussian, s + VertexOffset(v1), lod).rgb - kGaussianMean;
+    vec3 g2 = textureLod(Gaussian, s + VertexOffset(v2), lod).rgb - kGaussianMean;
+    vec3 g3 = textureLod(Gaussian, s + VertexOffset(v3), lod).rgb - kGaussianMean;
     // Independent reads of equal variance: dividing by the weights' length keeps it.
     vec3 g = (w.x * g1 + w.y * g2 + w.z * g3) * inversesqrt(dot(w, w)) + kGaussianMean;
-    g *= kTableScale;
-    return vec4(textureLod(InverseTable, vec2(g.r, row), 0.0).r, textureLod(InverseTable, vec2(g.g, row), 0.0).g,
-                textureLod(InverseTable, vec2(g.b, row), 0.0).b, 1.0);
+
+    // The rows of the two levels the lookups blended, blended alike.
+    int fine = int(lod);
+    int coarse = min(fine + 1, int(last));
+    return vec4(mix(InverseColour(g, fine), InverseColour(g, coarse), lod - float(fine)), 1.0);
 }
 
 technique RenderStochasticTexture {
@@ -326,7 +333,6 @@ technique RenderStochasticTexture {
         VertexShader = SquareVS;
         PixelShader = StochasticPS;
         Sampler(Gaussian) = GaussianWrap;
-        Sampler(InverseTable) = TableClamp;
         CullMode = NONE;
     }
 }

@@ -7,37 +7,57 @@
 namespace {
 
 constexpr uint16_t kCodeMax = 65535;
-// Nodes of the average over the detail a level has lost (see the per-level rows below).
-constexpr int kLostDetailNodes = 64;
+// Box passes that stand for one Gaussian blur: three come within a few per cent of its shape.
+constexpr int kBoxPasses = 3;
 
 uint16_t Code(double gaussian) {
     return uint16_t(std::lround(std::clamp(gaussian, 0.0, 1.0) * kCodeMax));
 }
 
-// The sample's values in the order of their Gaussian values: the knots of the inverse.
+// The sample's values in order, each with the Gaussian value where its stretch ends.
 struct Knots {
     std::vector<double> gaussian;
     std::vector<double> value;
 };
-
-// Piecewise linear between the knots, constant beyond the first and the last.
-double Interpolate(const Knots& knots, double g) {
-    const std::vector<double>& x = knots.gaussian;
-    if (g <= x.front())
-        return knots.value.front();
-    if (g >= x.back())
-        return knots.value.back();
-    const size_t hi = size_t(std::upper_bound(x.begin(), x.end(), g) - x.begin());
-    const size_t lo = hi - 1;
-    const double t = (g - x[lo]) / (x[hi] - x[lo]);
-    return knots.value[lo] + t * (knots.value[hi] - knots.value[lo]);
-}
 
 // The value whose stretch holds g: the first whose upper end lies above it.
 double Step(const Knots& steps, double g) {
     const size_t k = size_t(std::upper_bound(steps.gaussian.begin(), steps.gaussian.end(), g) -
                             steps.gaussian.begin());
     return steps.value[std::min(k, steps.value.size() - 1)];
+}
+
+// The row blurred by a Gaussian of the given spread in entries, beyond its ends extended by
+// its first and last value: kBoxPasses running means whose widths (odd, two neighbouring ones)
+// add up to the Gaussian's variance.
+std::vector<double> GaussianBlur(const std::vector<double>& row, double spread) {
+    const double ideal = std::sqrt(12.0 * spread * spread / kBoxPasses + 1.0);
+    int lower = int(std::floor(ideal));
+    if (lower % 2 == 0)
+        --lower;
+    lower = std::max(lower, 1);
+    const int upper = lower + 2;
+    // How many passes take the wider box, so that the variances add up.
+    const double variance = spread * spread;
+    const int wide = std::clamp(int(std::lround((12.0 * variance - kBoxPasses * (lower * lower - 1.0)) /
+                                                (upper * upper - lower * lower))),
+                                0, kBoxPasses);
+    const int n = int(row.size());
+    const int pad = kBoxPasses * (upper / 2) + 1;
+    std::vector<double> padded(size_t(n + 2 * pad)), sums(padded.size() + 1);
+    for (int i = 0; i < n + 2 * pad; ++i)
+        padded[size_t(i)] = row[size_t(std::clamp(i - pad, 0, n - 1))];
+    for (int pass = 0; pass < kBoxPasses; ++pass) {
+        const int half = (pass < wide ? upper : lower) / 2;
+        sums[0] = 0;
+        for (size_t i = 0; i < padded.size(); ++i)
+            sums[i + 1] = sums[i] + padded[i];
+        for (int i = 0; i < int(padded.size()); ++i) {
+            const int from = std::max(0, i - half), to = std::min(int(padded.size()), i + half + 1);
+            padded[size_t(i)] = (sums[size_t(to)] - sums[size_t(from)]) / (to - from);
+        }
+    }
+    return std::vector<double>(padded.begin() + pad, padded.begin() + pad + n);
 }
 
 GaussianLevel Reduce(const GaussianLevel& fine) {
@@ -74,6 +94,10 @@ double ChannelVariance(const GaussianLevel& level, int c) {
 }
 
 } // namespace
+
+double NormalDensity(double z) {
+    return std::isinf(z) ? 0.0 : std::exp(-z * z / 2) / std::sqrt(2 * M_PI);
+}
 
 double NormalCdf(double z) {
     return 0.5 * std::erfc(-z / std::sqrt(2.0));
@@ -122,15 +146,22 @@ HistogramTransform MeasureHistogramTransform(const ImageRGBA& sample) {
         for (size_t i = 0; i < n; ++i)
             ++histogram[texels[4 * i + c]];
         uint64_t below = 0;
+        double lower = -HUGE_VAL; // the normal quantile at the value's first rank
         for (int v = 0; v < 256; ++v) {
-            // Half a texel from either end at least, so that no value maps to an infinity.
-            const double rank = std::clamp(double(below) + 0.5 * double(histogram[v]), 0.5, double(n) - 0.5);
-            transform.forward[c][v] = kGaussianMean + kGaussianSpread * NormalQuantile(rank / double(n));
-            below += histogram[v];
+            const uint64_t above = below + histogram[v];
+            const double upper = above == n ? HUGE_VAL : NormalQuantile(double(above) / double(n));
+            // The mean of the standard normal between the two quantiles: over all texels these
+            // means average exactly 0, however few values the sample holds.
+            const double z = histogram[v] == 0 ? (std::isinf(lower) ? upper : lower)
+                                               : (NormalDensity(lower) - NormalDensity(upper)) /
+                                                     (double(histogram[v]) / double(n));
+            transform.forward[c][v] = kGaussianMean + kGaussianSpread * z;
+            below = above;
+            lower = upper;
         }
         // Each value the sample holds gets the table entry nearest to its Gaussian value, one
         // of its own even where rare values crowd together, and is stored at that entry's
-        // centre: read back at level 0 it then meets its own colour, never a blend with a
+        // centre: read back at level 0 it then meets its own entry and colour, never a
         // neighbour's. The shift is at most a few entries, a few thousandths of a spread.
         int entry[256], previous = -1;
         for (int v = 0; v < 256; ++v) {
@@ -178,18 +209,15 @@ StochasticSample BuildStochasticSample(const ImageRGBA& sample) {
         for (int c = 0; c < 3; ++c)
             out.variance.push_back(ChannelVariance(level, c));
 
-    // Level 0: the inverse goes through the values the sample holds, at the Gaussian codes they
-    // are stored as, so that a stored texel read back gives its own value. Coarser levels: each
-    // value stands for the whole stretch of Gaussian values its ranks cover, a step function
-    // whose average over any Gaussian is a mean of the sample's own colours.
-    Knots knots[3], steps[3];
+    // The inverse: each value stands for the whole stretch of Gaussian values its ranks cover,
+    // so that a Gaussian output comes back with the sample's own histogram, not with colours
+    // between its values.
+    Knots steps[3];
     for (int c = 0; c < 3; ++c) {
         uint64_t below = 0;
         for (int v = 0; v < 256; ++v) {
             if (transform.count[c][v] == 0)
                 continue;
-            knots[c].gaussian.push_back(transform.forward[c][v]);
-            knots[c].value.push_back(v);
             below += transform.count[c][v];
             steps[c].gaussian.push_back(below == n ? HUGE_VAL
                                                    : kGaussianMean + kGaussianSpread * NormalQuantile(
@@ -202,42 +230,35 @@ StochasticSample BuildStochasticSample(const ImageRGBA& sample) {
     // filter took away, a Gaussian of variance spread^2 - variance(l). The row for level l is the
     // inverse averaged over that lost detail, so coarse levels fade to the sample's mean colour
     // instead of the colour at the Gaussian mean.
-    double lostDetail[kLostDetailNodes];
-    for (int j = 0; j < kLostDetailNodes; ++j)
-        lostDetail[j] = NormalQuantile((j + 0.5) / kLostDetailNodes);
     out.inverseTable.assign(size_t(kInverseTableSize) * levelCount * 4, 0);
-    for (size_t l = 0; l < levelCount; ++l) {
-        for (int c = 0; c < 3; ++c) {
+    std::vector<double> row(kInverseTableSize);
+    for (int c = 0; c < 3; ++c) {
+        for (uint32_t i = 0; i < kInverseTableSize; ++i)
+            row[i] = Step(steps[c], (i + 0.5) / kInverseTableSize);
+        for (size_t l = 0; l < levelCount; ++l) {
             const double lost = std::sqrt(
                 std::max(0.0, kGaussianSpread * kGaussianSpread - out.variance[l * 3 + size_t(c)]));
-            for (uint32_t i = 0; i < kInverseTableSize; ++i) {
-                const double g = (i + 0.5) / kInverseTableSize;
-                double colour = 0;
-                if (l == 0) {
-                    colour = Interpolate(knots[c], g);
-                } else {
-                    for (double z : lostDetail)
-                        colour += Step(steps[c], g + lost * z);
-                    colour /= kLostDetailNodes;
-                }
+            const std::vector<double> blurred = l == 0 ? row : GaussianBlur(row, lost * kInverseTableSize);
+            for (uint32_t i = 0; i < kInverseTableSize; ++i)
                 out.inverseTable[(l * kInverseTableSize + i) * 4 + size_t(c)] =
-                    uint8_t(std::lround(std::clamp(colour, 0.0, 255.0)));
-            }
+                    uint8_t(std::lround(std::clamp(blurred[i], 0.0, 255.0)));
         }
+    }
+    for (size_t l = 0; l < levelCount; ++l)
         for (uint32_t i = 0; i < kInverseTableSize; ++i)
             out.inverseTable[(l * kInverseTableSize + i) * 4 + 3] = 255;
-    }
+    // A rare value's stretch can be narrower than an entry; its own entry holds it all the same.
+    for (int c = 0; c < 3; ++c)
+        for (int v = 0; v < 256; ++v)
+            if (transform.count[c][v] != 0)
+                out.inverseTable[size_t(transform.code[c][v] / kCodesPerEntry) * 4 + size_t(c)] = uint8_t(v);
     return out;
 }
 
 double InverseLookup(const StochasticSample& sample, int channel, double gaussian) {
-    // Texel centres at (i + 0.5) / size; beyond the first and last centre the sampler clamps.
-    const double p =
-        std::clamp(gaussian * kInverseTableScale * kInverseTableSize - 0.5, 0.0, double(kInverseTableSize - 1));
-    const uint32_t i = std::min(uint32_t(p), kInverseTableSize - 2);
-    const double t = p - i;
-    const uint8_t* row = sample.inverseTable.data();
-    return (1 - t) * row[size_t(i) * 4 + size_t(channel)] + t * row[size_t(i + 1) * 4 + size_t(channel)];
+    const double entry = std::floor(gaussian * kInverseTableScale * kInverseTableSize);
+    const size_t i = size_t(std::clamp(entry, 0.0, double(kInverseTableSize - 1)));
+    return sample.inverseTable[i * 4 + size_t(channel)];
 }
 
 std::vector<SubresourceData> GaussianSubresources(const StochasticSample& sample) {

@@ -17,7 +17,7 @@ constexpr double kGaussianSpread = 0.1;
 // Entries of each row of the inverse table; row l serves level l of the Gaussian picture.
 constexpr uint32_t kInverseTableSize = 4096;
 // A stored code c reads as c / 65535 but stands for entry c / kCodesPerEntry: the shader scales
-// a Gaussian value by kInverseTableScale before it looks it up in the table.
+// a Gaussian value by kInverseTableScale before it looks up the nearest entry.
 constexpr uint32_t kCodesPerEntry = 65536 / kInverseTableSize;
 constexpr double kInverseTableScale = 65535.0 / 65536.0;
 
@@ -41,10 +41,10 @@ struct StochasticSample {
     std::vector<uint8_t> inverseTable;
 };
 
-// Per channel, the Gaussian value each of the 256 byte values maps to: 0.5 + spread x the
-// normal quantile of the value's mid-rank in the sample (its rank among the sample's texels,
-// counting half of its own), moved to the centre of an inverse-table entry of its own. Values
-// the sample does not hold keep their neighbours' unmoved mid-rank and have no code.
+// Per channel, the Gaussian value each of the 256 byte values maps to: 0.5 + spread x the mean
+// of the standard normal over the stretch of ranks the value's texels take in the sample (for
+// a value of a single texel, about the normal quantile of its rank), moved to the centre of an
+// inverse-table entry of its own. Values the sample does not hold have no code.
 struct HistogramTransform {
     uint64_t count[3][256]; // the histogram
     double forward[3][256];
@@ -55,13 +55,14 @@ HistogramTransform MeasureHistogramTransform(const ImageRGBA& sample);
 // Builds everything from the sample's RGB; its alpha is ignored.
 StochasticSample BuildStochasticSample(const ImageRGBA& sample);
 
-// The colour a Gaussian value stands for at level 0, channel c: the inverse table's row read
-// with linear filtering between entries, as the shader reads it, before rounding to a byte.
+// The colour a Gaussian value stands for at level 0, channel c: the nearest entry of the inverse
+// table's first row, as the shader reads it.
 double InverseLookup(const StochasticSample& sample, int channel, double gaussian);
 
 // One entry per level, level 0 first, pitch = level width x 8 bytes.
 std::vector<SubresourceData> GaussianSubresources(const StochasticSample& sample);
 
-// The standard normal quantile and distribution, to double precision.
+// The standard normal quantile, distribution and density, to double precision.
 double NormalQuantile(double p);
 double NormalCdf(double z);
+double NormalDensity(double z);

@@ -1,4 +1,4 @@
-# Makes the README's pictures of the four techniques from the real demo under the X server in
+# Makes the README's pictures of the five techniques from the real demo under the X server in
 # $DISPLAY: one tile set, one tilted view from afar, each technique picked in the panel.
 #
 #   DISPLAY=:N python3 tests/e2e/technique_shots.py --exe build/release/app/tessarine --docs docs
@@ -12,14 +12,14 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import demo_session as ds  # noqa: E402
 
-SLUGS = ("no-interpolation", "interpolation", "interpolation-cond", "packing")
+SLUGS = ("no-interpolation", "interpolation", "interpolation-cond", "packing", "stochastic")
 TILESET = "Pipes"
 # The whole window, smaller: the panel with the picked row, and the square from near to far.
 SCALE = "60%"
 
 
 def main():
-    parser = argparse.ArgumentParser(description="Screenshots of the four techniques for the README.")
+    parser = argparse.ArgumentParser(description="Screenshots of the five techniques for the README.")
     parser.add_argument("--exe", required=True)
     parser.add_argument("--media", default=os.path.join(os.path.dirname(__file__), "..", "..", "media"))
     parser.add_argument("--docs", required=True)
@@ -43,7 +43,10 @@ def main():
         demo.park_mouse()
         demo.settled_shot("view", changed_from=tiles)
         for row, slug in enumerate(SLUGS):
-            demo.click(ds.row_x(1024), ds.technique_row_y(row))
+            if row < len(ds.TECHNIQUE_ROWS):
+                demo.click(ds.row_x(1024), ds.technique_row_y(row))
+            else:
+                demo.pick_stochastic_row()
             demo.park_mouse()
             time.sleep(0.3)
             shot = demo.settled_shot(slug)

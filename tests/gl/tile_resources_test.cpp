@@ -285,6 +285,7 @@ struct FatalCase {
     D3D10FaultPoint point;
     int nth;
     const char* text;
+    void (*build)(ID3D10Device*, const char*) = CreateTileTextures; // the builder the case runs
 };
 // Names the case in test listings instead of its bytes.
 void PrintTo(const FatalCase& c, std::ostream* os) {
@@ -301,7 +302,7 @@ TEST_P(TileResourcesDeathTest, AFailedCreationEndsTheProcessWithItsText) {
     EXPECT_EXIT(
         {
             D3D10DebugFailNthCall(c.point, c.nth);
-            CreateTileTextures(m_device.get(), path.c_str());
+            c.build(m_device.get(), path.c_str());
         },
         ::testing::ExitedWithCode(255), Exactly(std::string(c.text) + "\n"));
 }
@@ -324,35 +325,18 @@ INSTANTIATE_TEST_SUITE_P(
         FatalCase{"PreFilteredTexture", D3D10FaultPoint::CreateTexture2D, 4,
                   "pd3dDevice->CreateTexture2D( &tex2dDesc, &(initDataPF[0]), &g_PFTileMap )"},
         FatalCase{"PreFilteredView", D3D10FaultPoint::CreateShaderResourceView, 4,
-                  "pd3dDevice->CreateShaderResourceView( g_PFTileMap, &tex2dRVDesc, &g_PFTileMapRV )"}),
-    [](const ::testing::TestParamInfo<FatalCase>& param) { return std::string(param.param.name); });
-
-class StochasticResourcesDeathTest : public TileResourcesTest, public ::testing::WithParamInterface<FatalCase> {};
-
-TEST_P(StochasticResourcesDeathTest, AFailedCreationEndsTheProcessWithItsText) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const FatalCase& c = GetParam();
-    const std::string path = TileSet(16);
-    g_ShowErrorMessageBoxes = false;
-    EXPECT_EXIT(
-        {
-            D3D10DebugFailNthCall(c.point, c.nth);
-            CreateStochasticTextures(m_device.get(), path.c_str());
-        },
-        ::testing::ExitedWithCode(255), Exactly(std::string(c.text) + "\n"));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Failures, StochasticResourcesDeathTest,
-    ::testing::Values(
+                  "pd3dDevice->CreateShaderResourceView( g_PFTileMap, &tex2dRVDesc, &g_PFTileMapRV )"},
         FatalCase{"GaussianTexture", D3D10FaultPoint::CreateTexture2D, 1,
-                  "pd3dDevice->CreateTexture2D( &tex2dDesc, &(gaussMipData[0]), &g_GaussTex )"},
+                  "pd3dDevice->CreateTexture2D( &tex2dDesc, &(gaussMipData[0]), &g_GaussTex )",
+                  CreateStochasticTextures},
         FatalCase{"GaussianView", D3D10FaultPoint::CreateShaderResourceView, 1,
-                  "pd3dDevice->CreateShaderResourceView( g_GaussTex, &tex2dRVDesc, &g_GaussTexRV )"},
+                  "pd3dDevice->CreateShaderResourceView( g_GaussTex, &tex2dRVDesc, &g_GaussTexRV )",
+                  CreateStochasticTextures},
         FatalCase{"TableTexture", D3D10FaultPoint::CreateTexture2D, 2,
-                  "pd3dDevice->CreateTexture2D( &tex2dDesc, &tableData, &g_InvTableTex )"},
+                  "pd3dDevice->CreateTexture2D( &tex2dDesc, &tableData, &g_InvTableTex )", CreateStochasticTextures},
         FatalCase{"TableView", D3D10FaultPoint::CreateShaderResourceView, 2,
-                  "pd3dDevice->CreateShaderResourceView( g_InvTableTex, &tex2dRVDesc, &g_InvTableRV )"}),
+                  "pd3dDevice->CreateShaderResourceView( g_InvTableTex, &tex2dRVDesc, &g_InvTableRV )",
+                  CreateStochasticTextures}),
     [](const ::testing::TestParamInfo<FatalCase>& param) { return std::string(param.param.name); });
 
 using TileResourcesInputDeathTest = TileResourcesTest;

@@ -27,7 +27,8 @@ std::unique_ptr<ImageRGBA> Picture(uint32_t side, Fill fill) {
 }
 
 // The largest difference, over every texel and channel, between the picture and its Gaussian
-// code read back through the level-0 inverse table and rounded as the frame buffer rounds.
+// code read back through the level-0 inverse table. One level would do for the technique; each
+// value's own table entry makes the round trip exact, and anything else is a fault.
 int RoundTripError(ImageRGBA& picture, const StochasticSample& sample) {
     const GaussianLevel& level0 = sample.levels[0];
     int worst = 0;
@@ -67,10 +68,10 @@ const RoundTripCase kRoundTrips[] = {
 
 class RoundTripTest : public ::testing::TestWithParam<RoundTripCase> {};
 
-TEST_P(RoundTripTest, TransformAndInverseGiveThePictureBackWithinOneLevel) {
+TEST_P(RoundTripTest, TransformAndInverseGiveThePictureBackExactly) {
     std::unique_ptr<ImageRGBA> picture = Picture(GetParam().side, GetParam().fill);
     const StochasticSample sample = BuildStochasticSample(*picture);
-    EXPECT_LE(RoundTripError(*picture, sample), 1);
+    EXPECT_EQ(RoundTripError(*picture, sample), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Histograms, RoundTripTest, ::testing::ValuesIn(kRoundTrips),
@@ -79,12 +80,12 @@ INSTANTIATE_TEST_SUITE_P(Histograms, RoundTripTest, ::testing::ValuesIn(kRoundTr
                          });
 
 // The shipped tile sets: photographs, painted patterns and the flat drawn ones.
-TEST(StochasticSample, ShippedTileSetsComeBackWithinOneLevel) {
+TEST(StochasticSample, ShippedTileSetsComeBackExactly) {
     for (const char* name : {"pebbles", "leopard", "candies", "peppers", "pipes", "towel", "borders", "flat"}) {
         SCOPED_TRACE(name);
         const std::string file = std::string(TESSARINE_MEDIA_DIR) + "/4x4." + name + ".png";
         std::unique_ptr<ImageRGBA> picture = LoadTileSetRGBA(file.c_str());
-        EXPECT_LE(RoundTripError(*picture, BuildStochasticSample(*picture)), 1);
+        EXPECT_EQ(RoundTripError(*picture, BuildStochasticSample(*picture)), 0);
     }
 }
 
