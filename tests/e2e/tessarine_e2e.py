@@ -202,9 +202,8 @@ class UserTileSets(DemoTestCase):
                         "F5 did not keep the user's tile set")
         picked = self.pick_user_row(demo, 9, "zeta-after-f5", picked, zeta)
 
-        old = demo.window
         demo.key("F3")
-        demo.wait_window(timeout=30, replacing=old)
+        demo.wait_device_change(picked)
         fresh = demo.settled_shot("reference-start", timeout=40, changed_from=picked)
         pipes = ds.image_mean_colour(os.path.join(MEDIA, "4x4.pipes.png"))
         self.assertLess(max(abs(x - y) for x, y in zip(fresh.scene_mean_colour(), pipes)), 4,
