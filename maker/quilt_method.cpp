@@ -2,6 +2,8 @@
 // minimum-error cuts and a gradient-domain blend.
 #include "quilt_method.h"
 
+#include "texel_difference.h"
+
 #include "grid_score.h"
 #include "poisson_blend.h"
 #include "tool_random.h"
@@ -35,15 +37,6 @@ struct Layout {
     Place horizontal[2];
     std::array<Place, 16> interior{};
 };
-
-int SquaredDifference(const uint8_t* a, const uint8_t* b) {
-    int sum = 0;
-    for (int c = 0; c < 3; ++c) {
-        const int d = int(a[c]) - int(b[c]);
-        sum += d * d;
-    }
-    return sum;
-}
 
 // The cheapest path through `lines` lines: one depth p on each line, lo(i) <= p <= hi(i),
 // moving at most `step` from one line to the next, where cost(i, p) prices the crossing of
