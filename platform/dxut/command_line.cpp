@@ -44,7 +44,10 @@ const char* DXUTCommandLineUsage() {
            "  -quitafterframe:N   close the window after frame N and exit normally\n"
            "  -screenshot:FILE    write the last frame drawn as an 8-bit RGB PNG file (*.png)\n"
            "  -noerrormsgboxes    report errors on standard error only, without message boxes\n"
-           "  --help              show this text\n";
+           "  --help              show this text\n"
+           "Exit codes: 0 a normal end; 1 no window or OpenGL 3.3 context; 2 a bad command line;\n"
+           "  3 no device; 4 the screenshot not written; 5 framework calls out of order;\n"
+           "  6 no display and no -quitafterframe; 255 a fatal error of the program.\n";
 }
 
 std::vector<std::string> SplitCommandLine(const std::string& line) {
