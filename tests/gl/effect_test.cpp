@@ -5,6 +5,7 @@
 #include "d3dx10_effect.h"
 #include "test_support.h"
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <ostream>
@@ -227,6 +228,64 @@ TEST_F(EffectTest, APassDrawsItsColourOverTheWholeBackBuffer) {
         EXPECT_EQ(std::vector<uint8_t>(pixels.begin() + i, pixels.begin() + i + 4),
                   (std::vector<uint8_t>{255, 51, 0, 255}))
             << "pixel " << i / 4;
+}
+
+// A pass uploads a variable only when its value changed since that pass last used it: every
+// change, and only a change, must still reach the draw, in that pass and in another program.
+TEST_F(EffectTest, AValueChangedBetweenDrawsReachesEveryPassThatUsesIt) {
+    Open();
+    ID3D10EffectScalarVariable* red = m_effect->GetVariableByName("Red")->AsScalar();
+    m_effect->GetVariableByName("Green")->AsScalar()->SetFloat(0.0f);
+    struct Step {
+        float red; // NAN: left as it is
+        const char* technique;
+        UINT pass;
+        uint8_t expected;
+    };
+    const Step steps[] = {
+        {1.0f, "Colour", 0, 255}, {0.0f, "Colour", 0, 0},    {NAN, "Smooth", 1, 0},
+        {1.0f, "Colour", 0, 255}, {1.0f, "Colour", 0, 255}, {NAN, "Smooth", 1, 255},
+        {0.2f, "Smooth", 1, 51},  {NAN, "Colour", 0, 51},
+    };
+    for (const Step& step : steps) {
+        if (!std::isnan(step.red))
+            red->SetFloat(step.red);
+        EXPECT_EQ(Draw(step.technique, step.pass)[0], step.expected)
+            << step.technique << " pass " << step.pass << " after red " << step.red;
+    }
+}
+
+// The device keeps the vertex array of the last draw; another offset into the same buffer, with
+// the same layout, must still move what is drawn.
+TEST_F(EffectTest, AnotherVertexOffsetWithTheSameLayoutReachesTheDraw) {
+    Open(D3D10_DRIVER_TYPE_HARDWARE, 8);
+    m_effect->GetVariableByName("Red")->AsScalar()->SetFloat(0.0f);
+    ID3D10Device* d = m_device.get();
+    Quad quad(d, m_effect->GetTechniqueByName("Colour"));
+    // Two squares one after the other: the whole back buffer, then its left half only.
+    const float v[] = {-1, -1, 0, 0, 1, -1, 1, 0, 0, 0, 1, 1, 0, 1, 0, 1, -1, 0, 1, 1,
+                       -1, -1, 0, 0, 1, -1, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, -1, 0, 1, 1};
+    const D3D10_BUFFER_DESC vb = {sizeof v, D3D10_USAGE_DEFAULT, D3D10_BIND_VERTEX_BUFFER, 0, 0};
+    const D3D10_SUBRESOURCE_DATA vd = {v, 0, 0};
+    Ref<ID3D10Buffer> vertices;
+    ASSERT_EQ(d->CreateBuffer(&vb, &vd, vertices.put()), S_OK);
+    for (const UINT offset : {0u, 80u, 0u}) {
+        const FLOAT white[4] = {1, 1, 1, 1};
+        d->ClearRenderTargetView(D3D10GetBackBufferRenderTargetView(d), white);
+        d->ClearDepthStencilView(D3D10GetBackBufferDepthStencilView(d), D3D10_CLEAR_DEPTH, 1.0f, 0);
+        d->IASetInputLayout(quad.layout.get());
+        ID3D10Buffer* buffer = vertices.get();
+        const UINT stride = 20;
+        d->IASetVertexBuffers(0, 1, &buffer, &stride, &offset);
+        d->IASetIndexBuffer(quad.indices.get(), DXGI_FORMAT_R32_UINT, 0);
+        d->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        ASSERT_EQ(m_effect->GetTechniqueByName("Colour")->GetPassByIndex(0)->Apply(0), S_OK);
+        d->DrawIndexed(6, 0, 0);
+        std::vector<uint8_t> pixels;
+        ASSERT_EQ(D3D10ReadBackBuffer(d, &pixels, nullptr, nullptr), S_OK);
+        EXPECT_EQ(Pixel(pixels, 8, 1, 4)[0], 0) << "offset " << offset;
+        EXPECT_EQ(Pixel(pixels, 8, 6, 4)[0], offset == 0 ? 0 : 255) << "offset " << offset;
+    }
 }
 
 // "Trackball" arrives row by row with the translation at index 3: the square moves right by
