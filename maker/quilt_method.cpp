@@ -2,6 +2,8 @@
 // minimum-error cuts and a gradient-domain blend.
 #include "quilt_method.h"
 
+#include "texel_difference.h"
+
 #include "grid_score.h"
 #include "poisson_blend.h"
 #include "tool_random.h"
@@ -35,15 +37,6 @@ struct Layout {
     Place horizontal[2];
     std::array<Place, 16> interior{};
 };
-
-int SquaredDifference(const uint8_t* a, const uint8_t* b) {
-    int sum = 0;
-    for (int c = 0; c < 3; ++c) {
-        const int d = int(a[c]) - int(b[c]);
-        sum += d * d;
-    }
-    return sum;
-}
 
 // The cheapest path through `lines` lines: one depth p on each line, lo(i) <= p <= hi(i),
 // moving at most `step` from one line to the next, where cost(i, p) prices the crossing of
@@ -104,6 +97,8 @@ class Quilt {
         // A cut may go deep to pass round a feature that crosses the edge, but each texel of
         // depth is shared with the tiles of that edge colour, so it has a small price.
         m_depthPrice = 0.05 * m_unrelated;
+        ToolRandom random(0x51ed);
+        m_typicalLine = typicalLine(random);
     }
 
     static double Luminance(const double* rgb) { return 0.299 * rgb[0] + 0.587 * rgb[1] + 0.114 * rgb[2]; }
@@ -272,6 +267,30 @@ class Quilt {
         return layout;
     }
 
+    // Whether a tile of one edge colour put where the other belongs shows as a wrong edge: the
+    // RMS difference between the two pieces' edge lines (facing each other either way) at least
+    // `margin` times the limit the tile-set check would allow there, 1.5 x the 90th percentile
+    // of the pieces' neighbouring-line differences plus 3.
+    bool edgesDiffer(bool vertical, Place a, Place b, double margin) const {
+        std::vector<double> lines;
+        auto lineDifference = [&](Place p, uint32_t lp, Place q, uint32_t lq) {
+            double sum = 0;
+            for (uint32_t i = 1; i + 1 < m_n; ++i) {
+                const uint8_t* s = vertical ? at(p.x + lp, p.y + i) : at(p.x + i, p.y + lp);
+                const uint8_t* t = vertical ? at(q.x + lq, q.y + i) : at(q.x + i, q.y + lq);
+                sum += SquaredDifference(s, t);
+            }
+            return std::sqrt(sum / (3.0 * (m_n - 2)));
+        };
+        for (const Place& p : {a, b})
+            for (uint32_t l = 0; l + 1 < 2 * m_half; ++l)
+                lines.push_back(lineDifference(p, l, p, l + 1));
+        std::sort(lines.begin(), lines.end());
+        const double limit = 1.5 * lines[size_t(0.9 * double(lines.size()))] + 3.0;
+        return std::min(lineDifference(a, m_half - 1, b, m_half), lineDifference(b, m_half - 1, a, m_half)) >=
+               margin * limit;
+    }
+
     // Whether the line that becomes the edge is an ordinary line of the edge piece: its RMS
     // difference to the next line no larger than the 90th percentile of the piece's, plus a
     // little. A strong feature lying exactly along an edge would be hard to tell from a wrong
@@ -289,7 +308,27 @@ class Quilt {
         }
         const double middle = lines[m_half - 1];
         std::sort(lines.begin(), lines.end());
-        return middle <= lines[size_t(0.9 * double(lines.size()))] + 2.0;
+        // Also no steeper than a typical line of the whole sample: the tiles either side of the
+        // edge may be plainer than the piece, and the check holds the edge to their lines.
+        return middle <= lines[size_t(0.9 * double(lines.size()))] + 2.0 && middle <= 1.2 * m_typicalLine + 1.0;
+    }
+
+    // The median RMS difference between neighbouring lines of the sample, tile texels long.
+    double typicalLine(ToolRandom& random) const {
+        std::vector<double> lines;
+        for (int k = 0; k < 64; ++k) {
+            const bool vertical = k % 2 == 0;
+            const Place p = randomEdgePiece(vertical, random);
+            double sum = 0;
+            for (uint32_t i = 1; i + 1 < m_n; ++i) {
+                const uint8_t* a = vertical ? at(p.x + m_half - 1, p.y + i) : at(p.x + i, p.y + m_half - 1);
+                const uint8_t* b = vertical ? at(p.x + m_half, p.y + i) : at(p.x + i, p.y + m_half);
+                sum += SquaredDifference(a, b);
+            }
+            lines.push_back(std::sqrt(sum / (3.0 * std::max(1u, m_n - 2))));
+        }
+        std::sort(lines.begin(), lines.end());
+        return lines[lines.size() / 2];
     }
 
     // How well an interior piece at `p` fits the four bands of tile t: for every `step`-th line
@@ -401,6 +440,7 @@ class Quilt {
     double m_meanLuminance = 0, m_luminanceVariance = 1;
     double m_unrelated = 1;  // the mean squared difference of two unrelated texels
     double m_depthPrice = 0; // what a cut pays per texel of depth
+    double m_typicalLine = 0;
     uint32_t m_width, m_height; // of the sample
     RgbPicture m_canvas;
 };
@@ -463,12 +503,17 @@ EdgeChoice DrawEdgePieces(const Quilt& quilt, const Typical& typicalVertical, co
         for (int c = 0; c < 2; ++c) {
             Place chosen = quilt.randomEdgePiece(vertical, random);
             double least = std::numeric_limits<double>::infinity();
-            for (int k = 0; k < kEdgeDraws; ++k) {
+            // Until one piece passes, more are drawn; the last rules give way after a while.
+            for (int k = 0; k < 20 * kEdgeDraws && (k < kEdgeDraws || least == std::numeric_limits<double>::infinity()); ++k) {
                 const Place place = quilt.randomEdgePiece(vertical, random);
+                const bool strict = k < 10 * kEdgeDraws;
                 const bool apart = c == 0 || Apart(place, pieces[0]) >= int64_t(quilt.n() / 2);
-                if (!apart || !typical.accepts(quilt.edgeLook(vertical, place)) || !quilt.ordinaryMiddle(vertical, place))
+                if (!apart || !quilt.ordinaryMiddle(vertical, place) ||
+                    (strict && !typical.accepts(quilt.edgeLook(vertical, place))) ||
+                    (c == 1 && !quilt.edgesDiffer(vertical, pieces[0], place, strict ? 1.3 : 1.05)))
                     continue;
-                const double prominence = std::abs(std::log(std::max(1e-6, quilt.edgeProminence(vertical, place)) / wanted));
+                const double prominence =
+                    std::abs(std::log(std::max(1e-6, quilt.edgeProminence(vertical, place)) / wanted));
                 if (prominence < least) {
                     least = prominence;
                     chosen = place;
@@ -659,7 +704,8 @@ bool BuildTileSet(const Quilt& quilt, const Layout& edges, const Typical& typica
     }
     AssignInteriors(candidates, n, &built->layout);
 
-    const float screen = float(16.0 / (double(n) * n)); // a correction fades over about a quarter of a tile
+    // The cut-together tiles, not yet blended: they judge a finalist as well as the blended
+    // ones would, at a fraction of the cost.
     built->picture = TileSetPicture(n);
     built->owners.assign(16, {});
     std::array<double, 16> depthSums{};
@@ -669,11 +715,10 @@ bool BuildTileSet(const Quilt& quilt, const Layout& edges, const Typical& typica
         std::vector<uint8_t>& owner = built->owners[size_t(t)];
         owner = CutTile(quilt, built->layout, t, &depthSums[size_t(t)]);
         const Quilt::TilePieces pieces = quilt.pieces(built->layout, t);
-        BlendTile(
-            n, screen, owner,
-            [&](uint8_t piece, uint32_t x, uint32_t y) { return quilt.value(pieces, QuiltPiece(piece), x, y); },
-            [&](uint8_t piece, uint32_t x, uint32_t y) { return quilt.defined(QuiltPiece(piece), x, y); },
-            [&](uint32_t x, uint32_t y) { return built->picture.texel(t, x, y); });
+        for (uint32_t y = 0; y < n; ++y)
+            for (uint32_t x = 0; x < n; ++x)
+                std::copy_n(quilt.value(pieces, QuiltPiece(owner[size_t(y) * n + x]), x, y), 3,
+                            built->picture.texel(t, x, y));
     });
     if (progress.cancelled())
         return false;
@@ -683,6 +728,25 @@ bool BuildTileSet(const Quilt& quilt, const Layout& edges, const Typical& typica
     built->meanBandDepth = depthSum / (16.0 * 4.0 * n);
     progress.advance(to);
     return true;
+}
+
+// Blends the tiles of a built set across their cuts, a tile per item. The quilt's canvas must
+// hold the strips the set was built on.
+bool BlendTileSet(const Quilt& quilt, WorkCrew& crew, ProgressTracker& progress, Built* built) {
+    const uint32_t n = quilt.n();
+    const float screen = float(16.0 / (double(n) * n)); // a correction fades over about a quarter of a tile
+    crew.run(16, [&](int t) {
+        if (progress.cancelled())
+            return;
+        const std::vector<uint8_t>& owner = built->owners[size_t(t)];
+        const Quilt::TilePieces pieces = quilt.pieces(built->layout, t);
+        BlendTile(
+            n, screen, owner,
+            [&](uint8_t piece, uint32_t x, uint32_t y) { return quilt.value(pieces, QuiltPiece(piece), x, y); },
+            [&](uint8_t piece, uint32_t x, uint32_t y) { return quilt.defined(QuiltPiece(piece), x, y); },
+            [&](uint32_t x, uint32_t y) { return built->picture.texel(t, x, y); });
+    });
+    return !progress.cancelled();
 }
 
 } // namespace
@@ -728,21 +792,27 @@ bool MakeQuiltTileSet(const RgbPicture& sample, uint32_t tile, uint64_t seed, Wo
     // kept. It is judged on maps of their own (seeds 2 and 3), not the one that reports the score.
     const uint64_t searchSeed = random.next();
     Built best;
+    size_t bestSet = 0;
     double bestScore = std::numeric_limits<double>::infinity();
     for (size_t k = 0; k < sets.size(); ++k) {
         Built built;
-        const double from = 0.2 + 0.8 * double(k) / double(sets.size()), to = 0.2 + 0.8 * double(k + 1) / double(sets.size());
+        const double from = 0.2 + 0.75 * double(k) / double(sets.size()), to = 0.2 + 0.75 * double(k + 1) / double(sets.size());
         const Layout edges = quilt.writeStrips(sets[k].second);
         if (!BuildTileSet(quilt, edges, typicalInterior, searchSeed, kDraws, crew, progress, from, to, &built))
             return false;
         const double score = (TileMapGridScore(built.picture, 16, 2) + TileMapGridScore(built.picture, 16, 3)) / 2;
         if (score < bestScore) {
             bestScore = score;
+            bestSet = k;
             best = std::move(built);
         }
     }
+    quilt.writeStrips(sets[bestSet].second);
+    if (!BlendTileSet(quilt, crew, progress, &best))
+        return false;
     *out = std::move(best.picture);
     *owners = std::move(best.owners);
     figures->meanBandDepth = best.meanBandDepth;
+    progress.advance(1.0);
     return true;
 }

@@ -198,8 +198,10 @@ MakeResult MakeTileSet(const RgbPicture& sample, const MakeOptions& options, con
         std::snprintf(text, sizeof text, "%.*f", decimals, value);
         return std::string(text);
     };
-    if (result.suggested_tile > n)
-        result.warnings.push_back("its features are about " + figure(FeatureScale(source), 0) +
+    // The structure warning asks what the features need, not the floor of the suggestion.
+    const double scale = FeatureScale(source);
+    if (result.suggested_tile > n && 4.0 * scale > double(n))
+        result.warnings.push_back("its features are about " + figure(scale, 0) +
                                   " texels across, large for tiles of " + std::to_string(n) +
                                   ": the tile edges may cut through them; --tile " +
                                   std::to_string(result.suggested_tile) + " suits this sample");

@@ -68,7 +68,7 @@ constexpr double kGridShows = 0.15;
 // 2 x tile texels in each direction. On MakeStatus::Made, *tileset is the picture of 4 x 4
 // tiles, 4 x tile texels square, whose tiles continue one another exactly across every edge of
 // equal colour; otherwise *tileset is left as it was. Deterministic: the same sample and
-// options (but for threads) give the same bytes on every machine.
+// options give the same bytes on every run, whatever options.threads says.
 MakeResult MakeTileSet(const RgbPicture& sample, const MakeOptions& options, const MakeProgress& progress,
                        RgbPicture* tileset);
 
