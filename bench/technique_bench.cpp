@@ -1,6 +1,6 @@
-// The four techniques side by side at 1024 x 768: GPU time per frame against the two
-// references, PSNR against the ground truth, and the memory the tile textures take against
-// the ground truth's. scripts/bench runs it; docs/performance.md holds the figures.
+// The five techniques side by side at 1024 x 768: GPU time per frame against the two
+// references, PSNR against the ground truth, the grid score and colour-histogram distance of
+// every frame, and the memory the textures take against the ground truth's. scripts/bench runs it; docs/performance.md holds the figures.
 #include "frame_compare.h"
 #include "png_writer.h"
 #include "technique_frames.h"

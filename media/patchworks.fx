@@ -293,8 +293,8 @@ vec4 StochasticPS() {
     vec2 s = uv * (kMapCells * 0.25);
     // The level of detail from the continuous coordinate, as the hardware takes it for an
     // isotropic trilinear lookup; the offsets are constant over a triangle, so it is every
-    // lookup's level. One explicit level for the three lookups is cheaper on llvmpipe than
-    // three explicit gradients, and needs no derivative inside the triangle selection.
+    // lookup's level. Taken once here, in uniform control flow, it needs no derivative of the
+    // offset coordinates, which jump at every triangle edge.
     vec2 size = vec2(textureSize(Gaussian, 0));
     vec2 dx = dFdx(s) * size;
     vec2 dy = dFdy(s) * size;

@@ -1,4 +1,5 @@
-// The tile resource builder: from a tile-set file to the four textures the effect samples.
+// The tile resource builder: from a tile-set file to the four textures the effect samples, and
+// the stochastic technique's two beside them.
 #pragma once
 
 #include "d3d10.h"
