@@ -1,23 +1,12 @@
 // The cut measure.
 #include "cut_measure.h"
 
+#include "texel_difference.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <utility>
-
-namespace {
-
-double SquaredDifference(const uint8_t* a, const uint8_t* b) {
-    double sum = 0;
-    for (int c = 0; c < 3; ++c) {
-        const double d = double(a[c]) - double(b[c]);
-        sum += d * d;
-    }
-    return sum;
-}
-
-} // namespace
 
 double CutLimitOfSample(const RgbPicture& sample) {
     std::vector<double> lines;

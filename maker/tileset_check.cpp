@@ -1,6 +1,8 @@
 // Tile-set checks.
 #include "tileset_check.h"
 
+#include "texel_difference.h"
+
 #include "tile_set.h"
 
 #include <algorithm>
@@ -32,15 +34,6 @@ struct EdgeSpan {
 };
 EdgeSpan SpanOf(uint32_t n) {
     return n > 2 ? EdgeSpan{1, n - 2} : EdgeSpan{0, n - 1};
-}
-
-double SquaredDifference(const uint8_t* a, const uint8_t* b) {
-    double sum = 0;
-    for (int c = 0; c < 3; ++c) {
-        const double d = double(a[c]) - double(b[c]);
-        sum += d * d;
-    }
-    return sum;
 }
 
 // RMS difference between column xa of tile a and column xb of tile b (horizontal = false), or

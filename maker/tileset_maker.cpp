@@ -2,10 +2,12 @@
 #include "tileset_maker.h"
 
 #include "cut_measure.h"
-#include "edge_patch_method.h"
+#include "grid_score.h"
+#include "light_flattening.h"
 #include "make_progress.h"
 #include "png_input.h"
 #include "png_output.h"
+#include "quilt_method.h"
 #include "tileset_check.h"
 #include "tileset_preview.h"
 #include "work_crew.h"
@@ -18,50 +20,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-std::vector<double> Luminance(const RgbPicture& picture) {
-    std::vector<double> lum(size_t(picture.width) * picture.height);
-    for (size_t i = 0; i < lum.size(); ++i) {
-        const uint8_t* p = picture.rgb.data() + 3 * i;
-        lum[i] = 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
-    }
-    return lum;
-}
-
-// Pearson correlation of the w x h luminance with itself shifted by d along x (or y), over the
-// overlap; 0 where it is undefined (no overlap, or one side flat).
-double ShiftCorrelation(const std::vector<double>& lum, uint32_t w, uint32_t h, bool alongX, uint32_t d) {
-    const uint32_t extent = alongX ? w : h;
-    if (d >= extent)
-        return 0;
-    double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
-    const uint32_t rows = alongX ? h : h - d, cols = alongX ? w - d : w;
-    const size_t offset = alongX ? d : size_t(d) * w;
-    for (uint32_t y = 0; y < rows; ++y) {
-        const double* a = lum.data() + size_t(y) * w;
-        const double* b = a + offset;
-        double ra = 0, rb = 0, raa = 0, rbb = 0, rab = 0;
-        for (uint32_t x = 0; x < cols; ++x) {
-            ra += a[x];
-            rb += b[x];
-            raa += a[x] * a[x];
-            rbb += b[x] * b[x];
-            rab += a[x] * b[x];
-        }
-        sa += ra;
-        sb += rb;
-        saa += raa;
-        sbb += rbb;
-        sab += rab;
-    }
-    const double count = double(rows) * cols;
-    const double cov = sab / count - (sa / count) * (sb / count);
-    const double va = saa / count - (sa / count) * (sa / count);
-    const double vb = sbb / count - (sb / count) * (sb / count);
-    if (va <= 1e-9 || vb <= 1e-9)
-        return 0;
-    return cov / std::sqrt(va * vb);
-}
 
 // Halves a picture by 2 x 2 boxes (a last odd row or column is dropped).
 RgbPicture Halved(const RgbPicture& picture) {
@@ -95,25 +53,10 @@ std::string Joined(const std::vector<std::string>& lines) {
 } // namespace
 
 double GridScore(const RgbPicture& picture, uint32_t n) {
-    if (n < 4 || picture.rgb.size() != size_t(picture.width) * picture.height * 3)
+    if (picture.rgb.size() != size_t(picture.width) * picture.height * 3)
         return 0;
-    const std::vector<double> lum = Luminance(picture);
-    const uint32_t early = 3 * n / 4, late = (5 * n + 3) / 4;
-    double best = 0;
-    bool any = false;
-    for (int axis = 0; axis < 2; ++axis) {
-        const bool alongX = axis == 0;
-        if ((alongX ? picture.width : picture.height) <= late)
-            continue;
-        const double score =
-            ShiftCorrelation(lum, picture.width, picture.height, alongX, n) -
-            (ShiftCorrelation(lum, picture.width, picture.height, alongX, early) +
-             ShiftCorrelation(lum, picture.width, picture.height, alongX, late)) /
-                2;
-        best = any ? std::max(best, score) : score;
-        any = true;
-    }
-    return best;
+    const std::vector<float> lum = LuminanceOf(picture);
+    return GridScoreOfRows(RowsOf(lum, picture.width, picture.height), n);
 }
 
 double FeatureScale(const RgbPicture& sample) {
@@ -121,7 +64,8 @@ double FeatureScale(const RgbPicture& sample) {
     // figure, and the full-size search would cost seconds.
     if (sample.width > 512 && sample.height > 512 && sample.width >= 16 && sample.height >= 16)
         return 2 * FeatureScale(Halved(sample));
-    const std::vector<double> lum = Luminance(sample);
+    const std::vector<float> lum = LuminanceOf(sample);
+    const LuminanceRows rows = RowsOf(lum, sample.width, sample.height);
     const double threshold = std::exp(-1.0);
     double scale = 0;
     for (int axis = 0; axis < 2; ++axis) {
@@ -131,7 +75,7 @@ double FeatureScale(const RgbPicture& sample) {
         uint32_t previousD = 0;
         double found = double(limit);
         for (uint32_t d = 1; d <= limit; d += std::max(1u, d / 8)) {
-            const double rho = ShiftCorrelation(lum, sample.width, sample.height, alongX, d);
+            const double rho = ShiftCorrelation(rows, alongX, d);
             if (rho <= threshold) {
                 // Where the straight line between the last two shifts crosses the threshold.
                 found = double(previousD) + double(d - previousD) * (previous - threshold) / (previous - rho);
@@ -147,24 +91,22 @@ double FeatureScale(const RgbPicture& sample) {
 
 uint32_t SuggestTileSize(const RgbPicture& sample) {
     const uint32_t shorter = std::min(sample.width, sample.height);
-    if (shorter < 8)
+    if (shorter < 8 || sample.rgb.size() != size_t(sample.width) * sample.height * 3)
         return 0;
-    const double wanted = 4.0 * FeatureScale(sample);
+    uint32_t largest = 4; // the largest tile the sample allows: at most half its shorter side
+    while (largest < 512 && 2 * (2 * largest) <= shorter)
+        largest *= 2;
+    const double wanted = std::max(32.0, 4.0 * FeatureScale(sample));
     uint32_t tile = 4;
-    while (tile < 512 && double(tile) < wanted && 2 * (2 * tile) <= shorter)
+    while (tile < largest && double(tile) < wanted)
         tile *= 2;
     return tile;
 }
 
 double TileSetGridScore(const RgbPicture& tileset) {
-    if (!TileSetFormatError(tileset).empty())
+    if (!TileSetFormatError(tileset).empty() || tileset.rgb.size() != size_t(tileset.width) * tileset.height * 3)
         return 0;
-    constexpr uint32_t kCells = 16;
-    const TileSetPicture tiles = AsTileSet(tileset);
-    RgbPicture preview;
-    preview.width = preview.height = kCells * tiles.tile;
-    preview.rgb = PaintTileMap(tiles, RandomTileMap(kCells, 1), kCells);
-    return GridScore(preview, tiles.tile);
+    return TileMapGridScore(AsTileSet(tileset), 16, 1);
 }
 
 std::string TileSetFormatError(const RgbPicture& picture) {
@@ -224,18 +166,21 @@ MakeResult MakeTileSet(const RgbPicture& sample, const MakeOptions& options, con
         result.status = MakeStatus::Cancelled;
         return result;
     };
-    tracker.step("analysing the sample", 0.05);
-    result.suggested_tile = SuggestTileSize(sample);
-    result.sample_grid_score = GridScore(sample, n);
-    result.cut_limit = CutLimitOfSample(sample);
+    tracker.step("analysing the sample", 0.04);
+    const RgbPicture flattened = options.flatten_light ? FlattenLight(sample, n) : RgbPicture{};
+    const RgbPicture& source = options.flatten_light ? flattened : sample;
+    result.suggested_tile = SuggestTileSize(source);
+    result.sample_grid_score = GridScore(source, n);
+    result.cut_limit = CutLimitOfSample(source);
     if (tracker.cancelled())
         return cancelled();
 
     WorkCrew crew(options.threads);
-    tracker.step("choosing pieces", 0.9);
+    tracker.step("choosing pieces", 0.93);
     TileSetPicture made;
     std::vector<std::vector<uint8_t>> labels;
-    if (!MakeEdgePatchTileSet(sample, n, options.seed, EdgePatchSettings{}, crew, tracker, &made, &labels))
+    QuiltFigures figures;
+    if (!MakeQuiltTileSet(source, n, options.seed, crew, tracker, &made, &labels, &figures))
         return cancelled();
 
     tracker.step("measuring", 1.0);
@@ -247,6 +192,25 @@ MakeResult MakeTileSet(const RgbPicture& sample, const MakeOptions& options, con
     result.grid_score = TileSetGridScore(picture);
     if (tracker.cancelled())
         return cancelled();
+
+    auto figure = [](double value, int decimals) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.*f", decimals, value);
+        return std::string(text);
+    };
+    // The structure warning asks what the features need, not the floor of the suggestion.
+    const double scale = FeatureScale(source);
+    if (result.suggested_tile > n && 4.0 * scale > double(n))
+        result.warnings.push_back("its features are about " + figure(scale, 0) +
+                                  " texels across, large for tiles of " + std::to_string(n) +
+                                  ": the tile edges may cut through them; --tile " +
+                                  std::to_string(result.suggested_tile) + " suits this sample");
+    if (result.grid_score - result.sample_grid_score > kGridShows)
+        result.warnings.push_back("the tile grid may show: grid score " + figure(result.grid_score, 2) +
+                                  ", the sample's " + figure(result.sample_grid_score, 2));
+    if (result.worst_cut > result.cut_limit)
+        result.warnings.push_back("a cut inside tile " + std::to_string(cuts.worstTile) + " may show: across " +
+                                  figure(result.worst_cut, 1) + ", limit " + figure(result.cut_limit, 1));
     *tileset = std::move(picture);
     result.status = MakeStatus::Made;
     tracker.finish();

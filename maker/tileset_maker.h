@@ -61,17 +61,21 @@ struct MakeResult {
     double cut_limit = 0;
 };
 
+// Above this difference between a set's grid score and its sample's, the tile grid shows.
+constexpr double kGridShows = 0.15;
+
 // Makes a tile set of options.tile-texel tiles from `sample`, which must be at least
 // 2 x tile texels in each direction. On MakeStatus::Made, *tileset is the picture of 4 x 4
 // tiles, 4 x tile texels square, whose tiles continue one another exactly across every edge of
 // equal colour; otherwise *tileset is left as it was. Deterministic: the same sample and
-// options (but for threads) give the same bytes on every machine.
+// options give the same bytes on every run, whatever options.threads says.
 MakeResult MakeTileSet(const RgbPicture& sample, const MakeOptions& options, const MakeProgress& progress,
                        RgbPicture* tileset);
 
 // A tile size that suits the sample: the smallest power of two at least four times the
-// sample's feature scale (its luminance autocorrelation length), clamped to 4..512 and to what
-// the sample allows (at most half its shorter side). 0 when the sample is smaller than 8 x 8.
+// sample's feature scale (its luminance autocorrelation length) and at least 32, but no larger
+// than the sample allows (half its shorter side) nor 512. 0 when the sample is smaller than
+// 8 x 8.
 uint32_t SuggestTileSize(const RgbPicture& sample);
 
 // The sample's feature scale in texels: the shift at which the autocorrelation of its

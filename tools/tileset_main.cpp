@@ -33,14 +33,25 @@ const char kUsage[] =
     "column and row of each tile: column (or row) 0 is 0/0, 1 is 0/1, 2 is 1/1, 3 is 1/0.\n"
     "\n"
     "commands:\n"
-    "  make --from SAMPLE.png --tile N -o OUT.png [--seed S]\n"
+    "  make --from SAMPLE.png --tile N -o OUT.png [--seed S] [--threads T] [--flatten-light]\n"
     "      Makes a tile set of N x N-texel tiles (N a power of two, 4 to 512) from a sample\n"
-    "      texture of at least 2N x 2N texels (any PNG; grey, palette, 16-bit and alpha are\n"
-    "      converted to 8-bit RGB). The same sample and seed (default 1) give the same file.\n"
-    "  check FILE\n"
+    "      texture of at least 2N x 2N texels: a PNG of any layout (grey, palette, 16-bit and\n"
+    "      alpha are converted to 8-bit RGB) or, where the image library has a JPEG plug-in, a\n"
+    "      .jpg/.jpeg file. Each tile gets its own piece of the sample; only narrow bands along\n"
+    "      the edges are shared. The same sample and seed (default 1) give the same file, on\n"
+    "      any number of threads (T, default 0: one per core). --flatten-light first evens out\n"
+    "      light and shade larger than a tile (photographs). Prints the set's grid score, the\n"
+    "      sample's, their difference and the worst cut inside a tile, and warns when the grid\n"
+    "      may show, a cut may show, or the sample's features are large for the tile (with a\n"
+    "      tile size that suits it). The output folder is checked before the work starts; on a\n"
+    "      terminal a progress bar shows on standard error.\n"
+    "  check FILE [--strict]\n"
     "      Checks the format rules and the edge layout: for each edge of each tile, the\n"
     "      difference across it to every tile that may meet it there, against the difference\n"
-    "      between neighbouring texel rows inside the tiles.\n"
+    "      between neighbouring texel rows inside the tiles. Then the grid score of a 16 x 16-\n"
+    "      cell tile map: the correlation of its luminance one tile apart, less the mean of that\n"
+    "      at 3/4 and 5/4 of a tile; above 0.15 the tile grid shows (a warning; a failure with\n"
+    "      --strict).\n"
     "  dump FILE DIR\n"
     "      Runs the demo's CPU build of the tile textures, as the first build after start\n"
     "      does, and writes their bytes as 8-bit RGBA PNG files: DIR/packed-L.png for each\n"
@@ -54,11 +65,12 @@ const char kUsage[] =
     "\n"
     "exit codes:\n"
     "  0  success (check: the set keeps the format rules and matches its layout)\n"
-    "  1  check: the set breaks a format rule or does not match its layout\n"
-    "  2  usage error: unknown command, missing, extra or bad argument\n"
-    "  3  an input file cannot be opened, is not a PNG, is damaged, or does not suit the\n"
-    "     command (dump and preview: a file that breaks the tile-set format rules; make: a\n"
-    "     sample smaller than 2N x 2N)\n"
+    "  1  check: the set breaks a format rule or does not match its layout, or (--strict)\n"
+    "     its grid score is above 0.15\n"
+    "  2  usage error: unknown command, missing, extra, repeated or bad argument\n"
+    "  3  an input file cannot be opened, is a folder, is not a PNG, is damaged, or does\n"
+    "     not suit the command (dump and preview: a file that breaks the tile-set format\n"
+    "     rules; make: a sample smaller than 2N x 2N)\n"
     "  4  an output file or folder cannot be written\n";
 
 int UsageError(const std::string& message) {
@@ -105,7 +117,7 @@ bool ReadTileSet(const std::string& path, TileSetPicture* out, int* code) {
 }
 
 // The grid score above which the tile grid shows in a tile map.
-constexpr double kGridLimit = 0.15;
+constexpr double kGridLimit = kGridShows;
 
 int RunMake(const std::vector<std::string>& args) {
     std::string from, output;

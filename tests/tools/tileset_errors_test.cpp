@@ -25,6 +25,8 @@ struct Files {
     std::string big = WritePng8File(dir, "big.png", 512, 512, 3, PatternPixels(512, 512, 3));
     std::string huge = dir.file("huge.png");
     std::string aFile = dir.file("a-file");
+    std::string folder = dir.file("folder");
+    std::string nowhere = dir.file("nowhere");
     std::string out = dir.file("out.png");
 
     Files() {
@@ -33,6 +35,7 @@ struct Files {
         bytes.resize(bytes.size() / 2);
         WriteFileBytes(truncated, bytes);
         WriteFileBytes(aFile, {'x'});
+        std::filesystem::create_directory(folder);
         // A small file whose header claims 20000 x 20000 texels.
         PngFile forged = ParsePng(ReadFileBytes(good));
         WriteBigEndian32(&forged.chunks[0].data[0], 20000);
@@ -51,7 +54,7 @@ struct Case {
 std::string Expand(const Files& f, std::string text) {
     const std::pair<const char*, const std::string*> names[] = {
         {"$good", &f.good},     {"$missing", &f.missing},
-        {"$text", &f.text},     {"$truncated", &f.truncated},
+        {"$text", &f.text},     {"$folder", &f.folder}, {"$nowhere", &f.nowhere},     {"$truncated", &f.truncated},
         {"$rgba", &f.rgba},     {"$oblong", &f.oblong},
         {"$side24", &f.side24}, {"$smallSample", &f.smallSample},
         {"$sample", &f.sample}, {"$big", &f.big},
@@ -137,6 +140,23 @@ const Case kCases[] = {
      {"make", "--from", "$truncated", "--tile", "16", "-o", "$out"},
      kBadInput,
      "damaged"},
+    {"make with a repeated option",
+     {"make", "--from", "$sample", "--tile", "16", "--tile", "32", "-o", "$out"},
+     kUsage,
+     "make: --tile is given twice"},
+    {"make with bad threads",
+     {"make", "--from", "$sample", "--tile", "16", "-o", "$out", "--threads", "x"},
+     kUsage,
+     "--threads takes a number"},
+    {"make from a folder", {"make", "--from", "$folder", "--tile", "16", "-o", "$out"}, kBadInput, "$folder: is a folder"},
+    {"check of a folder", {"check", "$folder"}, kBadInput, "$folder: is a folder"},
+    {"check with an unknown option", {"check", "$good", "--loose"}, kUsage, "check: unexpected option '--loose'"},
+    // Refused before the sample is even read: the huge sample would fail as bad input.
+    {"make into a missing folder",
+     {"make", "--from", "$huge", "--tile", "16", "-o", "$nowhere/out.png"},
+     kCannotWrite,
+     "$nowhere/out.png: cannot write"},
+    {"make into a folder", {"make", "--from", "$sample", "--tile", "16", "-o", "$folder"}, kCannotWrite, "$folder: cannot write (it is a folder)"},
     {"make into nowhere",
      {"make", "--from", "$sample", "--tile", "16", "-o", "$aFile/out.png"},
      kCannotWrite,

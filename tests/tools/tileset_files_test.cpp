@@ -81,6 +81,27 @@ TEST(CheckReport, NamesEachEdgeOfEachTileWithItsColour) {
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1 + 2 + 64 + 1 + 1) << run.out;
 }
 
+TEST(CheckReport, GivesTheGridScoreAndFailsAboveTheLimitOnlyWhenStrict) {
+    // The five made sets hide their grid; of the drawn ones only Flat does, for Pipes and
+    // Borders are designs on the grid.
+    struct Case {
+        const char* set;
+        bool gridShows;
+    };
+    for (const Case& c : {Case{"pebbles", false}, Case{"leopard", false}, Case{"candies", false},
+                          Case{"peppers", false}, Case{"towel", false}, Case{"flat", false}, Case{"pipes", true},
+                          Case{"borders", true}}) {
+        const ToolRun plain = RunTileSetTool({"check", MediaFile(c.set)});
+        EXPECT_EQ(plain.exitCode, 0) << c.set << "\n" << plain.out;
+        EXPECT_NE(plain.out.find("  grid score "), std::string::npos) << plain.out;
+        EXPECT_EQ(plain.out.find("WARNING: the tile grid shows") != std::string::npos, c.gridShows)
+            << c.set << "\n" << ReportLine(plain.out, "grid score");
+        const ToolRun strict = RunTileSetTool({"check", "--strict", MediaFile(c.set)});
+        EXPECT_EQ(strict.exitCode, c.gridShows ? 1 : 0) << c.set << "\n" << ReportLine(strict.out, "grid score");
+        EXPECT_EQ(strict.out.find("FAILED (--strict): grid score") != std::string::npos, c.gridShows) << strict.out;
+    }
+}
+
 TEST(CheckReport, ARunOfWrongTexelsAlongAnEdgeFailsButTheCornerTexelDoesNot) {
     // Four tiles meet at a corner texel and no edge colour decides it, so check leaves it out.
     const TileSetPicture flat = ReadTileSetFile(MediaFile("flat"));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 namespace {
@@ -88,6 +89,37 @@ TEST(Make, IsDeterministicForASeedAndItsResultPassesCheck) {
         const ToolRun run = RunTileSetTool({"check", dir.file(name)});
         EXPECT_EQ(run.exitCode, 0) << name << "\n" << run.out;
     }
+}
+
+TEST(Make, ReportsTheGridScoresAndTheWorstCutAndDrawsNoBarIntoAFile) {
+    TempDir dir;
+    const std::string sample = WritePng8File(dir, "waves.png", 160, 144, 3, WavePixels(160, 144));
+    const ToolRun run = RunTileSetTool({"make", "--from", sample, "--tile", "16", "-o", dir.file("set.png")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const char* text : {"grid score ", "; the sample's ", "; difference ", "worst cut inside a tile: across ",
+                             "limit ", "suggested tile size for this sample: "})
+        EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
+    // Standard error is a file here, not a terminal: no progress bar.
+    EXPECT_EQ(run.err.find('\r'), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('%'), std::string::npos) << run.err;
+}
+
+TEST(Make, DrawsAProgressBarOnATerminal) {
+    // script(1) gives the tool a terminal of its own and copies what it draws.
+    TempDir dir;
+    const std::string sample = WritePng8File(dir, "waves.png", 160, 144, 3, WavePixels(160, 144));
+    const std::string command = std::string("script -qec '") + TESSARINE_TILESET_TOOL + " make --from " + sample +
+                                " --tile 16 -o " + dir.file("set.png") + "' /dev/null";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string shown;
+    char buffer[4096];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        shown.append(buffer, got);
+    ASSERT_EQ(pclose(pipe), 0) << shown;
+    EXPECT_NE(shown.find("\r["), std::string::npos) << shown;
+    EXPECT_NE(shown.find("] 100%  "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("grid score "), std::string::npos) << shown;
 }
 
 TEST(Make, TakesGreyPaletteAndAlphaSamplesAsRgb) {

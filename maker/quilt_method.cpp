@@ -1,0 +1,818 @@
+// Tile sets quilted from a sample: shared edge bands, an interior piece of its own per tile,
+// minimum-error cuts and a gradient-domain blend.
+#include "quilt_method.h"
+
+#include "texel_difference.h"
+
+#include "grid_score.h"
+#include "poisson_blend.h"
+#include "tool_random.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <cstddef>
+
+namespace {
+
+struct Place {
+    uint32_t x = 0, y = 0;
+};
+
+// The pieces of the sample chosen for the edges: per colour and direction, an edge piece
+// centred on the edge (for a vertical edge 2 * half texels wide and tile texels high; for a
+// horizontal one the same turned by a quarter), and one corner piece, 2 * half square, centred
+// on the point where four tiles meet.
+struct EdgeChoice {
+    Place vertical[2];
+    Place horizontal[2];
+    Place corner;
+};
+
+// Where a tile's pieces lie in the quilt's canvas: the edge strips (the edge pieces with the
+// corner piece worked into both ends) and the interior pieces (tile x tile, in the sample).
+struct Layout {
+    Place vertical[2];
+    Place horizontal[2];
+    std::array<Place, 16> interior{};
+};
+
+// The cheapest path through `lines` lines: one depth p on each line, lo(i) <= p <= hi(i),
+// moving at most `step` from one line to the next, where cost(i, p) prices the crossing of
+// line i at p.
+template <typename Lo, typename Hi, typename Cost>
+std::vector<uint32_t> CheapestPath(uint32_t lines, uint32_t width, uint32_t step, Lo lo, Hi hi, Cost cost) {
+    constexpr double kUnreachable = std::numeric_limits<double>::infinity();
+    std::vector<double> best(size_t(lines) * width, kUnreachable);
+    std::vector<uint32_t> from(size_t(lines) * width, 0);
+    for (uint32_t p = lo(0); p <= hi(0); ++p)
+        best[p] = cost(0, p);
+    for (uint32_t i = 1; i < lines; ++i)
+        for (uint32_t p = lo(i); p <= hi(i); ++p) {
+            double cheapest = kUnreachable;
+            uint32_t via = 0;
+            const uint32_t first = p >= step ? p - step : 0, last = std::min(width - 1, p + step);
+            for (uint32_t q = first; q <= last; ++q) {
+                const double b = best[size_t(i - 1) * width + q];
+                if (b < cheapest) {
+                    cheapest = b;
+                    via = q;
+                }
+            }
+            if (cheapest == kUnreachable)
+                continue;
+            best[size_t(i) * width + p] = cheapest + cost(i, p);
+            from[size_t(i) * width + p] = via;
+        }
+    uint32_t end = lo(lines - 1);
+    for (uint32_t p = lo(lines - 1); p <= hi(lines - 1); ++p)
+        if (best[size_t(lines - 1) * width + p] < best[size_t(lines - 1) * width + end])
+            end = p;
+    std::vector<uint32_t> path(lines);
+    for (uint32_t i = lines; i-- > 0;) {
+        path[i] = end;
+        end = from[size_t(i) * width + end];
+    }
+    return path;
+}
+
+class Quilt {
+  public:
+    Quilt(const RgbPicture& sample, uint32_t n)
+        : m_n(n), m_band(std::max(2u, n / 4)), m_half(m_band + 2),
+          m_width(sample.width), m_height(sample.height) {
+        // The canvas is the sample with room below it for the four edge strips: the vertical
+        // ones side by side (n high), then the horizontal ones (2 * half high).
+        m_canvas.width = std::max({m_width, 4 * m_half, 2 * m_n});
+        m_canvas.height = m_height + m_n + 2 * m_half;
+        m_canvas.rgb.assign(size_t(m_canvas.width) * m_canvas.height * 3, 0);
+        for (uint32_t y = 0; y < m_height; ++y)
+            std::copy_n(sample.texel(0, y), size_t(m_width) * 3, m_canvas.texel(0, y));
+        const Look whole = wholeLook();
+        m_meanLuminance = Luminance(whole.mean);
+        // Two unrelated texels differ by twice the variance, on average.
+        m_unrelated = std::max(1.0, 2.0 * whole.variance);
+        m_luminanceVariance = std::max(1.0, whole.luminanceVariance);
+        // A cut may go deep to pass round a feature that crosses the edge, but each texel of
+        // depth is shared with the tiles of that edge colour, so it has a small price.
+        m_depthPrice = 0.05 * m_unrelated;
+        ToolRandom random(0x51ed);
+        m_typicalLine = typicalLine(random);
+    }
+
+    static double Luminance(const double* rgb) { return 0.299 * rgb[0] + 0.587 * rgb[1] + 0.114 * rgb[2]; }
+    static double Luminance(const uint8_t* rgb) { return 0.299 * rgb[0] + 0.587 * rgb[1] + 0.114 * rgb[2]; }
+    double depthPrice() const { return m_depthPrice; }
+
+    uint32_t n() const { return m_n; }
+    uint32_t band() const { return m_band; }
+
+    const uint8_t* at(uint32_t x, uint32_t y) const { return m_canvas.texel(x, y); }
+
+    // Where the five pieces of one tile lie: pieceOrigin() of each.
+    struct TilePieces {
+        std::ptrdiff_t origin[5];
+    };
+    TilePieces pieces(const Layout& layout, int t) const {
+        TilePieces p{};
+        for (int k = 0; k < 5; ++k)
+            p.origin[k] = pieceOrigin(layout, t, QuiltPiece(k));
+        return p;
+    }
+    // The texel of piece `piece` at tile texel (x, y); edge pieces are defined within m_half
+    // texels of their edge only.
+    const uint8_t* value(const TilePieces& p, QuiltPiece piece, uint32_t x, uint32_t y) const {
+        return m_canvas.rgb.data() + p.origin[piece] + (std::ptrdiff_t(y) * std::ptrdiff_t(m_canvas.width) + x) * 3;
+    }
+
+    // Where tile texel (0, 0) of a piece would lie in the sample, as a byte offset from its first
+    // texel; for edge pieces it may lie outside, since they are defined near their edge only.
+    std::ptrdiff_t pieceOrigin(const Layout& layout, int t, QuiltPiece piece) const {
+        int64_t x = 0, y = 0;
+        const int64_t half = m_half, n = m_n;
+        switch (piece) {
+        case kPieceLeft:
+            x = layout.vertical[TileSideColour(t, TileSide::Left)].x + half;
+            y = layout.vertical[TileSideColour(t, TileSide::Left)].y;
+            break;
+        case kPieceRight:
+            x = layout.vertical[TileSideColour(t, TileSide::Right)].x + half - n;
+            y = layout.vertical[TileSideColour(t, TileSide::Right)].y;
+            break;
+        case kPieceUpper:
+            x = layout.horizontal[TileSideColour(t, TileSide::Upper)].x;
+            y = layout.horizontal[TileSideColour(t, TileSide::Upper)].y + half;
+            break;
+        case kPieceLower:
+            x = layout.horizontal[TileSideColour(t, TileSide::Lower)].x;
+            y = layout.horizontal[TileSideColour(t, TileSide::Lower)].y + half - n;
+            break;
+        case kPieceInterior:
+            x = layout.interior[size_t(t)].x;
+            y = layout.interior[size_t(t)].y;
+            break;
+        }
+        return std::ptrdiff_t((y * int64_t(m_canvas.width) + x) * 3);
+    }
+
+    bool defined(QuiltPiece piece, uint32_t x, uint32_t y) const {
+        switch (piece) {
+        case kPieceLeft:
+            return x < m_half;
+        case kPieceRight:
+            return x + m_half >= m_n;
+        case kPieceUpper:
+            return y < m_half;
+        case kPieceLower:
+            return y + m_half >= m_n;
+        case kPieceInterior:
+            break;
+        }
+        return true;
+    }
+
+    Place randomEdgePiece(bool vertical, ToolRandom& random) const {
+        return vertical ? Place{random.below(m_width - 2 * m_half + 1), random.below(m_height - m_n + 1)}
+                        : Place{random.below(m_width - m_n + 1), random.below(m_height - 2 * m_half + 1)};
+    }
+    Place randomInterior(ToolRandom& random) const {
+        return {random.below(m_width - m_n + 1), random.below(m_height - m_n + 1)};
+    }
+    Place randomCorner(ToolRandom& random) const {
+        return {random.below(m_width - 2 * m_half + 1), random.below(m_height - 2 * m_half + 1)};
+    }
+    bool interiorFits(int64_t x, int64_t y) const {
+        return x >= 0 && y >= 0 && x + m_n <= m_width && y + m_n <= m_height;
+    }
+
+    struct Look {
+        double mean[3];
+        double variance;          // sum over the three channels
+        double luminanceVariance; // of 0.299 R + 0.587 G + 0.114 B
+    };
+    // Mean colour and variance of a w x h region, from every `step`-th texel each way.
+    Look look(uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, uint32_t step) const {
+        double sum[3] = {}, squares[3] = {}, lum = 0, lumSquares = 0;
+        double count = 0;
+        for (uint32_t y = 0; y < h; y += step)
+            for (uint32_t x = 0; x < w; x += step) {
+                const uint8_t* p = at(x0 + x, y0 + y);
+                for (int c = 0; c < 3; ++c) {
+                    sum[c] += p[c];
+                    squares[c] += double(p[c]) * p[c];
+                }
+                const double l = Luminance(p);
+                lum += l;
+                lumSquares += l * l;
+                ++count;
+            }
+        Look result{};
+        for (int c = 0; c < 3; ++c) {
+            result.mean[c] = sum[c] / count;
+            result.variance += squares[c] / count - result.mean[c] * result.mean[c];
+        }
+        result.luminanceVariance = lumSquares / count - (lum / count) * (lum / count);
+        return result;
+    }
+    Look edgeLook(bool vertical, Place p) const {
+        return vertical ? look(p.x, p.y, 2 * m_half, m_n, 1) : look(p.x, p.y, m_n, 2 * m_half, 1);
+    }
+    Look interiorLook(Place p) const { return look(p.x, p.y, m_n, m_n, std::max(1u, m_n / 32)); }
+    Look wholeLook() const {
+        return look(0, 0, m_width, m_height, std::max(1u, std::min(m_width, m_height) / 256));
+    }
+
+    // How much the texels along the edge of an edge piece stand out from the sample's mean
+    // brightness, relative to its variance: those texels recur in every tile of that edge colour,
+    // and the less they stand out, the less of the tile grid they show. The two lines either side
+    // of the edge count fully, the next two by half.
+    double edgeProminence(bool vertical, Place p) const {
+        double sum = 0, weights = 0;
+        for (uint32_t l = m_half - 2; l < m_half + 2; ++l) {
+            const double weight = l == m_half - 1 || l == m_half ? 1.0 : 0.5;
+            for (uint32_t i = 0; i < m_n; ++i) {
+                const double d = Luminance(vertical ? at(p.x + l, p.y + i) : at(p.x + i, p.y + l)) - m_meanLuminance;
+                sum += weight * d * d;
+                weights += weight;
+            }
+        }
+        return sum / (weights * m_luminanceVariance);
+    }
+
+    // The same for a corner piece, over all of it: it recurs at every corner of every tile.
+    double cornerProminence(Place p) const {
+        double sum = 0;
+        for (uint32_t y = 0; y < 2 * m_half; ++y)
+            for (uint32_t x = 0; x < 2 * m_half; ++x) {
+                const double d = Luminance(at(p.x + x, p.y + y)) - m_meanLuminance;
+                sum += d * d;
+            }
+        return sum / (4.0 * m_half * m_half * m_luminanceVariance);
+    }
+
+    // Writes the four edge strips into the canvas and returns where they lie. A strip is its
+    // edge piece with the corner piece worked into both ends, so that at every corner the four
+    // tiles that meet there continue one piece of the sample: the part of a strip nearest its
+    // end is the half of the corner piece on its side, joined to the edge piece along a
+    // minimum-error cut, one texel either side of it blended.
+    Layout writeStrips(const EdgeChoice& choice) {
+        Layout layout;
+        for (int c = 0; c < 2; ++c) {
+            layout.vertical[c] = {uint32_t(c) * 2 * m_half, m_height};
+            layout.horizontal[c] = {uint32_t(c) * m_n, m_height + m_n};
+            writeStrip(true, choice.vertical[c], choice.corner, layout.vertical[c]);
+            writeStrip(false, choice.horizontal[c], choice.corner, layout.horizontal[c]);
+        }
+        return layout;
+    }
+
+    // Whether a tile of one edge colour put where the other belongs shows as a wrong edge: the
+    // RMS difference between the two pieces' edge lines (facing each other either way) at least
+    // `margin` times the limit the tile-set check would allow there, 1.5 x the 90th percentile
+    // of the pieces' neighbouring-line differences plus 3.
+    bool edgesDiffer(bool vertical, Place a, Place b, double margin) const {
+        std::vector<double> lines;
+        auto lineDifference = [&](Place p, uint32_t lp, Place q, uint32_t lq) {
+            double sum = 0;
+            for (uint32_t i = 1; i + 1 < m_n; ++i) {
+                const uint8_t* s = vertical ? at(p.x + lp, p.y + i) : at(p.x + i, p.y + lp);
+                const uint8_t* t = vertical ? at(q.x + lq, q.y + i) : at(q.x + i, q.y + lq);
+                sum += SquaredDifference(s, t);
+            }
+            return std::sqrt(sum / (3.0 * (m_n - 2)));
+        };
+        for (const Place& p : {a, b})
+            for (uint32_t l = 0; l + 1 < 2 * m_half; ++l)
+                lines.push_back(lineDifference(p, l, p, l + 1));
+        std::sort(lines.begin(), lines.end());
+        const double limit = 1.5 * lines[size_t(0.9 * double(lines.size()))] + 3.0;
+        return std::min(lineDifference(a, m_half - 1, b, m_half), lineDifference(b, m_half - 1, a, m_half)) >=
+               margin * limit;
+    }
+
+    // Whether the line that becomes the edge is an ordinary line of the edge piece: its RMS
+    // difference to the next line no larger than the 90th percentile of the piece's, plus a
+    // little. A strong feature lying exactly along an edge would be hard to tell from a wrong
+    // edge.
+    bool ordinaryMiddle(bool vertical, Place p) const {
+        std::vector<double> lines;
+        for (uint32_t l = 0; l + 1 < 2 * m_half; ++l) {
+            double sum = 0;
+            for (uint32_t i = 1; i + 1 < m_n; ++i) {
+                const uint8_t* a = vertical ? at(p.x + l, p.y + i) : at(p.x + i, p.y + l);
+                const uint8_t* b = vertical ? at(p.x + l + 1, p.y + i) : at(p.x + i, p.y + l + 1);
+                sum += SquaredDifference(a, b);
+            }
+            lines.push_back(std::sqrt(sum / (3.0 * (m_n - 2))));
+        }
+        const double middle = lines[m_half - 1];
+        std::sort(lines.begin(), lines.end());
+        // Also no steeper than a typical line of the whole sample: the tiles either side of the
+        // edge may be plainer than the piece, and the check holds the edge to their lines.
+        return middle <= lines[size_t(0.9 * double(lines.size()))] + 2.0 && middle <= 1.2 * m_typicalLine + 1.0;
+    }
+
+    // The median RMS difference between neighbouring lines of the sample, tile texels long.
+    double typicalLine(ToolRandom& random) const {
+        std::vector<double> lines;
+        for (int k = 0; k < 64; ++k) {
+            const bool vertical = k % 2 == 0;
+            const Place p = randomEdgePiece(vertical, random);
+            double sum = 0;
+            for (uint32_t i = 1; i + 1 < m_n; ++i) {
+                const uint8_t* a = vertical ? at(p.x + m_half - 1, p.y + i) : at(p.x + i, p.y + m_half - 1);
+                const uint8_t* b = vertical ? at(p.x + m_half, p.y + i) : at(p.x + i, p.y + m_half);
+                sum += SquaredDifference(a, b);
+            }
+            lines.push_back(std::sqrt(sum / (3.0 * std::max(1u, m_n - 2))));
+        }
+        std::sort(lines.begin(), lines.end());
+        return lines[lines.size() / 2];
+    }
+
+    // How well an interior piece at `p` fits the four bands of tile t: for every `step`-th line
+    // across each band, the cheapest place to cut it (the squared differences of the two texels
+    // either side of the cut), summed over the lines and divided by their count.
+    double fit(const Layout& layout, int t, Place p, uint32_t step) const {
+        const size_t w = m_canvas.width;
+        const uint8_t* interior = at(p.x, p.y);
+        double total = 0;
+        int lines = 0;
+        for (int side = 0; side < 4; ++side) {
+            const QuiltPiece piece = QuiltPiece(side);
+            // The piece's texel for tile texel (0, 0), as an offset from the sample's start (it
+            // may lie outside the sample: only texels of the band are read).
+            const std::ptrdiff_t origin = pieceOrigin(layout, t, piece);
+            const std::ptrdiff_t own = interior - m_canvas.rgb.data();
+            for (uint32_t i = 1 + (step > 1 ? step / 2 : 0); i + 1 < m_n; i += step) {
+                uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+                bandTexel(piece, i, 0, &x0, &y0);
+                bandTexel(piece, i, 1, &x1, &y1);
+                // From depth d to d + 1 the tile texel moves by `stride` bytes in both pieces.
+                const std::ptrdiff_t first = (std::ptrdiff_t(y0) * std::ptrdiff_t(w) + x0) * 3;
+                const std::ptrdiff_t stride =
+                    ((std::ptrdiff_t(y1) - std::ptrdiff_t(y0)) * std::ptrdiff_t(w) + (std::ptrdiff_t(x1) - std::ptrdiff_t(x0))) * 3;
+                const uint8_t* a = m_canvas.rgb.data() + origin + first;
+                const uint8_t* b = m_canvas.rgb.data() + own + first;
+                double cheapest = std::numeric_limits<double>::infinity();
+                int previous = SquaredDifference(a, b);
+                for (uint32_t d = 1; d <= m_band; ++d) {
+                    a += stride;
+                    b += stride;
+                    const int e = SquaredDifference(a, b);
+                    cheapest = std::min(cheapest, previous + e + m_depthPrice * d);
+                    previous = e;
+                }
+                total += cheapest;
+                ++lines;
+            }
+        }
+        return total / lines;
+    }
+
+    void writeStrip(bool vertical, Place piece, Place corner, Place destination) {
+        const uint32_t width = 2 * m_half;
+        // In strip coordinates j runs across the strip (0 .. width-1) and i along it (0 .. n-1).
+        auto canvasTexel = [&](Place origin, uint32_t j, uint32_t i) {
+            return vertical ? m_canvas.texel(origin.x + j, origin.y + i) : m_canvas.texel(origin.x + i, origin.y + j);
+        };
+        for (uint32_t i = 0; i < m_n; ++i)
+            for (uint32_t j = 0; j < width; ++j)
+                std::copy_n(canvasTexel(piece, j, i), 3, canvasTexel(destination, j, i));
+        // The corner piece's texel for strip texel (j, e) at distance e from the end `end`: the
+        // corner point lies between its texels half - 1 and half both ways.
+        auto cornerTexel = [&](int end, uint32_t j, uint32_t e) {
+            const uint32_t along = end == 0 ? m_half + e : m_half - 1 - e;
+            return vertical ? at(corner.x + j, corner.y + along) : at(corner.x + along, corner.y + j);
+        };
+        const uint32_t reach = std::min(m_half, m_n / 4); // how far the corner piece may reach in
+        for (int end = 0; end < 2; ++end) {
+            auto stripTexel = [&](uint32_t j, uint32_t e) {
+                return canvasTexel(destination, j, end == 0 ? e : m_n - 1 - e);
+            };
+            // Texels e < cut[j] come from the corner piece; the cut stays off the end line.
+            const uint32_t lo = std::min(reach, 2u), hi = std::max(lo, reach > 0 ? reach - 1 : 0);
+            const std::vector<uint32_t> cut = CheapestPath(
+                width, hi + 1, 1, [&](uint32_t) { return lo; }, [&](uint32_t) { return hi; },
+                [&](uint32_t j, uint32_t p) {
+                    double e = SquaredDifference(cornerTexel(end, j, p), stripTexel(j, p));
+                    if (p > 0)
+                        e += SquaredDifference(cornerTexel(end, j, p - 1), stripTexel(j, p - 1));
+                    return e;
+                });
+            for (uint32_t j = 0; j < width; ++j) {
+                for (uint32_t e = 0; e <= cut[j] && e < m_half; ++e) {
+                    // The last texel before the cut and the first after it are blended.
+                    const int weight = e + 1 < cut[j] ? 3 : e + 1 == cut[j] ? 2 : 1;
+                    uint8_t* out = stripTexel(j, e);
+                    const uint8_t* from = cornerTexel(end, j, e);
+                    for (int ch = 0; ch < 3; ++ch)
+                        out[ch] = uint8_t((weight * from[ch] + (3 - weight) * out[ch] + 1) / 3);
+                }
+            }
+        }
+    }
+
+    // Tile texel at depth d (0 on the edge) of line i of a band.
+    void bandTexel(QuiltPiece piece, uint32_t i, uint32_t d, uint32_t* x, uint32_t* y) const {
+        switch (piece) {
+        case kPieceLeft:
+            *x = d, *y = i;
+            return;
+        case kPieceRight:
+            *x = m_n - 1 - d, *y = i;
+            return;
+        case kPieceUpper:
+            *x = i, *y = d;
+            return;
+        case kPieceLower:
+        case kPieceInterior:
+            *x = i, *y = m_n - 1 - d;
+            return;
+        }
+    }
+
+  private:
+    uint32_t m_n;
+    uint32_t m_band; // the deepest a cut may lie from its edge
+    uint32_t m_half; // half the width of an edge piece: the band and room for the cut's texels
+    double m_meanLuminance = 0, m_luminanceVariance = 1;
+    double m_unrelated = 1;  // the mean squared difference of two unrelated texels
+    double m_depthPrice = 0; // what a cut pays per texel of depth
+    double m_typicalLine = 0;
+    uint32_t m_width, m_height; // of the sample
+    RgbPicture m_canvas;
+};
+
+double ColourDistance(const double* a, const double* b) {
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+// What "looks like the sample as a whole" means for pieces of one kind: not much plainer than a
+// typical piece of that kind, and not far from the sample's mean colour. Cuts are cheapest where
+// pieces are plain or alike; without this a set of patterned cloth would come out plain, and
+// one of sweets in many colours all of one colour.
+class Typical {
+  public:
+    template <typename LookOf>
+    Typical(const Quilt::Look& whole, ToolRandom& random, LookOf lookOf) : m_whole(whole) {
+        std::vector<double> variances, distances;
+        for (int k = 0; k < 31; ++k) {
+            const Quilt::Look look = lookOf(random);
+            variances.push_back(look.variance);
+            distances.push_back(ColourDistance(look.mean, whole.mean));
+        }
+        std::sort(variances.begin(), variances.end());
+        std::sort(distances.begin(), distances.end());
+        m_variance = variances[variances.size() / 2];
+        m_distance = distances[distances.size() / 2];
+    }
+    bool accepts(const Quilt::Look& look) const {
+        return look.variance >= 0.7 * m_variance && ColourDistance(look.mean, m_whole.mean) <= 1.2 * m_distance + 2.0;
+    }
+
+  private:
+    Quilt::Look m_whole;
+    double m_variance = 0, m_distance = 0;
+};
+
+int64_t Apart(Place a, Place b) {
+    return std::max(std::abs(int64_t(a.x) - b.x), std::abs(int64_t(a.y) - b.y));
+}
+
+// Draws the four edge pieces: typical ones, the two colours of a direction at least half a tile
+// apart, no strong feature along the edge line.
+constexpr int kEdgeDraws = 30;
+
+EdgeChoice DrawEdgePieces(const Quilt& quilt, const Typical& typicalVertical, const Typical& typicalHorizontal,
+                          ToolRandom& random) {
+    EdgeChoice layout;
+    for (int direction = 0; direction < 2; ++direction) {
+        const bool vertical = direction == 0;
+        Place* pieces = vertical ? layout.vertical : layout.horizontal;
+        const Typical& typical = vertical ? typicalVertical : typicalHorizontal;
+        // The texels along the edges recur in every tile of that colour: the plainer they are,
+        // the less of the grid they show, but quite plain ones show as lanes between the
+        // features. The edge piece whose prominence is nearest half the median is taken.
+        std::vector<double> usual;
+        for (int k = 0; k < 31; ++k)
+            usual.push_back(quilt.edgeProminence(vertical, quilt.randomEdgePiece(vertical, random)));
+        std::sort(usual.begin(), usual.end());
+        const double wanted = std::max(1e-6, 0.5 * usual[usual.size() / 2]);
+        for (int c = 0; c < 2; ++c) {
+            Place chosen = quilt.randomEdgePiece(vertical, random);
+            double least = std::numeric_limits<double>::infinity();
+            // Until one piece passes, more are drawn; the last rules give way after a while.
+            for (int k = 0; k < 20 * kEdgeDraws && (k < kEdgeDraws || least == std::numeric_limits<double>::infinity()); ++k) {
+                const Place place = quilt.randomEdgePiece(vertical, random);
+                const bool strict = k < 10 * kEdgeDraws;
+                const bool apart = c == 0 || Apart(place, pieces[0]) >= int64_t(quilt.n() / 2);
+                if (!apart || !quilt.ordinaryMiddle(vertical, place) ||
+                    (strict && !typical.accepts(quilt.edgeLook(vertical, place))) ||
+                    (c == 1 && !quilt.edgesDiffer(vertical, pieces[0], place, strict ? 1.3 : 1.05)))
+                    continue;
+                const double prominence =
+                    std::abs(std::log(std::max(1e-6, quilt.edgeProminence(vertical, place)) / wanted));
+                if (prominence < least) {
+                    least = prominence;
+                    chosen = place;
+                }
+            }
+            pieces[c] = chosen;
+        }
+    }
+    // The corner piece recurs at every corner of every tile: the plainest of a few.
+    double least = std::numeric_limits<double>::infinity();
+    for (int k = 0; k < kEdgeDraws; ++k) {
+        const Place place = quilt.randomCorner(random);
+        const double prominence = quilt.cornerProminence(place);
+        if (prominence < least) {
+            least = prominence;
+            layout.corner = place;
+        }
+    }
+    return layout;
+}
+
+struct Candidate {
+    Place place;
+    double fit = 0;
+};
+
+// The best interior places for tile t, best first, each at least a quarter tile from the
+// others: random typical places, the best of them then moved downhill to the best place nearby.
+std::vector<Candidate> InteriorCandidates(const Quilt& quilt, const Layout& layout, int t, const Typical& typical,
+                                          uint64_t seed, int draws, size_t keep, bool refine) {
+    ToolRandom random(seed);
+    const uint32_t n = quilt.n();
+    const uint32_t coarse = std::max(2u, n / 16);
+    std::vector<Candidate> drawn;
+    for (int k = 0; k < draws; ++k) {
+        const Place p = quilt.randomInterior(random);
+        if (!typical.accepts(quilt.interiorLook(p)))
+            continue;
+        drawn.push_back({p, quilt.fit(layout, t, p, coarse)});
+    }
+    std::sort(drawn.begin(), drawn.end(), [](const Candidate& a, const Candidate& b) {
+        return a.fit < b.fit || (a.fit == b.fit && (a.place.y < b.place.y || (a.place.y == b.place.y && a.place.x < b.place.x)));
+    });
+    std::vector<Candidate> kept;
+    for (const Candidate& c : drawn) {
+        if (kept.size() >= keep)
+            break;
+        bool apart = true;
+        for (const Candidate& k : kept)
+            apart = apart && Apart(c.place, k.place) >= int64_t(n / 4);
+        if (apart)
+            kept.push_back(c);
+    }
+    if (!refine)
+        return kept;
+    const uint32_t fine = std::max(1u, n / 32);
+    for (Candidate& c : kept) {
+        c.fit = quilt.fit(layout, t, c.place, fine);
+        for (int reach = int(std::max(2u, n / 16)); reach >= 1; reach /= 2) {
+            bool moved = true;
+            for (int round = 0; moved && round < 4; ++round) {
+                moved = false;
+                const Place centre = c.place;
+                for (int dy = -reach; dy <= reach; dy += reach)
+                    for (int dx = -reach; dx <= reach; dx += reach) {
+                        const int64_t x = int64_t(centre.x) + dx, y = int64_t(centre.y) + dy;
+                        if ((dx == 0 && dy == 0) || !quilt.interiorFits(x, y))
+                            continue;
+                        const Place p{uint32_t(x), uint32_t(y)};
+                        const double f = quilt.fit(layout, t, p, fine);
+                        if (f < c.fit) {
+                            c = {p, f};
+                            moved = true;
+                        }
+                    }
+            }
+        }
+    }
+    std::sort(kept.begin(), kept.end(), [](const Candidate& a, const Candidate& b) { return a.fit < b.fit; });
+    return kept;
+}
+
+// Gives each tile one of its candidates, the tiles with the best fits first, each place at
+// least half a tile from those already given (or, where none is, as far as can be).
+void AssignInteriors(const std::vector<std::vector<Candidate>>& candidates, uint32_t n, Layout* layout) {
+    std::array<int, 16> order{};
+    for (int t = 0; t < 16; ++t)
+        order[size_t(t)] = t;
+    auto best = [&](int t) { return candidates[size_t(t)].empty() ? 0.0 : candidates[size_t(t)][0].fit; };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return best(a) < best(b); });
+    std::vector<Place> given;
+    for (int t : order) {
+        const std::vector<Candidate>& list = candidates[size_t(t)];
+        if (list.empty())
+            continue;
+        size_t choice = 0;
+        int64_t farthest = -1;
+        for (size_t k = 0; k < list.size(); ++k) {
+            int64_t nearest = std::numeric_limits<int64_t>::max();
+            for (const Place& g : given)
+                nearest = std::min(nearest, Apart(list[k].place, g));
+            if (nearest >= int64_t(n / 2)) {
+                choice = k;
+                break;
+            }
+            if (nearest > farthest) {
+                farthest = nearest;
+                choice = k;
+            }
+        }
+        layout->interior[size_t(t)] = list[choice].place;
+        given.push_back(list[choice].place);
+    }
+}
+
+// Lays the four bands over the interior of tile t: first the upper and lower ones, then the
+// left and right ones over those, each along a minimum-error cut between depth 1 and the band's
+// depth. The vertical bands own their whole edge column, corner texels included, and reach
+// only that column in the first and last row, so the horizontal bands own the rest of their
+// edge rows: every edge texel comes from the edge piece of its edge. Returns the owner map.
+std::vector<uint8_t> CutTile(const Quilt& quilt, const Layout& layout, int t, double* depthSum) {
+    const double depthPrice = quilt.depthPrice();
+    const Quilt::TilePieces pieces = quilt.pieces(layout, t);
+    const uint32_t n = quilt.n(), band = quilt.band();
+    std::vector<uint8_t> owner(size_t(n) * n, kPieceInterior);
+    for (int side : {int(kPieceUpper), int(kPieceLower), int(kPieceLeft), int(kPieceRight)}) {
+        const QuiltPiece piece = QuiltPiece(side);
+        const bool vertical = piece == kPieceLeft || piece == kPieceRight;
+        auto texel = [&](uint32_t i, uint32_t d) {
+            uint32_t x = 0, y = 0;
+            quilt.bandTexel(piece, i, d, &x, &y);
+            return std::pair<uint32_t, uint32_t>(x, y);
+        };
+        auto error = [&](uint32_t i, uint32_t d) {
+            const auto [x, y] = texel(i, d);
+            const QuiltPiece under = QuiltPiece(owner[size_t(y) * n + x]);
+            return double(SquaredDifference(quilt.value(pieces, piece, x, y), quilt.value(pieces, under, x, y)));
+        };
+        // Depth p: texels 0..p-1 of the line belong to the band.
+        const std::vector<uint32_t> depth = CheapestPath(
+            n, band + 1, 2, [&](uint32_t) { return 1u; },
+            [&](uint32_t i) { return vertical && (i == 0 || i == n - 1) ? 1u : band; },
+            [&](uint32_t i, uint32_t p) { return error(i, p - 1) + error(i, p) + depthPrice * p; });
+        for (uint32_t i = 0; i < n; ++i) {
+            *depthSum += depth[i];
+            for (uint32_t d = 0; d < depth[i]; ++d) {
+                const auto [x, y] = texel(i, d);
+                owner[size_t(y) * n + x] = uint8_t(piece);
+            }
+        }
+    }
+    return owner;
+}
+
+// The whole fit of a layout: the sum of its tiles' fits.
+double LayoutFit(const Quilt& quilt, const Layout& layout) {
+    double total = 0;
+    for (int t = 0; t < 16; ++t)
+        total += quilt.fit(layout, t, layout.interior[size_t(t)], std::max(1u, quilt.n() / 64));
+    return total;
+}
+
+// One whole tile set on given edge pieces: the interiors searched, assigned, cut and blended.
+struct Built {
+    Layout layout;
+    TileSetPicture picture;
+    std::vector<std::vector<uint8_t>> owners;
+    double meanBandDepth = 0;
+};
+
+bool BuildTileSet(const Quilt& quilt, const Layout& edges, const Typical& typicalInterior, uint64_t seed, int draws,
+                  WorkCrew& crew, ProgressTracker& progress, double from, double to, Built* built) {
+    const uint32_t n = quilt.n();
+    constexpr size_t kKeep = 6;
+    built->layout = edges;
+    std::vector<std::vector<Candidate>> candidates(16);
+    // Four tiles at a time, so that a cancel is seen between them.
+    for (int part = 0; part < 4; ++part) {
+        crew.run(4, [&](int k) {
+            const int t = part * 4 + k;
+            if (!progress.cancelled())
+                candidates[size_t(t)] =
+                    InteriorCandidates(quilt, edges, t, typicalInterior, seed + uint64_t(t), draws, kKeep, true);
+        });
+        if (progress.cancelled())
+            return false;
+        progress.advance(from + (to - from) * 0.8 * (part + 1) / 4.0);
+    }
+    AssignInteriors(candidates, n, &built->layout);
+
+    // The cut-together tiles, not yet blended: they judge a finalist as well as the blended
+    // ones would, at a fraction of the cost.
+    built->picture = TileSetPicture(n);
+    built->owners.assign(16, {});
+    std::array<double, 16> depthSums{};
+    crew.run(16, [&](int t) {
+        if (progress.cancelled())
+            return;
+        std::vector<uint8_t>& owner = built->owners[size_t(t)];
+        owner = CutTile(quilt, built->layout, t, &depthSums[size_t(t)]);
+        const Quilt::TilePieces pieces = quilt.pieces(built->layout, t);
+        for (uint32_t y = 0; y < n; ++y)
+            for (uint32_t x = 0; x < n; ++x)
+                std::copy_n(quilt.value(pieces, QuiltPiece(owner[size_t(y) * n + x]), x, y), 3,
+                            built->picture.texel(t, x, y));
+    });
+    if (progress.cancelled())
+        return false;
+    double depthSum = 0;
+    for (double d : depthSums)
+        depthSum += d;
+    built->meanBandDepth = depthSum / (16.0 * 4.0 * n);
+    progress.advance(to);
+    return true;
+}
+
+// Blends the tiles of a built set across their cuts, a tile per item. The quilt's canvas must
+// hold the strips the set was built on.
+bool BlendTileSet(const Quilt& quilt, WorkCrew& crew, ProgressTracker& progress, Built* built) {
+    const uint32_t n = quilt.n();
+    const float screen = float(16.0 / (double(n) * n)); // a correction fades over about a quarter of a tile
+    crew.run(16, [&](int t) {
+        if (progress.cancelled())
+            return;
+        const std::vector<uint8_t>& owner = built->owners[size_t(t)];
+        const Quilt::TilePieces pieces = quilt.pieces(built->layout, t);
+        BlendTile(
+            n, screen, owner,
+            [&](uint8_t piece, uint32_t x, uint32_t y) { return quilt.value(pieces, QuiltPiece(piece), x, y); },
+            [&](uint8_t piece, uint32_t x, uint32_t y) { return quilt.defined(QuiltPiece(piece), x, y); },
+            [&](uint32_t x, uint32_t y) { return built->picture.texel(t, x, y); });
+    });
+    return !progress.cancelled();
+}
+
+} // namespace
+
+bool MakeQuiltTileSet(const RgbPicture& sample, uint32_t tile, uint64_t seed, WorkCrew& crew,
+                      ProgressTracker& progress, TileSetPicture* out, std::vector<std::vector<uint8_t>>* owners,
+                      QuiltFigures* figures) {
+    Quilt quilt(sample, tile);
+    const uint32_t n = tile;
+    ToolRandom random(seed);
+    const Quilt::Look whole = quilt.wholeLook();
+    const Typical typicalVertical(whole, random,
+                                  [&](ToolRandom& r) { return quilt.edgeLook(true, quilt.randomEdgePiece(true, r)); });
+    const Typical typicalHorizontal(
+        whole, random, [&](ToolRandom& r) { return quilt.edgeLook(false, quilt.randomEdgePiece(false, r)); });
+    const Typical typicalInterior(whole, random,
+                                  [&](ToolRandom& r) { return quilt.interiorLook(quilt.randomInterior(r)); });
+
+    // Several sets of edge pieces, each judged by how well quickly found interiors fit it.
+    constexpr int kEdgeSets = 12, kQuickDraws = 120, kDraws = 1500;
+    constexpr size_t kFinalists = 5;
+    std::vector<std::pair<double, EdgeChoice>> sets;
+    for (int set = 0; set < kEdgeSets; ++set) {
+        if (progress.cancelled())
+            return false;
+        progress.advance(0.2 * set / kEdgeSets);
+        const EdgeChoice choice = DrawEdgePieces(quilt, typicalVertical, typicalHorizontal, random);
+        Layout layout = quilt.writeStrips(choice);
+        const uint64_t setSeed = random.next();
+        std::vector<std::vector<Candidate>> candidates(16);
+        crew.run(16, [&](int t) {
+            candidates[size_t(t)] =
+                InteriorCandidates(quilt, layout, t, typicalInterior, setSeed + uint64_t(t), kQuickDraws, 4, false);
+        });
+        AssignInteriors(candidates, n, &layout);
+        sets.emplace_back(LayoutFit(quilt, layout), choice);
+    }
+    std::stable_sort(sets.begin(), sets.end(),
+                     [](const std::pair<double, EdgeChoice>& a, const std::pair<double, EdgeChoice>& b) { return a.first < b.first; });
+    sets.resize(std::min(sets.size(), kFinalists));
+
+    // The finalists are built whole, and the one whose tile maps show the least of the grid is
+    // kept. It is judged on maps of their own (seeds 2 and 3), not the one that reports the score.
+    const uint64_t searchSeed = random.next();
+    Built best;
+    size_t bestSet = 0;
+    double bestScore = std::numeric_limits<double>::infinity();
+    for (size_t k = 0; k < sets.size(); ++k) {
+        Built built;
+        const double from = 0.2 + 0.75 * double(k) / double(sets.size()), to = 0.2 + 0.75 * double(k + 1) / double(sets.size());
+        const Layout edges = quilt.writeStrips(sets[k].second);
+        if (!BuildTileSet(quilt, edges, typicalInterior, searchSeed, kDraws, crew, progress, from, to, &built))
+            return false;
+        const double score = (TileMapGridScore(built.picture, 16, 2) + TileMapGridScore(built.picture, 16, 3)) / 2;
+        if (score < bestScore) {
+            bestScore = score;
+            bestSet = k;
+            best = std::move(built);
+        }
+    }
+    quilt.writeStrips(sets[bestSet].second);
+    if (!BlendTileSet(quilt, crew, progress, &best))
+        return false;
+    *out = std::move(best.picture);
+    *owners = std::move(best.owners);
+    figures->meanBandDepth = best.meanBandDepth;
+    progress.advance(1.0);
+    return true;
+}

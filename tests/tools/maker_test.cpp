@@ -1,0 +1,297 @@
+// The maker library: the grid and cut measures, progress and cancellation, determinism, the
+// structure warning, the format rules and whole-file writing.
+#include "cut_measure.h"
+#include "make_progress.h"
+#include "quilt_method.h"
+#include "tileset_maker.h"
+#include "tool_random.h"
+#include "tool_runner.h"
+#include "work_crew.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+RgbPicture Picture(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgb) {
+    return RgbPicture{width, height, rgb};
+}
+
+// Independent of the library: the correlation of the luminance with itself shifted by d, summed
+// over the overlap in the plainest way.
+double BruteCorrelation(const RgbPicture& p, bool alongX, uint32_t d) {
+    auto lum = [&](uint32_t x, uint32_t y) {
+        const uint8_t* t = p.texel(x, y);
+        return 0.299 * t[0] + 0.587 * t[1] + 0.114 * t[2];
+    };
+    double n = 0, sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+    for (uint32_t y = 0; y + (alongX ? 0 : d) < p.height; ++y)
+        for (uint32_t x = 0; x + (alongX ? d : 0) < p.width; ++x) {
+            const double a = lum(x, y), b = alongX ? lum(x + d, y) : lum(x, y + d);
+            n += 1, sa += a, sb += b, saa += a * a, sbb += b * b, sab += a * b;
+        }
+    const double cov = sab / n - sa / n * sb / n;
+    return cov / std::sqrt((saa / n - sa / n * sa / n) * (sbb / n - sb / n * sb / n));
+}
+
+// Smooth noise: random values on a coarse lattice, interpolated; features of about `scale`.
+RgbPicture SmoothNoise(uint32_t side, uint32_t scale, uint64_t seed) {
+    ToolRandom random(seed);
+    const uint32_t cells = side / scale + 2;
+    std::vector<double> lattice(size_t(cells) * cells * 3);
+    for (double& v : lattice)
+        v = random.range(40, 210);
+    RgbPicture p{side, side, std::vector<uint8_t>(size_t(side) * side * 3)};
+    for (uint32_t y = 0; y < side; ++y)
+        for (uint32_t x = 0; x < side; ++x) {
+            const double u = double(x) / scale, v = double(y) / scale;
+            const uint32_t i = uint32_t(u), j = uint32_t(v);
+            const double fu = u - i, fv = v - j;
+            for (int c = 0; c < 3; ++c) {
+                auto at = [&](uint32_t a, uint32_t b) { return lattice[(size_t(b) * cells + a) * 3 + size_t(c)]; };
+                const double value = (1 - fv) * ((1 - fu) * at(i, j) + fu * at(i + 1, j)) +
+                                     fv * ((1 - fu) * at(i, j + 1) + fu * at(i + 1, j + 1));
+                p.texel(x, y)[c] = uint8_t(std::lround(value));
+            }
+        }
+    return p;
+}
+
+// A dim, finely textured ground strewn with bright round features, about one in every 16 x 16 texels
+// at random places: every piece a 32-texel tile could take holds strong features. A
+// maker that builds all sixteen tiles from the same few pieces repeats those features in every
+// tile, one tile apart: the earlier maker scored 0.42 above this sample at tile 32.
+RgbPicture StrongFeatures() {
+    RgbPicture p = SmoothNoise(256, 3, 7);
+    for (uint8_t& v : p.rgb)
+        v = uint8_t(40 + v / 4);
+    ToolRandom random(11);
+    for (int k = 0; k < 256; ++k) {
+        const double fx = random.range(0, 256), fy = random.range(0, 256);
+        for (int64_t y = int64_t(fy) - 5; y <= int64_t(fy) + 5; ++y)
+            for (int64_t x = int64_t(fx) - 5; x <= int64_t(fx) + 5; ++x) {
+                const double r = std::hypot(double(x) + 0.5 - fx, double(y) + 0.5 - fy);
+                if (x < 0 || y < 0 || x >= 256 || y >= 256 || r >= 2.5)
+                    continue;
+                const double light = 1.0 - r / 4.0;
+                uint8_t* t = p.texel(uint32_t(x), uint32_t(y));
+                t[0] = uint8_t(120 + 130 * light), t[1] = uint8_t(100 + 120 * light), t[2] = uint8_t(60 + 60 * light);
+            }
+    }
+    return p;
+}
+
+MakeResult Make(const RgbPicture& sample, uint32_t tile, uint64_t seed, RgbPicture* out, int threads = 0) {
+    MakeOptions options;
+    options.tile = tile;
+    options.seed = seed;
+    options.threads = threads;
+    return MakeTileSet(sample, options, MakeProgress{}, out);
+}
+
+TEST(GridScore, IsTheCorrelationOneTileApartAgainstThreeAndFiveQuartersOfATile) {
+    // Against a plain implementation of the definition, on pictures of several kinds.
+    const RgbPicture noise = Picture(97, 80, PatternPixels(97, 80, 3, 5));
+    const RgbPicture smooth = SmoothNoise(120, 9, 3);
+    for (const RgbPicture* p : {&noise, &smooth})
+        for (uint32_t n : {8u, 16u, 32u}) {
+            double expected = -1e9;
+            for (bool alongX : {true, false})
+                if ((alongX ? p->width : p->height) > (5 * n + 3) / 4)
+                    expected = std::max(expected, BruteCorrelation(*p, alongX, n) -
+                                                      (BruteCorrelation(*p, alongX, 3 * n / 4) +
+                                                       BruteCorrelation(*p, alongX, (5 * n + 3) / 4)) /
+                                                          2);
+            EXPECT_NEAR(GridScore(*p, n), expected, 1e-4) << p->width << " wide, n " << n;
+        }
+}
+
+TEST(GridScore, SeesARepeatOfTheTileWidthAlongEitherAxisAndNothingInNoise) {
+    // Random texels repeated every 16 texels across (and, in the second picture, only down).
+    const RgbPicture rows = Picture(16, 64, PatternPixels(16, 64, 3, 9));
+    RgbPicture across{256, 64, std::vector<uint8_t>(256 * 64 * 3)}, down{64, 256, std::vector<uint8_t>(64 * 256 * 3)};
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 256; ++x) {
+            std::copy_n(rows.texel(x % 16, y), 3, across.texel(x, y));
+            std::copy_n(rows.texel(x % 16, y), 3, down.texel(y, x));
+        }
+    EXPECT_GT(GridScore(across, 16), 0.9);
+    EXPECT_GT(GridScore(down, 16), 0.9);
+    EXPECT_LT(GridScore(across, 12), 0.1) << "a different tile width sees no repeat";
+    const RgbPicture noise = Picture(256, 256, PatternPixels(256, 256, 3, 2));
+    EXPECT_LT(std::abs(GridScore(noise, 16)), 0.05);
+    // Too small for 5/4 of a tile along both axes, or flat: nothing to measure.
+    EXPECT_EQ(GridScore(Picture(20, 20, PatternPixels(20, 20, 3)), 16), 0.0);
+    EXPECT_EQ(GridScore(Picture(64, 64, std::vector<uint8_t>(64 * 64 * 3, 90)), 16), 0.0);
+}
+
+TEST(Maker, HidesTheGridOfASampleWithStrongFeaturesInEveryPiece) {
+    const RgbPicture sample = StrongFeatures();
+    RgbPicture set;
+    const MakeResult result = Make(sample, 32, 1, &set);
+    ASSERT_EQ(result.status, MakeStatus::Made) << result.error;
+    EXPECT_NEAR(result.sample_grid_score, GridScore(sample, 32), 1e-12);
+    EXPECT_NEAR(result.grid_score, TileSetGridScore(set), 1e-12);
+    EXPECT_LE(result.grid_score - result.sample_grid_score, kGridShows)
+        << "grid " << result.grid_score << ", sample " << result.sample_grid_score;
+    EXPECT_LE(result.worst_cut, result.cut_limit);
+    // A set whose sixteen tiles are one and the same piece shows the grid plainly.
+    RgbPicture same = set;
+    for (uint32_t y = 0; y < 128; ++y)
+        for (uint32_t x = 0; x < 128; ++x)
+            std::copy_n(sample.texel(x % 32 + 40, y % 32 + 40), 3, same.texel(x, y));
+    EXPECT_GT(TileSetGridScore(same) - result.sample_grid_score, 0.5);
+}
+
+TEST(CutMeasure, CatchesACutWhereThePiecesDisagree) {
+    const RgbPicture sample = SmoothNoise(160, 12, 4);
+    const uint32_t n = 32;
+    WorkCrew crew(2);
+    const MakeProgress quiet;
+    ProgressTracker progress(quiet);
+    TileSetPicture tiles;
+    std::vector<std::vector<uint8_t>> owners;
+    QuiltFigures figures;
+    ASSERT_TRUE(MakeQuiltTileSet(sample, n, 3, crew, progress, &tiles, &owners, &figures));
+    const double limit = CutLimitOfSample(sample);
+    const CutFigures made = MeasureCuts(tiles, owners);
+    EXPECT_GT(made.cuts, 16);
+    EXPECT_LE(made.worst, limit);
+
+    // Misplace one cut: in tile 5 the interior side of the left band's cut takes texels from
+    // another part of the sample, so the cut runs where the two sides do not match.
+    TileSetPicture misplaced = tiles;
+    const std::vector<uint8_t>& owner = owners[5];
+    for (uint32_t y = 1; y + 1 < n; ++y)
+        for (uint32_t x = 1; x < n / 2; ++x)
+            if (owner[size_t(y) * n + x] == kPieceInterior && owner[size_t(y) * n + x - 1] == kPieceLeft)
+                for (uint32_t k = 0; k < 3 && x + k < n; ++k)
+                    std::copy_n(sample.texel(150 - x - k, 159 - y), 3, misplaced.texel(5, x + k, y));
+    const CutFigures wrong = MeasureCuts(misplaced, owners);
+    EXPECT_GT(wrong.worst, limit);
+    EXPECT_EQ(wrong.worstTile, 5);
+}
+
+TEST(Maker, WarnsAndSuggestsATileSizeWhenFeaturesAreLargeForTheTile) {
+    const RgbPicture blobs = SmoothNoise(256, 40, 5);
+    RgbPicture set;
+    const MakeResult result = Make(blobs, 16, 1, &set);
+    ASSERT_EQ(result.status, MakeStatus::Made) << result.error;
+    EXPECT_EQ(result.suggested_tile, SuggestTileSize(blobs));
+    EXPECT_GT(result.suggested_tile, 16u);
+    ASSERT_FALSE(result.warnings.empty());
+    EXPECT_NE(result.warnings[0].find("--tile " + std::to_string(result.suggested_tile)), std::string::npos)
+        << result.warnings[0];
+    EXPECT_TRUE(TileSetFormatError(set).empty());
+    // Fine features ask for no larger tile than 32; a small sample caps the suggestion.
+    EXPECT_EQ(SuggestTileSize(SmoothNoise(256, 2, 5)), 32u);
+    EXPECT_EQ(SuggestTileSize(SmoothNoise(40, 20, 5)), 16u);
+}
+
+TEST(Maker, GivesTheSameBytesForASeedWhateverTheThreadsAndOtherBytesForAnotherSeed) {
+    const RgbPicture sample = SmoothNoise(128, 6, 8);
+    RgbPicture one, four, other;
+    ASSERT_EQ(Make(sample, 16, 5, &one, 1).status, MakeStatus::Made);
+    ASSERT_EQ(Make(sample, 16, 5, &four, 4).status, MakeStatus::Made);
+    ASSERT_EQ(Make(sample, 16, 6, &other, 4).status, MakeStatus::Made);
+    EXPECT_EQ(one.rgb, four.rgb);
+    EXPECT_NE(one.rgb, other.rgb);
+    EXPECT_EQ(one.width, 64u);
+    EXPECT_EQ(one.height, 64u);
+}
+
+TEST(Maker, ReportsProgressOnTheCallingThreadUpToOne) {
+    const RgbPicture sample = SmoothNoise(160, 6, 2);
+    const std::thread::id caller = std::this_thread::get_id();
+    std::vector<double> fractions;
+    bool elsewhere = false;
+    MakeProgress progress;
+    progress.report = [&](const std::string& step, double fraction) {
+        elsewhere = elsewhere || std::this_thread::get_id() != caller;
+        EXPECT_FALSE(step.empty());
+        fractions.push_back(fraction);
+    };
+    MakeOptions options;
+    options.tile = 32;
+    RgbPicture set;
+    ASSERT_EQ(MakeTileSet(sample, options, progress, &set).status, MakeStatus::Made);
+    EXPECT_FALSE(elsewhere);
+    ASSERT_GE(fractions.size(), 5u);
+    EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+    EXPECT_GE(fractions.front(), 0.0);
+    EXPECT_EQ(fractions.back(), 1.0);
+}
+
+TEST(Maker, StopsWhenCancelledAndLeavesTheOutputAsItWas) {
+    const RgbPicture sample = SmoothNoise(256, 6, 2);
+    MakeOptions options;
+    options.tile = 32;
+    for (const double at : {0.0, 0.1, 0.5, 0.9}) {
+        std::atomic<bool> cancel{at == 0.0};
+        MakeProgress progress;
+        progress.cancel = &cancel;
+        progress.report = [&](const std::string&, double fraction) {
+            if (fraction >= at)
+                cancel = true;
+        };
+        RgbPicture untouched{1, 1, {1, 2, 3}};
+        const MakeResult result = MakeTileSet(sample, options, progress, &untouched);
+        EXPECT_EQ(result.status, MakeStatus::Cancelled) << "cancelled at " << at;
+        EXPECT_EQ(untouched.width, 1u);
+        EXPECT_EQ(untouched.rgb, (std::vector<uint8_t>{1, 2, 3}));
+    }
+}
+
+TEST(Maker, RefusesBadTileSizesAndSmallSamplesWithAMessage) {
+    const RgbPicture sample = SmoothNoise(64, 6, 2);
+    RgbPicture set;
+    for (uint32_t tile : {0u, 2u, 12u, 1024u}) {
+        const MakeResult result = Make(sample, tile, 1, &set);
+        EXPECT_EQ(result.status, MakeStatus::Failed) << tile;
+        EXPECT_NE(result.error.find("power of two"), std::string::npos) << result.error;
+    }
+    const MakeResult small = Make(sample, 64, 1, &set);
+    EXPECT_EQ(small.status, MakeStatus::Failed);
+    EXPECT_NE(small.error.find("need at least 128 x 128"), std::string::npos) << small.error;
+    RgbPicture broken{64, 64, std::vector<uint8_t>(10)};
+    EXPECT_EQ(Make(broken, 16, 1, &set).status, MakeStatus::Failed);
+    EXPECT_TRUE(set.rgb.empty());
+}
+
+TEST(FormatRules, NameEachBrokenRuleAndPassATileSet) {
+    EXPECT_EQ(TileSetFormatError(Picture(64, 64, std::vector<uint8_t>(64 * 64 * 3))), "");
+    EXPECT_NE(TileSetFormatError(Picture(64, 32, {})).find("a tile set is square"), std::string::npos);
+    EXPECT_NE(TileSetFormatError(Picture(24, 24, {})).find("has a side of 24 texels"), std::string::npos);
+    TempDir dir;
+    EXPECT_EQ(TileSetFileFormatError(MediaFile("flat")), "");
+    const std::string rgba = WritePng8File(dir, "rgba.png", 64, 64, 4, PatternPixels(64, 64, 4));
+    EXPECT_NE(TileSetFileFormatError(rgba).find("RGB without alpha"), std::string::npos);
+    EXPECT_NE(TileSetFileFormatError(dir.file("missing.png")).find("cannot open"), std::string::npos);
+}
+
+TEST(WriteTileSetPng, WritesWholeFilesOrNothing) {
+    TempDir dir;
+    const RgbPicture picture = Picture(16, 16, PatternPixels(16, 16, 3));
+    std::string error;
+    ASSERT_TRUE(WriteTileSetPng(dir.file("set.png"), picture, &error)) << error;
+    EXPECT_EQ(ReadTileSetFile(dir.file("set.png")).rgb, picture.rgb);
+    // Only the file itself is left: no temporary beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+
+    const std::string nowhere = dir.file("no-such-folder/set.png");
+    EXPECT_FALSE(WriteTileSetPng(nowhere, picture, &error));
+    EXPECT_NE(error.find(nowhere + ": cannot write"), std::string::npos) << error;
+    EXPECT_FALSE(CanWriteFile(nowhere, &error));
+    EXPECT_FALSE(CanWriteFile(dir.path(), &error));
+    EXPECT_NE(error.find("it is a folder"), std::string::npos) << error;
+    EXPECT_TRUE(CanWriteFile(dir.file("new.png"), &error)) << error;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("new.png")));
+    EXPECT_FALSE(WriteTileSetPng(dir.file("odd.png"), RgbPicture{16, 16, {1, 2}}, &error));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("odd.png")));
+}
+
+} // namespace
