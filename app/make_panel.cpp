@@ -140,8 +140,7 @@ void UpdateMakePanel() {
 }
 
 void CancelTileSetMaking() {
-    // Between devices there is nothing to build on; the result waits for the next frame.
-    if (!g_Worker.busy() || DXUTGetD3D10Device() == nullptr)
+    if (!g_Worker.busy())
         return;
     g_Worker.cancel();
     ShowWork(false);

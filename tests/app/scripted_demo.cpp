@@ -5,7 +5,11 @@
 #include "frame_render.h"
 #include "startup.h"
 
+#include <dlfcn.h>
+
 #include <cstdio>
+#include <fstream>
+#include <string>
 #include <cstdlib>
 
 namespace {
@@ -40,6 +44,17 @@ ScriptedRun RunScriptedDemo(std::vector<DemoStep> steps, const WCHAR* options) {
 void RepeatThisStep() {
     if (g_NextStep > 0)
         --g_NextStep;
+}
+
+void KeepSharedLibrariesLoaded() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        const size_t path = line.find('/');
+        if (path == std::string::npos || line.find(".so", path) == std::string::npos)
+            continue;
+        dlopen(line.c_str() + path, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    }
 }
 
 void SelectRow(CDXUTListBox* list, int row, int controlId) {

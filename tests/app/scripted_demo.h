@@ -23,5 +23,10 @@ ScriptedRun RunScriptedDemo(std::vector<DemoStep> steps, const WCHAR* options = 
 // for steps that wait for something (each wait should bound its own frames).
 void RepeatThisStep();
 
+// The GL driver is loaded anew with each device and unloaded with it; what it leaks would then be
+// reported from an unknown module, which no suppression can name. Called from a step (once the
+// driver is in), this holds every loaded library, so that its blocks keep their names.
+void KeepSharedLibrariesLoaded();
+
 // Picks a row of a list and raises the list's selection event, as a click does.
 void SelectRow(CDXUTListBox* list, int row, int controlId);

@@ -185,6 +185,12 @@ class UserTileSets : public ::testing::Test {
     // With `quitsAfter`, the run must end by itself after that many steps.
     int Run(std::vector<DemoStep> steps, const std::wstring& options = L"", size_t quitsAfter = 0) {
         const size_t count = quitsAfter ? quitsAfter : steps.size();
+        // So that LeakSanitizer (the soak build) can tell the driver's blocks from ours.
+        DemoStep first = std::move(steps.front());
+        steps.front() = [first] {
+            KeepSharedLibrariesLoaded();
+            first();
+        };
         const std::wstring line = L"-noerrormsgboxes " + options;
         const ScriptedRun run = RunScriptedDemo(std::move(steps), line.c_str());
         EXPECT_EQ(run.stepsRun, count) << "the run stopped before its steps ended";

@@ -14,7 +14,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -51,7 +50,6 @@ std::vector<LiveCounts> g_DeviceEnds;
 std::vector<LiveCounts> g_LiveAtCreation;
 
 bool OnlyTheDeviceIsLeft();
-void KeepSharedLibrariesLoaded();
 
 LiveCounts TakeLiveCounts() {
     std::string counts;
@@ -99,19 +97,6 @@ long HeapKiB() {
     const struct mallinfo2 info = mallinfo2();
     return long((info.uordblks + info.hblkhd) / 1024);
 #endif
-}
-
-// The GL driver is loaded anew with each device and unloaded with it; what it leaks would then be
-// reported from an unknown module, which no suppression can name. Held loaded, it keeps its name.
-void KeepSharedLibrariesLoaded() {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        const size_t path = line.find('/');
-        if (path == std::string::npos || line.find(".so", path) == std::string::npos)
-            continue;
-        dlopen(line.c_str() + path, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-    }
 }
 
 int Knob(const char* name, int fallback) {
