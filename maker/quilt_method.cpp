@@ -6,7 +6,6 @@
 
 #include "grid_score.h"
 #include "poisson_blend.h"
-#include "tileset_check.h"
 #include "tool_random.h"
 
 #include <algorithm>
@@ -268,12 +267,11 @@ class Quilt {
         return layout;
     }
 
-    // How plainly a tile of one edge colour put where the other belongs shows as a wrong
-    // edge: the RMS difference between the two pieces' edge lines (facing each other either
-    // way, the smaller) over the limit the tile-set check would allow there, 1.5 x the 90th
-    // percentile of the pieces' neighbouring-line differences plus 3. Above 1 the check should
-    // see it; the finalists are held to the check itself (WrongNeighbourMargin).
-    double edgeContrast(bool vertical, Place a, Place b) const {
+    // Whether a tile of one edge colour put where the other belongs shows as a wrong edge: the
+    // RMS difference between the two pieces' edge lines (facing each other either way) at least
+    // `margin` times the limit the tile-set check would allow there, 1.5 x the 90th percentile
+    // of the pieces' neighbouring-line differences plus 3.
+    bool edgesDiffer(bool vertical, Place a, Place b, double margin) const {
         std::vector<double> lines;
         auto lineDifference = [&](Place p, uint32_t lp, Place q, uint32_t lq) {
             double sum = 0;
@@ -282,14 +280,15 @@ class Quilt {
                 const uint8_t* t = vertical ? at(q.x + lq, q.y + i) : at(q.x + i, q.y + lq);
                 sum += SquaredDifference(s, t);
             }
-            return std::sqrt(sum / (3.0 * std::max(1u, m_n - 2)));
+            return std::sqrt(sum / (3.0 * (m_n - 2)));
         };
         for (const Place& p : {a, b})
             for (uint32_t l = 0; l + 1 < 2 * m_half; ++l)
                 lines.push_back(lineDifference(p, l, p, l + 1));
         std::sort(lines.begin(), lines.end());
         const double limit = 1.5 * lines[size_t(0.9 * double(lines.size()))] + 3.0;
-        return std::min(lineDifference(a, m_half - 1, b, m_half), lineDifference(b, m_half - 1, a, m_half)) / limit;
+        return std::min(lineDifference(a, m_half - 1, b, m_half), lineDifference(b, m_half - 1, a, m_half)) >=
+               margin * limit;
     }
 
     // Whether the line that becomes the edge is an ordinary line of the edge piece: its RMS
@@ -317,7 +316,7 @@ class Quilt {
     // The median RMS difference between neighbouring lines of the sample, tile texels long.
     double typicalLine(ToolRandom& random) const {
         std::vector<double> lines;
-        for (int k = 0; k < 128; ++k) {
+        for (int k = 0; k < 64; ++k) {
             const bool vertical = k % 2 == 0;
             const Place p = randomEdgePiece(vertical, random);
             double sum = 0;
@@ -387,7 +386,7 @@ class Quilt {
             const uint32_t along = end == 0 ? m_half + e : m_half - 1 - e;
             return vertical ? at(corner.x + j, corner.y + along) : at(corner.x + along, corner.y + j);
         };
-        const uint32_t reach = std::min(m_half, m_n / 4); // how far the corner piece reaches in
+        const uint32_t reach = std::min(m_half, m_n / 4); // how far the corner piece may reach in
         for (int end = 0; end < 2; ++end) {
             auto stripTexel = [&](uint32_t j, uint32_t e) {
                 return canvasTexel(destination, j, end == 0 ? e : m_n - 1 - e);
@@ -485,9 +484,6 @@ int64_t Apart(Place a, Place b) {
 // Draws the four edge pieces: typical ones, the two colours of a direction at least half a tile
 // apart, no strong feature along the edge line.
 constexpr int kEdgeDraws = 30;
-// How much more than the check's limit the two colours' edge lines of a direction should
-// differ, so that the check surely sees a tile of the wrong colour.
-constexpr double kClearContrast = 1.3;
 
 EdgeChoice DrawEdgePieces(const Quilt& quilt, const Typical& typicalVertical, const Typical& typicalHorizontal,
                           ToolRandom& random) {
@@ -505,21 +501,16 @@ EdgeChoice DrawEdgePieces(const Quilt& quilt, const Typical& typicalVertical, co
         std::sort(usual.begin(), usual.end());
         const double wanted = std::max(1e-6, 0.5 * usual[usual.size() / 2]);
         for (int c = 0; c < 2; ++c) {
-            Place chosen = quilt.randomEdgePiece(vertical, random), fallback = chosen;
-            double least = std::numeric_limits<double>::infinity(), clearest = -1;
-            // Until one piece passes, more are drawn; should none pass, the one a check tells
-            // best from the first colour is taken.
+            Place chosen = quilt.randomEdgePiece(vertical, random);
+            double least = std::numeric_limits<double>::infinity();
+            // Until one piece passes, more are drawn; the last rules give way after a while.
             for (int k = 0; k < 20 * kEdgeDraws && (k < kEdgeDraws || least == std::numeric_limits<double>::infinity()); ++k) {
                 const Place place = quilt.randomEdgePiece(vertical, random);
+                const bool strict = k < 10 * kEdgeDraws;
                 const bool apart = c == 0 || Apart(place, pieces[0]) >= int64_t(quilt.n() / 2);
-                if (!apart || !quilt.ordinaryMiddle(vertical, place))
-                    continue;
-                const double contrast = c == 0 ? 2 * kClearContrast : quilt.edgeContrast(vertical, pieces[0], place);
-                if (contrast > clearest) {
-                    clearest = contrast;
-                    fallback = place;
-                }
-                if (contrast < kClearContrast || !typical.accepts(quilt.edgeLook(vertical, place)))
+                if (!apart || !quilt.ordinaryMiddle(vertical, place) ||
+                    (strict && !typical.accepts(quilt.edgeLook(vertical, place))) ||
+                    (c == 1 && !quilt.edgesDiffer(vertical, pieces[0], place, strict ? 1.3 : 1.05)))
                     continue;
                 const double prominence =
                     std::abs(std::log(std::max(1e-6, quilt.edgeProminence(vertical, place)) / wanted));
@@ -528,7 +519,7 @@ EdgeChoice DrawEdgePieces(const Quilt& quilt, const Typical& typicalVertical, co
                     chosen = place;
                 }
             }
-            pieces[c] = least < std::numeric_limits<double>::infinity() ? chosen : fallback;
+            pieces[c] = chosen;
         }
     }
     // The corner piece recurs at every corner of every tile: the plainest of a few.
@@ -809,10 +800,7 @@ bool MakeQuiltTileSet(const RgbPicture& sample, uint32_t tile, uint64_t seed, Wo
         const Layout edges = quilt.writeStrips(sets[k].second);
         if (!BuildTileSet(quilt, edges, typicalInterior, searchSeed, kDraws, crew, progress, from, to, &built))
             return false;
-        double score = (TileMapGridScore(built.picture, 16, 2) + TileMapGridScore(built.picture, 16, 3)) / 2;
-        // A set in which a tile of the wrong edge colour could pass the check pays for it: the
-        // check is how a user finds a misplaced tile.
-        score += 2.0 * std::max(0.0, 1.05 - WrongNeighbourMargin(built.picture));
+        const double score = (TileMapGridScore(built.picture, 16, 2) + TileMapGridScore(built.picture, 16, 3)) / 2;
         if (score < bestScore) {
             bestScore = score;
             bestSet = k;

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 std::vector<std::string> TileSetFormatProblems(const PngHeader& header) {
     std::vector<std::string> problems;
@@ -122,31 +121,4 @@ std::vector<EdgeReport> CheckTileSetEdges(const TileSetPicture& picture) {
         }
     }
     return reports;
-}
-
-double WrongNeighbourMargin(const TileSetPicture& picture) {
-    const uint32_t n = picture.tile;
-    if (n < 2)
-        return 0;
-    std::vector<double> inside[16][2];
-    for (int t = 0; t < 16; ++t)
-        for (int rows = 0; rows < 2; ++rows)
-            for (uint32_t l = 0; l + 1 < n; ++l)
-                inside[t][rows].push_back(LineDifference(picture, rows != 0, t, l, t, l + 1));
-    double margin = std::numeric_limits<double>::infinity();
-    for (int rows = 0; rows < 2; ++rows) {
-        const TileSide first = rows != 0 ? TileSide::Lower : TileSide::Right;
-        const TileSide second = rows != 0 ? TileSide::Upper : TileSide::Left;
-        // a lies left of (or above) b.
-        for (int a = 0; a < 16; ++a)
-            for (int b = 0; b < 16; ++b) {
-                if (TileSideColour(a, first) == TileSideColour(b, second))
-                    continue;
-                std::vector<double> both = inside[a][rows];
-                both.insert(both.end(), inside[b][rows].begin(), inside[b][rows].end());
-                const double limit = kAcrossFactor * Percentile90(both) + kAcrossSlack;
-                margin = std::min(margin, LineDifference(picture, rows != 0, a, n - 1, b, 0) / limit);
-            }
-    }
-    return margin;
 }

@@ -35,8 +35,3 @@ constexpr double kAcrossSlack = 3.0;
 
 std::vector<EdgeReport> CheckTileSetEdges(const TileSetPicture& picture);
 
-// How plainly the check would see a tile in the wrong place: over every pair of tiles whose
-// facing edges have different colours, the smallest ratio of the difference across those
-// edges to the limit the check sets there (the same rule as for matching pairs). Above 1, any
-// tile put where the layout wants another colour on one of its edges fails the check.
-double WrongNeighbourMargin(const TileSetPicture& picture);
