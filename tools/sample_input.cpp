@@ -40,7 +40,13 @@ bool ReadSample(const std::string& path, RgbPicture* out, std::string* error) {
             *error = path + ": a JPEG file; name it .jpg or .jpeg to use it";
             return false;
         }
-        const std::unique_ptr<Image> image(Image::load(path.c_str()));
+        // A damaged JPEG is an input error of the tool (exit 3), not the end of the process.
+        std::string message;
+        const std::unique_ptr<Image> image(Image::tryLoad(path.c_str(), &message));
+        if (!image) {
+            *error = message;
+            return false;
+        }
         const int channels = image->getNumComponents();
         if (channels != 3 && channels != 1 && channels != 4) {
             *error = path + ": has " + std::to_string(channels) + " channels; a sample has 1, 3 or 4";

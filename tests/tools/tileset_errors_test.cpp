@@ -24,6 +24,7 @@ struct Files {
     std::string sample = WritePng8File(dir, "sample.png", 64, 64, 3, WavePixels(64, 64));
     std::string big = WritePng8File(dir, "big.png", 512, 512, 3, PatternPixels(512, 512, 3));
     std::string huge = dir.file("huge.png");
+    std::string damagedJpeg = dir.file("damaged.jpg");
     std::string aFile = dir.file("a-file");
     std::string folder = dir.file("folder");
     std::string nowhere = dir.file("nowhere");
@@ -35,6 +36,8 @@ struct Files {
         bytes.resize(bytes.size() / 2);
         WriteFileBytes(truncated, bytes);
         WriteFileBytes(aFile, {'x'});
+        // A JPEG start of image and the first bytes of a header, then nothing.
+        WriteFileBytes(damagedJpeg, {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F'});
         std::filesystem::create_directory(folder);
         // A small file whose header claims 20000 x 20000 texels.
         PngFile forged = ParsePng(ReadFileBytes(good));
@@ -58,7 +61,7 @@ std::string Expand(const Files& f, std::string text) {
         {"$rgba", &f.rgba},     {"$oblong", &f.oblong},
         {"$side24", &f.side24}, {"$smallSample", &f.smallSample},
         {"$sample", &f.sample}, {"$big", &f.big},
-        {"$huge", &f.huge},     {"$aFile", &f.aFile},
+        {"$huge", &f.huge},     {"$aFile", &f.aFile},      {"$damagedJpeg", &f.damagedJpeg},
         {"$out", &f.out}};
     for (const auto& [name, value] : names)
         for (size_t at = text.find(name); at != std::string::npos; at = text.find(name))
@@ -132,6 +135,10 @@ const Case kCases[] = {
      {"make", "--from", "$smallSample", "--tile", "16", "-o", "$out"},
      kBadInput,
      "need at least 32 x 32"},
+    {"make from damaged JPEG",
+     {"make", "--from", "$damagedJpeg", "--tile", "16", "-o", "$out"},
+     kBadInput,
+     "corrupted JPEG file ($damagedJpeg)"},
     {"make from text",
      {"make", "--from", "$text", "--tile", "16", "-o", "$out"},
      kBadInput,
