@@ -34,3 +34,4 @@ constexpr double kAcrossFactor = 1.5;
 constexpr double kAcrossSlack = 3.0;
 
 std::vector<EdgeReport> CheckTileSetEdges(const TileSetPicture& picture);
+
