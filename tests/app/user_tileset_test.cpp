@@ -452,6 +452,7 @@ TEST_F(UserTileSets, DamagedOrUnusableDropsShowTheMessageAndKeepThePreviousSet) 
         {damaged, "ImageFormat_JPEG::load - corrupted JPEG file (" + damaged + "): Premature end of JPEG file"},
         {tiny, tiny + ": the picture is too small to make a tile set from (6 x 6 texels; at least 8 x 8)"},
         {text, "ImageFormatManager - Cannot find any plugin for 'txt' (unknown format)"},
+        {folder + "/pictures", folder + "/pictures: a folder, not a picture"},
     };
     std::vector<DemoStep> steps = {[&] {
         SelectRow(g_TileSetList, 0, IDC_TILESET_LIST);
