@@ -77,9 +77,9 @@ void StartWork(const std::string& path) {
 void InitMakePanel() {
     g_MakeDlg.Init(&g_DialogResourceManager, true);
     g_MakeDlg.SetCallback(OnMakePanelEvent, nullptr);
-    g_MakeDlg.AddStatic(IDC_MAKE_STATUS, "", 35, 428, 125, 36, &g_Status);
-    g_MakeDlg.AddProgressBar(IDC_MAKE_PROGRESS, 35, 466, 125, 16, &g_Progress);
-    g_MakeDlg.AddButton(IDC_MAKE_CANCEL, "Cancel", 35, 486, 125, 22, VK_ESCAPE, false, &g_Cancel);
+    g_MakeDlg.AddStatic(IDC_MAKE_STATUS, "", 35, 428, 125, 40, &g_Status);
+    g_MakeDlg.AddProgressBar(IDC_MAKE_PROGRESS, 35, 472, 125, 16, &g_Progress);
+    g_MakeDlg.AddButton(IDC_MAKE_CANCEL, "Cancel", 35, 492, 125, 22, VK_ESCAPE, false, &g_Cancel);
     g_MakeDlg.AddStatic(IDC_MAKE_MESSAGE, "", 10, 428, 150, 160, &g_Message);
     ShowWork(false);
     g_Message->SetVisible(false);

@@ -33,6 +33,11 @@ bool HasPngExtension(const std::string& path) {
 // PNG pictures of any layout through the maker's reader (grey, palette, 16-bit and alpha are
 // converted); everything else through the image library's plug-ins, with their messages.
 bool ReadPicture(const std::string& path, RgbPicture* picture, bool* keepsTileSetRules, std::string* message) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        *message = path + ": a folder, not a picture";
+        return false;
+    }
     if (HasPngExtension(path)) {
         PngPicture png;
         if (!ReadPng(path, PngConversion::ToRgb8, &png, message))

@@ -102,6 +102,21 @@ void SaveFrame(const std::string& name) {
         << error;
 }
 
+// The mean colour of the back buffer over [x0, x1) x [y0, y1).
+std::vector<double> MeanColour(int x0, int y0, int x1, int y1) {
+    std::vector<uint8_t> rgba;
+    UINT w = 0, h = 0;
+    EXPECT_EQ(D3D10ReadBackBuffer(DXUTGetD3D10Device(), &rgba, &w, &h), S_OK);
+    std::vector<double> mean(3, 0.0);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            for (size_t c = 0; c < 3; ++c)
+                mean[c] += rgba[(size_t(y) * w + size_t(x)) * 4 + c];
+    for (double& m : mean)
+        m /= double((x1 - x0) * (y1 - y0));
+    return mean;
+}
+
 // A drop of one file, pushed as the window system's drop arrives: SDL owns the copied path.
 void DropFile(const std::string& path) {
     SDL_Event event{};
@@ -329,6 +344,18 @@ TEST_F(UserTileSets, ADroppedPhotographIsMadeSavedAddedAndSelectedWhileFramesGoO
                            EXPECT_TRUE(PanelControl(IDC_MAKE_CANCEL)->GetVisible());
                            EXPECT_NE(bar->GetTextUtf8().find('%'), std::string::npos);
                            SaveFrame("drop-making");
+                           // On screen: the filled part of the bar (its left quarter, below the
+                           // centred text) is the bar's green, the empty end is not.
+                           const int left = g_BackBufferWidth - 170 + bar->GetX() + 3;
+                           const std::vector<double> filled =
+                               MeanColour(left, bar->GetY() + 3, left + bar->GetWidth() / 4, bar->GetY() + 13);
+                           EXPECT_NEAR(filled[0], 70, 25);
+                           EXPECT_NEAR(filled[1], 150, 25);
+                           EXPECT_NEAR(filled[2], 90, 25);
+                           const int right = g_BackBufferWidth - 170 + bar->GetX() + bar->GetWidth() - 8;
+                           const std::vector<double> empty =
+                               MeanColour(right, bar->GetY() + 3, right + 5, bar->GetY() + 13);
+                           EXPECT_LT(empty[1], 110);
                        }
                        if (IsMakingTileSet())
                            framesWhileMaking = DXUTGetFrameCount() - framesAtDrop;
@@ -452,6 +479,7 @@ TEST_F(UserTileSets, DamagedOrUnusableDropsShowTheMessageAndKeepThePreviousSet) 
         {damaged, "ImageFormat_JPEG::load - corrupted JPEG file (" + damaged + "): Premature end of JPEG file"},
         {tiny, tiny + ": the picture is too small to make a tile set from (6 x 6 texels; at least 8 x 8)"},
         {text, "ImageFormatManager - Cannot find any plugin for 'txt' (unknown format)"},
+        {folder + "/pictures", folder + "/pictures: a folder, not a picture"},
     };
     std::vector<DemoStep> steps = {[&] {
         SelectRow(g_TileSetList, 0, IDC_TILESET_LIST);

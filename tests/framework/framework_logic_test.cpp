@@ -371,6 +371,13 @@ TEST_F(Dialogs, TextAndProgressBarsTakeNoInputAndHiddenButtonsNoHotKeys) {
     EXPECT_EQ(g_Events.back().id, 22);
 }
 
+TEST_F(Dialogs, EightBitRowTextsAreUtf8) {
+    list->AddItem("Stra\xc3\x9f" "e \xe2\x82\xac", nullptr);
+    list->AddItem("cut \xc3 and \xff", nullptr); // not UTF-8: each byte stands for itself
+    EXPECT_EQ(std::wstring(list->GetItem(8)->strText), L"Stra\u00dfe \u20ac");
+    EXPECT_EQ(std::wstring(list->GetItem(9)->strText), L"cut \u00c3 and \u00ff");
+}
+
 TEST_F(Dialogs, HotKeysClickTheirButtonsOnKeyDownButNotOnRepeat) {
     EXPECT_TRUE(key(WM_KEYDOWN, VK_F3));
     EXPECT_TRUE(key(WM_KEYDOWN, VK_F5));
