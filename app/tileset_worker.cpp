@@ -12,6 +12,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -61,6 +62,17 @@ bool ReadPicture(const std::string& path, RgbPicture* picture, bool* keepsTileSe
         for (size_t c = 0; c < 3; ++c)
             picture->rgb[i * 3 + c] = data[i * size_t(channels) + (channels < 3 ? 0 : c)];
     return true;
+}
+
+// A picture that keeps the format rules is taken as it is only when its tiles also meet along
+// their edges as the layout says (what `tessarine-tileset check` tests): a square photograph of
+// 512 x 512 keeps the format rules too, and is made into a tile set like any other.
+bool MatchesItsEdgeLayout(const RgbPicture& picture) {
+    TileSetPicture tileSet;
+    tileSet.tile = picture.width / 4;
+    tileSet.rgb = picture.rgb;
+    const std::vector<EdgeReport> edges = CheckTileSetEdges(tileSet);
+    return std::all_of(edges.begin(), edges.end(), [](const EdgeReport& edge) { return edge.ok; });
 }
 
 std::string FolderOf(const std::string& path) {
@@ -163,7 +175,7 @@ void TileSetWorker::run(std::string picturePath) {
     bool keepsTileSetRules = false;
     if (!ReadPicture(picturePath, &sample, &keepsTileSetRules, &result.message)) {
         result.kind = TileSetJobResult::Kind::Failed;
-    } else if (keepsTileSetRules) {
+    } else if (keepsTileSetRules && MatchesItsEdgeLayout(sample)) {
         result.kind = TileSetJobResult::Kind::TileSet;
         result.path = picturePath;
         result.picture = std::move(sample);

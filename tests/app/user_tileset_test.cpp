@@ -170,7 +170,7 @@ class UserTileSets : public ::testing::Test {
         Shell("cp " + Quoted(media("4x4.candies.png")) + " " + Quoted(folder + "/4x4.zeta.png"));
         Shell("convert " + Quoted(media("4x4.leopard.png")) + " -rotate 90 " + Quoted(folder + "/4x4.alpha.png"));
         ::mkdir((folder + "/elsewhere").c_str(), 0755);
-        Shell("convert " + Quoted(media("4x4.towel.png")) + " -flip " + Quoted(folder + "/elsewhere/4x4.mine.png"));
+        Shell("convert " + Quoted(media("4x4.towel.png")) + " -modulate 100,100,40 " + Quoted(folder + "/elsewhere/4x4.mine.png"));
         Shell("convert " + Quoted(media("4x4.peppers.png")) + " -flop " + Quoted(folder + "/elsewhere/turned.png"));
         // A stand-in for a photograph of rock: fine grain over large patches of light and colour.
         // TESSARINE_TEST_PHOTO names a real one (a JPEG) to use instead.
@@ -379,6 +379,20 @@ TEST_F(UserTileSets, ADroppedPhotographIsMadeSavedAddedAndSelectedWhileFramesGoO
                        g_Trackball.translation.z = -1.5f;
                    },
                    [&] { SaveFrame("drop-made"); }}),
+              0);
+}
+
+// 512 x 512 keeps the tile-set format rules, but a photograph's tiles do not meet along their
+// edges: it is made into a tile set, not drawn as one.
+TEST_F(UserTileSets, ASquarePngPhotographIsMadeIntoATileSet) {
+    Shell("convert " + Quoted(folder + "/pictures/rock.jpg") + " " + Quoted(folder + "/pictures/rock.png"));
+    EXPECT_EQ(Run({[&] { DropFile(folder + "/pictures/rock.png"); },
+                   WaitUntil([&] { return !IsMakingTileSet(); }, "the dropped photograph"),
+                   [&] {
+                       EXPECT_EQ(FilesIn(folder + "/pictures"),
+                                 (std::vector<std::string>{"4x4.rock.png", "rock.jpg", "rock.png"}));
+                       EXPECT_EQ(PackedLevel0(), TileSetTexels(folder + "/pictures/4x4.rock.png"));
+                   }}),
               0);
 }
 
