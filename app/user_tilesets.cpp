@@ -128,7 +128,9 @@ bool ActivateUserTileSet(const char* fileName, std::string* message) {
     std::unique_ptr<ImageRGBA> tileSet = TryLoadTileSetRGBA(fileName, message);
     if (!tileSet)
         return false;
+    const std::unique_ptr<ImageRGBA> sample = CopyTileSet(*tileSet);
     CreateTileTextures(DXUTGetD3D10Device(), std::move(tileSet));
+    CreateStochasticTextures(DXUTGetD3D10Device(), *sample);
     BindEffectVariables(DXUTGetD3D10Device());
     return true;
 }

@@ -8,6 +8,7 @@
 #include "tile_map.h"
 #include "tile_set.h"
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -142,14 +143,23 @@ void CreateTileTextures(ID3D10Device* pd3dDevice, std::unique_ptr<ImageRGBA> til
     // out of scope here.
 }
 
+std::unique_ptr<ImageRGBA> CopyTileSet(ImageRGBA& tileSet) {
+    auto copy = std::make_unique<ImageRGBA>(tileSet.getWidth(), tileSet.getHeight());
+    std::memcpy(copy->getData(), tileSet.getData(), size_t(tileSet.getWidth()) * tileSet.getHeight() * 4);
+    return copy;
+}
+
 void CreateStochasticTextures(ID3D10Device* pd3dDevice, const char* fileName) {
-    const std::unique_ptr<ImageRGBA> tileSet = LoadTileSetRGBA(fileName);
-    const StochasticSample sample = BuildStochasticSample(*tileSet);
+    CreateStochasticTextures(pd3dDevice, *LoadTileSetRGBA(fileName));
+}
+
+void CreateStochasticTextures(ID3D10Device* pd3dDevice, const ImageRGBA& tileSet) {
+    const StochasticSample sample = BuildStochasticSample(tileSet);
     const UINT levels = UINT(sample.levels.size());
 
     const std::vector<D3D10_SUBRESOURCE_DATA> gaussMipData = ToSubresources(GaussianSubresources(sample));
     Replace(pd3dDevice,
-            TextureDesc(tileSet->getWidth(), tileSet->getHeight(), levels, 1, DXGI_FORMAT_R16G16B16A16_UNORM),
+            TextureDesc(tileSet.getWidth(), tileSet.getHeight(), levels, 1, DXGI_FORMAT_R16G16B16A16_UNORM),
             &(gaussMipData[0]), g_GaussTex, g_GaussTexRV,
             "pd3dDevice->CreateTexture2D( &tex2dDesc, &(gaussMipData[0]), &g_GaussTex )",
             "pd3dDevice->CreateShaderResourceView( g_GaussTex, &tex2dRVDesc, &g_GaussTexRV )");

@@ -37,3 +37,11 @@ extern ID3D10ShaderResourceView* g_InvTableRV;
 // CreateTileTextures with the same file, which has already proved that it loads. Ends the process
 // (exit -1) when a creation fails.
 void CreateStochasticTextures(ID3D10Device* pd3dDevice, const char* fileName);
+
+// The same from a tile set already in memory, for the user's tile sets, whose picture
+// CreateTileTextures takes over: called right after it with a copy (see CopyTileSet).
+void CreateStochasticTextures(ID3D10Device* pd3dDevice, const ImageRGBA& tileSet);
+
+// A copy of a tile-set picture, to keep for CreateStochasticTextures while CreateTileTextures
+// takes the original.
+std::unique_ptr<ImageRGBA> CopyTileSet(ImageRGBA& tileSet);

@@ -398,9 +398,18 @@ TEST_F(UserTileSets, ASquarePngPhotographIsMadeIntoATileSet) {
 
 TEST_F(UserTileSets, ADroppedTileSetBecomesARowAndIsSelected) {
     const std::string mine = folder + "/elsewhere/4x4.mine.png";
-    EXPECT_EQ(Run({[&] { DropFile(mine); },
+    int64_t textureReleases = 0, viewReleases = 0;
+    EXPECT_EQ(Run({[&] {
+                       textureReleases = D3D10DebugReleaseCalls(D3D10ObjectKind::Texture2D);
+                       viewReleases = D3D10DebugReleaseCalls(D3D10ObjectKind::ShaderResourceView);
+                       DropFile(mine);
+                   },
                    WaitUntil([&] { return !IsMakingTileSet(); }, "the dropped tile set"),
                    [&] {
+                       // Built as a click on its row builds: the four tile textures and the
+                       // stochastic technique's two, each with its view.
+                       EXPECT_EQ(D3D10DebugReleaseCalls(D3D10ObjectKind::Texture2D), textureReleases + 6);
+                       EXPECT_EQ(D3D10DebugReleaseCalls(D3D10ObjectKind::ShaderResourceView), viewReleases + 6);
                        EXPECT_EQ(RowTexts(), WithUserRows({"alpha", "zeta", "mine"}));
                        EXPECT_EQ(g_TileSetList->GetSelectedIndex(), 10);
                        EXPECT_EQ(PackedLevel0(), TileSetTexels(mine));
