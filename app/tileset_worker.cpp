@@ -1,7 +1,7 @@
 // Turning a dropped picture into a tile set on a worker thread.
 #include "tileset_worker.h"
 
-#include "image.h"
+#include "image_picture.h"
 #include "png_input.h"
 #include "tileset_check.h"
 #include "user_tilesets.h"
@@ -50,18 +50,7 @@ bool ReadPicture(const std::string& path, RgbPicture* picture, bool* keepsTileSe
         return true;
     }
     *keepsTileSetRules = false; // a tile set is a PNG file
-    std::unique_ptr<Image> image(Image::tryLoad(path.c_str(), message));
-    if (!image)
-        return false;
-    const int channels = image->getNumComponents();
-    picture->width = image->getWidth();
-    picture->height = image->getHeight();
-    picture->rgb.resize(size_t(picture->width) * picture->height * 3);
-    const uint8_t* data = image->getData();
-    for (size_t i = 0, n = size_t(picture->width) * picture->height; i < n; ++i)
-        for (size_t c = 0; c < 3; ++c)
-            picture->rgb[i * 3 + c] = data[i * size_t(channels) + (channels < 3 ? 0 : c)];
-    return true;
+    return LoadPictureThroughImageLibrary(path, picture, message);
 }
 
 // A picture that keeps the format rules is taken as it is only when its tiles also meet along

@@ -1,13 +1,12 @@
 // Sample reading.
 #include "sample_input.h"
 
-#include "image.h"
+#include "image_picture.h"
 #include "png_input.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -41,25 +40,7 @@ bool ReadSample(const std::string& path, RgbPicture* out, std::string* error) {
             return false;
         }
         // A damaged JPEG is an input error of the tool (exit 3), not the end of the process.
-        std::string message;
-        const std::unique_ptr<Image> image(Image::tryLoad(path.c_str(), &message));
-        if (!image) {
-            *error = message;
-            return false;
-        }
-        const int channels = image->getNumComponents();
-        if (channels != 3 && channels != 1 && channels != 4) {
-            *error = path + ": has " + std::to_string(channels) + " channels; a sample has 1, 3 or 4";
-            return false;
-        }
-        out->width = image->getWidth();
-        out->height = image->getHeight();
-        out->rgb.resize(size_t(out->width) * out->height * 3);
-        const unsigned char* pixels = image->getData();
-        for (size_t i = 0; i < size_t(out->width) * out->height; ++i)
-            for (int c = 0; c < 3; ++c)
-                out->rgb[3 * i + size_t(c)] = pixels[i * size_t(channels) + size_t(channels == 1 ? 0 : c)];
-        return true;
+        return LoadPictureThroughImageLibrary(path, out, error);
     }
     PngPicture picture;
     if (!ReadPng(path, PngConversion::ToRgb8, &picture, error))
