@@ -18,8 +18,8 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <ostream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
