@@ -147,8 +147,8 @@ class Parser {
                     continue;
                 }
             }
-            if (depth == 0 && t.kind == Token::Punct && t.text == "(" && parens++ == 0 && m_pos > statementFirst &&
-                m_tokens[m_pos - 1].kind == Token::Ident && called.empty())
+            if (depth == 0 && t.kind == Token::Punct && t.text == "(" && parens++ == 0 &&
+                m_pos > statementFirst && m_tokens[m_pos - 1].kind == Token::Ident && called.empty())
                 called = m_tokens[m_pos - 1].text;
             if (depth == 0 && t.kind == Token::Punct && t.text == ")")
                 --parens;
@@ -522,7 +522,8 @@ class Parser {
         }
         std::vector<Replacement> vertex = m_replacements, fragment = m_replacements;
         for (const Function& f : m_functions) {
-            const bool inVertex = vertexEntries.count(f.name) > 0, inFragment = fragmentEntries.count(f.name) > 0;
+            const bool inVertex = vertexEntries.count(f.name) > 0,
+                       inFragment = fragmentEntries.count(f.name) > 0;
             if (inFragment && !inVertex)
                 vertex.push_back({f.begin, f.end, "", ""});
             if (inVertex && !inFragment)
@@ -608,7 +609,8 @@ std::string VertexStageGlsl(const EffectSource& source, const std::string& entry
                                  "#define gl_FragCoord vec4(0.0)\n"
                                  "#define gl_FrontFacing true\n"
                                  "#define gl_PointCoord vec2(0.0)\n";
-    return prologue + "#line 1\n" + source.vertexText + "\nvoid main() {\n    gl_Position = " + entry + "();\n}\n";
+    return prologue + "#line 1\n" + source.vertexText + "\nvoid main() {\n    gl_Position = " + entry +
+           "();\n}\n";
 }
 
 std::string FragmentStageGlsl(const EffectSource& source, const std::string& entry) {
@@ -617,7 +619,8 @@ std::string FragmentStageGlsl(const EffectSource& source, const std::string& ent
                                  "#define gl_VertexID 0\n"
                                  "#define gl_InstanceID 0\n"
                                  "out vec4 fx_Target;\n";
-    return prologue + "#line 1\n" + source.fragmentText + "\nvoid main() {\n    fx_Target = " + entry + "();\n}\n";
+    return prologue + "#line 1\n" + source.fragmentText + "\nvoid main() {\n    fx_Target = " + entry +
+           "();\n}\n";
 }
 
 } // namespace d3d10layer

@@ -20,9 +20,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <ostream>
 #include <sstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 

@@ -12,7 +12,9 @@ for tool in xdotool import convert; do
 done
 
 log=$(mktemp)
-"$client" -noerrormsgboxes >"$log" 2>&1 &
+# Only X11: SDL would otherwise fall back to its offscreen driver when the X server refuses the
+# connection, and the client would run on without a window.
+SDL_VIDEODRIVER=x11 "$client" -noerrormsgboxes >"$log" 2>&1 &
 pid=$!
 trap 'kill $pid 2>/dev/null || true; rm -f "$log"' EXIT
 
@@ -24,17 +26,23 @@ expect_line() {
 }
 # Line number of the first line matching, after line $2.
 line_of() { awk -v from="$2" -v re="$1" 'NR > from && $0 ~ re { print NR; exit }' "$log"; }
+# Sets win to the client's mapped window (import on a window not yet mapped stalls the server).
 window() {
     for _ in $(seq 100); do
-        w=$(xdotool search --pid "$pid" --name "Framework client" 2>/dev/null | tail -1 || true)
-        [[ -n "$w" ]] && { echo "$w"; return 0; }
+        if ! kill -0 "$pid" 2>/dev/null; then
+            status=0
+            wait "$pid" || status=$?
+            fail "no client window: the client ended with exit code $status"
+        fi
+        w=$(xdotool search --onlyvisible --pid "$pid" --name "Framework client" 2>/dev/null | tail -1 || true)
+        [[ -n "$w" ]] && { win=$w; return 0; }
         sleep 0.1
     done
-    fail "no client window"
+    fail "no client window within 10 s; the client is still running"
 }
 
 expect_line '^resized 1024x768'
-win=$(window)
+window
 
 # A click on the last tile-set row (the list reaches below the dialog's 170 pixels): the mouse
 # callback first, then the message, then selection and end of selection with the row's item.
@@ -73,7 +81,7 @@ xdotool mousemove --window "$win" 500 500
 xdotool key F3
 expect_line '^created 1024x768 softpipe$'
 sleep 0.5
-win=$(window)
+window
 xdotool mousemove --window "$win" 500 500
 xdotool key F3
 expect_line '^changing HAL windowed' # the second one
@@ -87,7 +95,7 @@ z1=$(line_of '^resized 1024x768$' "$n1")
 
 # Escape closes the window through WM_CLOSE; the program ends normally.
 sleep 0.5
-win=$(window)
+window
 xdotool mousemove --window "$win" 500 500
 xdotool key Escape
 for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done

@@ -9,10 +9,10 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
-#include <cstring>
-#include <set>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -91,8 +91,8 @@ class EffectStages : public ::testing::TestWithParam<const char*> {
   protected:
     void SetUp() override {
         const std::string name = GetParam();
-        m_path = name == "patchworks.fx" ? std::string(TESSARINE_MEDIA_DIR) + "/patchworks.fx"
-                                         : m_dir.file(name);
+        m_path =
+            name == "patchworks.fx" ? std::string(TESSARINE_MEDIA_DIR) + "/patchworks.fx" : m_dir.file(name);
         if (name != "patchworks.fx")
             std::ofstream(m_path, std::ios::binary) << kTwoStages;
         std::string error;
@@ -134,7 +134,8 @@ TEST_P(EffectStages, EveryStageIsValidForTheReferenceCompiler) {
         GTEST_SKIP() << "no glslangValidator (Debian glslang-tools; scripts/install-deps installs it)";
     int n = 0;
     for (const Stage& stage : m_stages) {
-        const std::string file = m_dir.file(std::to_string(n++) + (stage.kind == GL_VERTEX_SHADER ? ".vert" : ".frag"));
+        const std::string file =
+            m_dir.file(std::to_string(n++) + (stage.kind == GL_VERTEX_SHADER ? ".vert" : ".frag"));
         std::ofstream(file, std::ios::binary) << stage.glsl;
         const std::string output = file + ".log";
         const int status = std::system(("glslangValidator " + file + " >" + output + " 2>&1").c_str());
@@ -145,7 +146,8 @@ TEST_P(EffectStages, EveryStageIsValidForTheReferenceCompiler) {
 INSTANTIATE_TEST_SUITE_P(Effects, EffectStages, ::testing::Values("patchworks.fx", "two_stages.fx"),
                          [](const ::testing::TestParamInfo<const char*>& param) {
                              std::string name = param.param;
-                             return name == "patchworks.fx" ? std::string("Shipped") : std::string("TwoStages");
+                             return name == "patchworks.fx" ? std::string("Shipped")
+                                                            : std::string("TwoStages");
                          });
 
 } // namespace

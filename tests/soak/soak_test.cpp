@@ -274,12 +274,12 @@ TEST_F(Soak, AnHourOfUseLeavesNothingBehindAndMemoryStaysFlat) {
                 "%d full-screen toggles, %d resizes, %zu devices\n",
                 switches, techniqueChanges, reloads, refToggles, fullScreenToggles, resizes,
                 g_DeviceEnds.size());
-    std::printf("soak: KiB resident (untrimmed) / heap: switch 1 %ld / %ld; after warm-up (switch %d) %ld / %ld; "
-                "20 rebuilds on %ld / %ld; peak over %d rebuilds %ld / %ld; after them %ld / %ld; after the "
-                "device changes %ld / %ld; trimmed at the end %ld\n",
-                first.resident, first.heap, warmUp + 1, warm.resident, warm.heap, early.resident, early.heap,
-                rebuilds, residentPeak, heapPeak, rebuilt.resident, rebuilt.heap, last.resident, last.heap,
-                trimmed);
+    std::printf(
+        "soak: KiB resident (untrimmed) / heap: switch 1 %ld / %ld; after warm-up (switch %d) %ld / %ld; "
+        "20 rebuilds on %ld / %ld; peak over %d rebuilds %ld / %ld; after them %ld / %ld; after the "
+        "device changes %ld / %ld; trimmed at the end %ld\n",
+        first.resident, first.heap, warmUp + 1, warm.resident, warm.heap, early.resident, early.heap,
+        rebuilds, residentPeak, heapPeak, rebuilt.resident, rebuilt.heap, last.resident, last.heap, trimmed);
     for (size_t k = 0; k < afterSwitch.size(); k += 20)
         std::printf("soak: switch %zu: resident %ld KiB, heap %ld KiB\n", k + 1, afterSwitch[k].resident,
                     afterSwitch[k].heap);
