@@ -63,6 +63,7 @@ struct Quality {
     FrameComparison exactLod; // against the same with an exact level of detail
     FrameComparison mapEdge;  // against the first, over the map's last column and row only
     FrameComparison hardware; // on the reference device: against the default driver's frame
+    FrameComparison interpolated; // the conditional technique only: against "Interpolation"'s frame
 };
 
 // Fewer pixels than this of the map's last column and row make no figure.
@@ -259,12 +260,17 @@ void MeasureQuality(const FramesSetup& setup, const Frames& hardware, Mosaic* mo
         g_Results.levels[v] = MeasureLevels(mask);
         g_Frames->draw(Technique::MapEdge);
         const std::vector<bool> edge = CoverageMask(g_Frames->frame());
+        std::vector<uint8_t> interpolated;
         for (Technique t : kCompared) {
             g_Frames->draw(t);
             const std::vector<uint8_t> frame = g_Frames->frame();
             Quality& quality = g_Results.quality[{int(t), v}];
             quality = {CompareFrames(frame, truth, mask), CompareFrames(frame, exact, mask),
-                       CompareFrames(frame, truth, edge), {}};
+                       CompareFrames(frame, truth, edge), {}, {}};
+            if (t == Technique::Interpolated)
+                interpolated = frame;
+            else if (t == Technique::InterpolatedCond && !interpolated.empty())
+                quality.interpolated = CompareFrames(frame, interpolated, mask);
             if (auto it = hardware.find({int(t), v}); it != hardware.end())
                 quality.hardware = CompareFrames(frame, it->second, mask);
             MeasureLikeness(setup, v, t, frame, mask, *sample);
@@ -343,6 +349,10 @@ void PrintTable(const FramesSetup& setup, const Options& options) {
         }
         std::printf("%-12s %-37s %55s\n", "", "(ground truth against exact-LOD truth)",
                     (Fixed(g_Results.truthAgainstExact[v].psnrDb, 1) + " dB").c_str());
+        if (auto it = g_Results.quality.find({int(Technique::InterpolatedCond), v});
+            it != g_Results.quality.end() && it->second.interpolated.pixels > 0)
+            std::printf("%-12s %-37s %55s\n", "", "(conditional against \"Interpolation\")",
+                        (Fixed(it->second.interpolated.psnrDb, 1) + " dB").c_str());
         const LevelRange& levels = g_Results.levels[v];
         std::printf(
             "%-12s levels of detail %.1f to %.1f, median %.1f (a tile is one texel from level %.0f on)\n", "",
@@ -429,6 +439,8 @@ void WriteJson(std::FILE* out, const FramesSetup& setup, const Options& options)
             if (auto it = g_Results.quality.find({int(t), v}); !DrawsTheMap(t) && it != g_Results.quality.end()) {
                 if (it->second.hardware.pixels > 0)
                     std::fprintf(out, ", \"psnr_default_driver_db\": %.2f", it->second.hardware.psnrDb);
+                if (it->second.interpolated.pixels > 0)
+                    std::fprintf(out, ", \"psnr_against_interpolation_db\": %.2f", it->second.interpolated.psnrDb);
             } else if (it != g_Results.quality.end()) {
                 std::fprintf(out, ", \"psnr_db\": %.2f, \"psnr_exact_lod_db\": %.2f", it->second.truth.psnrDb,
                              it->second.exactLod.psnrDb);
@@ -436,6 +448,8 @@ void WriteJson(std::FILE* out, const FramesSetup& setup, const Options& options)
                     std::fprintf(out, ", \"psnr_map_edge_db\": %.2f", it->second.mapEdge.psnrDb);
                 if (it->second.hardware.pixels > 0)
                     std::fprintf(out, ", \"psnr_default_driver_db\": %.2f", it->second.hardware.psnrDb);
+                if (it->second.interpolated.pixels > 0)
+                    std::fprintf(out, ", \"psnr_against_interpolation_db\": %.2f", it->second.interpolated.psnrDb);
             } else
                 std::fprintf(out, ", \"psnr_db\": null");
             std::fprintf(out, "}");

@@ -166,7 +166,9 @@ vec3 BilinearAroundCell(vec2 m, int level, ivec2 base, uvec4 tiles) {
 // Every branch around a texel fetch is taken per 2 x 2 quad, never per pixel, and every
 // derivative is taken before any branch: softpipe fetches a texel at the level of the quad's
 // first pixel for all four, and a first pixel that took the other side of a branch holds a level
-// left over from other work there.
+// left over from other work there. A plain if/else is the cheapest form measured on llvmpipe,
+// which runs both sides of it under a mask, and loops around either side cost more there
+// (docs/performance.md has the forms and their figures).
 vec4 InterpolatedTileMapConditionalPS() {
     vec2 m = uv * kMapCells;
     float lod = TileLod(m);
