@@ -40,13 +40,10 @@ bool ReadPicture(const std::string& path, RgbPicture* picture, bool* keepsTileSe
         return false;
     }
     if (HasPngExtension(path)) {
-        PngPicture png;
-        if (!ReadPng(path, PngConversion::ToRgb8, &png, message))
+        PngHeader header;
+        if (!ReadPngPicture(path, picture, message, &header))
             return false;
-        *keepsTileSetRules = TileSetFormatProblems(png.header).empty();
-        picture->width = png.width;
-        picture->height = png.height;
-        picture->rgb = std::move(png.rgb);
+        *keepsTileSetRules = TileSetFormatProblems(header).empty();
         return true;
     }
     *keepsTileSetRules = false; // a tile set is a PNG file

@@ -4,6 +4,7 @@
 #include "image.h"
 
 #include <memory>
+#include <utility>
 
 bool LoadPictureThroughImageLibrary(const std::string& path, RgbPicture* out, std::string* error) {
     const std::unique_ptr<Image> image(Image::tryLoad(path.c_str(), error));
@@ -21,5 +22,17 @@ bool LoadPictureThroughImageLibrary(const std::string& path, RgbPicture* out, st
     for (size_t i = 0, n = size_t(out->width) * out->height; i < n; ++i)
         for (size_t c = 0; c < 3; ++c)
             out->rgb[3 * i + c] = pixels[i * channels + (channels < 3 ? 0 : c)];
+    return true;
+}
+
+bool ReadPngPicture(const std::string& path, RgbPicture* out, std::string* error, PngHeader* header) {
+    PngPicture png;
+    if (!ReadPng(path, PngConversion::ToRgb8, &png, error))
+        return false;
+    if (header)
+        *header = png.header;
+    out->width = png.width;
+    out->height = png.height;
+    out->rgb = std::move(png.rgb);
     return true;
 }

@@ -2,7 +2,6 @@
 #include "sample_input.h"
 
 #include "image_picture.h"
-#include "png_input.h"
 
 #include <cctype>
 #include <cstdio>
@@ -42,11 +41,5 @@ bool ReadSample(const std::string& path, RgbPicture* out, std::string* error) {
         // A damaged JPEG is an input error of the tool (exit 3), not the end of the process.
         return LoadPictureThroughImageLibrary(path, out, error);
     }
-    PngPicture picture;
-    if (!ReadPng(path, PngConversion::ToRgb8, &picture, error))
-        return false;
-    out->width = picture.width;
-    out->height = picture.height;
-    out->rgb = std::move(picture.rgb);
-    return true;
+    return ReadPngPicture(path, out, error);
 }
