@@ -4,6 +4,7 @@
 #include "app_state.h"
 #include "control_panel.h"
 #include "effect_interface.h"
+#include "file_names.h"
 #include "tile_resources.h"
 #include "tileset_worker.h"
 #include "user_tilesets.h"
@@ -33,11 +34,6 @@ void ShowWork(bool working) {
     g_Cancel->SetVisible(working);
     if (working)
         g_Message->SetVisible(false);
-}
-
-std::string BaseName(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 void CALLBACK OnMakePanelEvent(UINT, int nControlID, CDXUTControl*, void*) {

@@ -1,6 +1,7 @@
 // Turning a dropped picture into a tile set on a worker thread.
 #include "tileset_worker.h"
 
+#include "file_names.h"
 #include "image_picture.h"
 #include "png_input.h"
 #include "tileset_check.h"
@@ -13,23 +14,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 namespace {
-
-bool HasPngExtension(const std::string& path) {
-    const size_t dot = path.find_last_of("./");
-    if (dot == std::string::npos || path[dot] != '.')
-        return false;
-    std::string extension = path.substr(dot + 1);
-    for (char& c : extension)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return extension == "png";
-}
 
 // PNG pictures of any layout through the maker's reader (grey, palette, 16-bit and alpha are
 // converted); everything else through the image library's plug-ins, with their messages.
@@ -39,7 +29,7 @@ bool ReadPicture(const std::string& path, RgbPicture* picture, bool* keepsTileSe
         *message = path + ": a folder, not a picture";
         return false;
     }
-    if (HasPngExtension(path)) {
+    if (LowerExtension(path) == "png") {
         PngHeader header;
         if (!ReadPngPicture(path, picture, message, &header))
             return false;
@@ -59,13 +49,6 @@ bool MatchesItsEdgeLayout(const RgbPicture& picture) {
     tileSet.rgb = picture.rgb;
     const std::vector<EdgeReport> edges = CheckTileSetEdges(tileSet);
     return std::all_of(edges.begin(), edges.end(), [](const EdgeReport& edge) { return edge.ok; });
-}
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 bool Exists(const std::string& path) {

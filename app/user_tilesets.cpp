@@ -3,6 +3,7 @@
 
 #include "control_panel.h"
 #include "effect_interface.h"
+#include "file_names.h"
 #include "make_panel.h"
 #include "tile_resources.h"
 #include "tile_set.h"
@@ -26,20 +27,6 @@ struct UserTileSet {
 // A list, so that the file names' storage stays where the list rows point.
 std::list<UserTileSet> g_UserTileSets;
 
-std::string BaseName(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool EndsWithPngExtension(const std::string& name) {
-    if (name.size() < 4)
-        return false;
-    std::string extension = name.substr(name.size() - 4);
-    for (char& c : extension)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return extension == ".png";
-}
-
 // Same file: the same inode on the same device, whatever path names it.
 bool SameFile(const struct stat& a, const std::string& path) {
     struct stat b {};
@@ -50,7 +37,7 @@ bool SameFile(const struct stat& a, const std::string& path) {
 
 std::string TileSetRowName(const std::string& path) {
     const std::string name = BaseName(path);
-    if (name.size() > 8 && name.compare(0, 4, "4x4.") == 0 && EndsWithPngExtension(name))
+    if (name.size() > 8 && name.compare(0, 4, "4x4.") == 0 && LowerExtension(name) == "png")
         return name.substr(4, name.size() - 8);
     const size_t dot = name.find_last_of('.');
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);

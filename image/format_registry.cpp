@@ -1,6 +1,7 @@
 // The registry of image formats, and Image::load, which dispatches on the extension.
 #include "format_registry.h"
 
+#include "file_names.h"
 #include "image.h"
 #include "image_failure.h"
 
@@ -41,13 +42,8 @@ void ImageFormatManager::registerPlugin(ImageFormat_plugin* plugin) {
 }
 
 ImageFormat_plugin* ImageFormatManager::findPlugin(const char* extension, std::string* message) {
-    // Only A to Z change, as in the C locale: the program runs in the user's locale, where the
-    // library's tolower would also change other bytes ('I' becomes a dotless i in Turkish).
-    std::string key(extension);
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    auto found = m_plugins.find(key);
+    // Only A to Z change, as in the C locale, whatever the program's locale.
+    auto found = m_plugins.find(AsciiLower(extension));
     if (found == m_plugins.end()) {
         *message = std::string("ImageFormatManager - Cannot find any plugin for '") + extension +
                    "' (unknown format)";

@@ -1,9 +1,9 @@
 // Sample reading.
 #include "sample_input.h"
 
+#include "file_names.h"
 #include "image_picture.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -17,16 +17,6 @@ bool StartsAsJpeg(const std::string& path) {
     const size_t got = std::fread(start, 1, sizeof start, file);
     std::fclose(file);
     return got == 3 && start[0] == 0xFF && start[1] == 0xD8 && start[2] == 0xFF;
-}
-
-std::string LowerExtension(const std::string& path) {
-    const size_t dot = path.find_last_of("./");
-    if (dot == std::string::npos || path[dot] != '.')
-        return {};
-    std::string extension = path.substr(dot + 1);
-    for (char& c : extension)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return extension;
 }
 
 } // namespace

@@ -2,24 +2,16 @@
 #include "command_line.h"
 
 #include "d3d10.h"
+#include "file_names.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 
 namespace {
-std::string lower(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 // A back buffer larger than the device can make would fail only at device creation.
 constexpr long kMaxSide = D3D10_REQ_TEXTURE2D_U_OR_V_DIMENSION;
-
-bool endsWithPng(const std::string& name) {
-    return name.size() >= 4 && lower(name.substr(name.size() - 4)) == ".png";
-}
 
 bool parseInt(const std::string& text, long low, long high, int* out) {
     if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])))
@@ -93,7 +85,7 @@ bool ParseDXUTCommandLine(const std::vector<std::string>& arguments, DXUTCommand
     for (const std::string& argument : arguments) {
         if (argument.empty())
             continue;
-        const std::string lowered = lower(argument);
+        const std::string lowered = AsciiLower(argument);
         if (lowered == "--help" || lowered == "-help" || lowered == "-?" || lowered == "/?") {
             out->help = true;
             continue;
@@ -102,7 +94,7 @@ bool ParseDXUTCommandLine(const std::vector<std::string>& arguments, DXUTCommand
             return fail("unexpected argument '" + argument + "' (options start with '-')");
         const size_t colon = argument.find(':');
         const std::string name =
-            lower(argument.substr(1, colon == std::string::npos ? std::string::npos : colon - 1));
+            AsciiLower(argument.substr(1, colon == std::string::npos ? std::string::npos : colon - 1));
         const bool hasValue = colon != std::string::npos;
         const std::string value = hasValue ? argument.substr(colon + 1) : std::string();
 
@@ -138,7 +130,7 @@ bool ParseDXUTCommandLine(const std::vector<std::string>& arguments, DXUTCommand
         else if (name == "screenshot") {
             if (value.empty())
                 return fail("option -screenshot needs a file name after ':', as in -screenshot:frame.png");
-            if (!endsWithPng(value))
+            if (LowerExtension(value) != "png")
                 return fail("option -screenshot writes a PNG file: its name must end in .png, as in "
                             "-screenshot:frame.png, not '" + value + "'");
             out->screenshot = value;

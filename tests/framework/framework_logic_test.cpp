@@ -4,9 +4,11 @@
 #include "command_line.h"
 #include "frame_stats.h"
 #include "sdl_messages.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <cstdlib>
@@ -100,6 +102,26 @@ TEST(CommandLine, ProgramOptionsRepeatInOrderNeedAValueAndShowInTheUsage) {
     const std::string usage = DXUTCommandLineUsage(own);
     EXPECT_EQ(usage.substr(0, std::strlen(DXUTCommandLineUsage())), DXUTCommandLineUsage());
     EXPECT_NE(usage.find("\n  -tileset:FILE       adds a row\n"), std::string::npos) << usage;
+}
+
+// The program parses its command line in the user's locale; option names and the screenshot's
+// extension compare with only A to Z lowered, so an 'I' stays an i in Turkish too.
+TEST(CommandLine, OptionNamesIgnoreCaseInEveryLocale) {
+    TempDir locales;
+    if (!UseTurkishLocale(locales))
+        GTEST_SKIP() << "localedef cannot make tr_TR.ISO-8859-9 (Debian package locales)";
+    volatile unsigned char upper = 'I'; // the compiler would fold tolower('I') as in the C locale
+    EXPECT_EQ(std::tolower(upper), 0xFD) << "the locale does not show the fault";
+    const std::vector<DXUTProgramOption> own = {{"tileset", "FILE", "adds a row"}};
+    DXUTCommandLine parsed;
+    std::string error;
+    EXPECT_TRUE(ParseDXUTCommandLine({"-WINDOWED", "-QUITAFTERFRAME:3", "/TILESET:a.png", "-screenshot:f.PNG"},
+                                     &parsed, &error, own))
+        << error;
+    UseCLocale();
+    EXPECT_TRUE(parsed.windowed);
+    EXPECT_EQ(parsed.quitAfterFrame, 3);
+    EXPECT_EQ(parsed.programValues["tileset"], std::vector<std::string>{"a.png"});
 }
 
 TEST(CommandLine, SplitsAtBlanksAndKeepsQuotedGroups) {

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <clocale>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -108,12 +107,8 @@ TEST(FormatRegistry, FirstRegistrationOfAnExtensionStays) {
 // the dotless i (0xFD) and 'É' to 'é'; the registry changes A to Z only.
 TEST(FormatRegistry, LowerCasesOnlyAToZWhateverTheLocale) {
     TempDir locales;
-    const std::string name = "tr_TR.ISO-8859-9";
-    const std::string make = "localedef -i tr_TR -f ISO-8859-9 " + locales.file(name) + " >/dev/null 2>&1";
-    if (std::system(make.c_str()) != 0)
-        GTEST_SKIP() << "localedef cannot make " << name << " (Debian package locales)";
-    setenv("LOCPATH", locales.file("").c_str(), 1);
-    ASSERT_NE(std::setlocale(LC_CTYPE, name.c_str()), nullptr);
+    if (!UseTurkishLocale(locales))
+        GTEST_SKIP() << "localedef cannot make tr_TR.ISO-8859-9 (Debian package locales)";
     volatile unsigned char upper = 'I'; // the compiler would fold tolower('I') as in the C locale
     EXPECT_EQ(std::tolower(upper), 0xFD) << "the locale does not show the fault";
     static RecordingPlugin tif("tif"), accented("\xC9");
@@ -123,8 +118,7 @@ TEST(FormatRegistry, LowerCasesOnlyAToZWhateverTheLocale) {
         std::unique_ptr<Image> image(Image::load(file));
         EXPECT_EQ(plugin->lastName, file);
     }
-    std::setlocale(LC_CTYPE, "C");
-    unsetenv("LOCPATH");
+    UseCLocale();
 }
 
 struct NameCase {

@@ -5,10 +5,25 @@
 
 #include <zlib.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+bool UseTurkishLocale(const TempDir& dir) {
+    const std::string name = "tr_TR.ISO-8859-9";
+    const std::string make = "localedef -i tr_TR -f ISO-8859-9 " + dir.file(name) + " >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0)
+        return false;
+    setenv("LOCPATH", dir.path().c_str(), 1);
+    return std::setlocale(LC_CTYPE, name.c_str()) != nullptr;
+}
+
+void UseCLocale() {
+    std::setlocale(LC_CTYPE, "C");
+    unsetenv("LOCPATH");
+}
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "tessarine-test-XXXXXX").string();

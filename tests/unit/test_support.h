@@ -22,6 +22,12 @@ class TempDir {
     std::string m_path;
 };
 
+// Switches LC_CTYPE to an 8-bit Turkish locale made in `dir`, where the C library lower-cases 'I'
+// to the dotless i (0xFD) and 0xC9 ('É') to 0xE9; false when localedef cannot make it (Debian
+// package locales). UseCLocale switches back.
+bool UseTurkishLocale(const TempDir& dir);
+void UseCLocale();
+
 // Deterministic pixel bytes: every channel of every pixel differs from its neighbours.
 std::vector<uint8_t> PatternPixels(uint32_t width, uint32_t height, int channels, uint32_t seed = 1);
 
