@@ -3,9 +3,7 @@
 
 #include "app_state.h"
 #include "control_panel.h"
-#include "effect_interface.h"
 #include "file_names.h"
-#include "tile_resources.h"
 #include "tileset_worker.h"
 #include "user_tilesets.h"
 
@@ -50,10 +48,7 @@ void UseTileSet(const std::string& path, const RgbPicture& picture) {
     for (size_t i = 0, n = size_t(picture.width) * picture.height; i < n; ++i)
         for (size_t c = 0; c < 3; ++c)
             rgba[i * 4 + c] = picture.rgb[i * 3 + c];
-    const std::unique_ptr<ImageRGBA> sample = CopyTileSet(*tileSet);
-    CreateTileTextures(DXUTGetD3D10Device(), std::move(tileSet));
-    CreateStochasticTextures(DXUTGetD3D10Device(), *sample);
-    BindEffectVariables(DXUTGetD3D10Device());
+    BuildUserTileSetTextures(std::move(tileSet));
 }
 
 void StartWork(const std::string& path) {

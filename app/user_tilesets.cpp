@@ -111,13 +111,17 @@ bool IsUserTileSet(const void* itemData) {
                        [&](const UserTileSet& set) { return set.fileName.c_str() == itemData; });
 }
 
-bool ActivateUserTileSet(const char* fileName, std::string* message) {
-    std::unique_ptr<ImageRGBA> tileSet = TryLoadTileSetRGBA(fileName, message);
-    if (!tileSet)
-        return false;
+void BuildUserTileSetTextures(std::unique_ptr<ImageRGBA> tileSet) {
     const std::unique_ptr<ImageRGBA> sample = CopyTileSet(*tileSet);
     CreateTileTextures(DXUTGetD3D10Device(), std::move(tileSet));
     CreateStochasticTextures(DXUTGetD3D10Device(), *sample);
     BindEffectVariables(DXUTGetD3D10Device());
+}
+
+bool ActivateUserTileSet(const char* fileName, std::string* message) {
+    std::unique_ptr<ImageRGBA> tileSet = TryLoadTileSetRGBA(fileName, message);
+    if (!tileSet)
+        return false;
+    BuildUserTileSetTextures(std::move(tileSet));
     return true;
 }

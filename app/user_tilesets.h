@@ -4,6 +4,9 @@
 // list (each effect load) puts them back after the eight.
 #pragma once
 
+#include "image.h"
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,10 @@ void AppendUserTileSetRows();
 
 // Whether a row's item pointer is one of the user's files.
 bool IsUserTileSet(const void* itemData);
+
+// Builds the tile textures and the stochastic ones from a user's tile-set picture and binds them,
+// as a click on a fixed row does.
+void BuildUserTileSetTextures(std::unique_ptr<ImageRGBA> tileSet);
 
 // Builds the tile textures from a user's file and binds them, as a click on a fixed row does,
 // but a file that cannot be used leaves the textures as they were: false, with the message.
