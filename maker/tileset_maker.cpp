@@ -89,18 +89,27 @@ double FeatureScale(const RgbPicture& sample) {
     return scale;
 }
 
-uint32_t SuggestTileSize(const RgbPicture& sample) {
+namespace {
+
+// SuggestTileSize for a sample whose feature scale is already measured.
+uint32_t SuggestTileSizeFor(const RgbPicture& sample, double featureScale) {
     const uint32_t shorter = std::min(sample.width, sample.height);
-    if (shorter < 8 || sample.rgb.size() != size_t(sample.width) * sample.height * 3)
-        return 0;
     uint32_t largest = 4; // the largest tile the sample allows: at most half its shorter side
     while (largest < 512 && 2 * (2 * largest) <= shorter)
         largest *= 2;
-    const double wanted = std::max(32.0, 4.0 * FeatureScale(sample));
+    const double wanted = std::max(32.0, 4.0 * featureScale);
     uint32_t tile = 4;
     while (tile < largest && double(tile) < wanted)
         tile *= 2;
     return tile;
+}
+
+} // namespace
+
+uint32_t SuggestTileSize(const RgbPicture& sample) {
+    if (std::min(sample.width, sample.height) < 8 || sample.rgb.size() != size_t(sample.width) * sample.height * 3)
+        return 0;
+    return SuggestTileSizeFor(sample, FeatureScale(sample));
 }
 
 double TileSetGridScore(const RgbPicture& tileset) {
@@ -169,7 +178,8 @@ MakeResult MakeTileSet(const RgbPicture& sample, const MakeOptions& options, con
     tracker.step("analysing the sample", 0.04);
     const RgbPicture flattened = options.flatten_light ? FlattenLight(sample, n) : RgbPicture{};
     const RgbPicture& source = options.flatten_light ? flattened : sample;
-    result.suggested_tile = SuggestTileSize(source);
+    const double scale = FeatureScale(source);
+    result.suggested_tile = SuggestTileSizeFor(source, scale);
     result.sample_grid_score = GridScore(source, n);
     result.cut_limit = CutLimitOfSample(source);
     if (tracker.cancelled())
@@ -199,7 +209,6 @@ MakeResult MakeTileSet(const RgbPicture& sample, const MakeOptions& options, con
         return std::string(text);
     };
     // The structure warning asks what the features need, not the floor of the suggestion.
-    const double scale = FeatureScale(source);
     if (result.suggested_tile > n && 4.0 * scale > double(n))
         result.warnings.push_back("its features are about " + figure(scale, 0) +
                                   " texels across, large for tiles of " + std::to_string(n) +
