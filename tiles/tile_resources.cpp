@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 ID3D10Texture2D* g_Tex2D = nullptr;
@@ -88,16 +89,26 @@ struct FreePagesBackAtEnd {
     ~FreePagesBackAtEnd() { ReturnFreeHeapPages(); }
 };
 
+void BuildTileTextures(ID3D10Device* pd3dDevice, std::unique_ptr<ImageRGBA> tileSet);
+
 } // namespace
 
 void CreateTileTextures(ID3D10Device* pd3dDevice, const char* fileName) {
     const FreePagesBackAtEnd freePagesBack;
     // Load: ends the process for unreadable files and unsupported sizes, before anything is
     // replaced.
-    CreateTileTextures(pd3dDevice, LoadTileSetRGBA(fileName));
+    BuildTileTextures(pd3dDevice, LoadTileSetRGBA(fileName));
 }
 
 void CreateTileTextures(ID3D10Device* pd3dDevice, std::unique_ptr<ImageRGBA> tileSet) {
+    const FreePagesBackAtEnd freePagesBack;
+    // The picture is handed on, so that it too is gone when the pages go back.
+    BuildTileTextures(pd3dDevice, std::move(tileSet));
+}
+
+namespace {
+
+void BuildTileTextures(ID3D10Device* pd3dDevice, std::unique_ptr<ImageRGBA> tileSet) {
     const UINT width = tileSet->getWidth();
     const UINT height = tileSet->getHeight();
 
@@ -142,6 +153,8 @@ void CreateTileTextures(ID3D10Device* pd3dDevice, std::unique_ptr<ImageRGBA> til
     // The working data (images of both chains, tile buffers, map, subresource arrays) goes
     // out of scope here.
 }
+
+} // namespace
 
 std::unique_ptr<ImageRGBA> CopyTileSet(ImageRGBA& tileSet) {
     auto copy = std::make_unique<ImageRGBA>(tileSet.getWidth(), tileSet.getHeight());
