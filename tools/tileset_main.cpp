@@ -116,9 +116,6 @@ bool ReadTileSet(const std::string& path, TileSetPicture* out, int* code) {
     return true;
 }
 
-// The grid score above which the tile grid shows in a tile map.
-constexpr double kGridLimit = kGridShows;
-
 int RunMake(const std::vector<std::string>& args) {
     std::string from, output;
     MakeOptions options;
@@ -186,7 +183,7 @@ int RunMake(const std::vector<std::string>& args) {
                 tiles.height, options.tile, from.c_str(), sample.width, sample.height);
     std::printf("  grid score %.3f; the sample's %.3f; difference %+.3f (the grid shows above %+.2f)\n",
                 result.grid_score, result.sample_grid_score, result.grid_score - result.sample_grid_score,
-                kGridLimit);
+                kGridShows);
     std::printf("  worst cut inside a tile: across %.2f, limit %.2f (1.5 x the sample's neighbouring-line "
                 "difference + 3)  %s\n",
                 result.worst_cut, result.cut_limit, result.worst_cut <= result.cut_limit ? "ok" : "VISIBLE");
@@ -248,16 +245,16 @@ int RunCheck(const std::vector<std::string>& args) {
     whole.height = picture.height;
     whole.rgb = std::move(picture.rgb);
     const double grid = TileSetGridScore(whole);
-    const bool gridShows = grid > kGridLimit;
+    const bool gridShows = grid > kGridShows;
     std::printf("  grid score %.3f (a tile map of 16 x 16 cells: correlation one tile apart against 3/4 and "
                 "5/4 of a tile; the grid shows above %.2f)  %s\n",
-                grid, kGridLimit, gridShows ? "WARNING: the tile grid shows" : "ok");
+                grid, kGridShows, gridShows ? "WARNING: the tile grid shows" : "ok");
     if (failed > 0) {
         std::printf("%s: FAILED: %d of 64 tile edges do not match the layout\n", path.c_str(), failed);
         return kExitCheckFailed;
     }
     if (gridShows && strict) {
-        std::printf("%s: FAILED (--strict): grid score %.3f is above %.2f\n", path.c_str(), grid, kGridLimit);
+        std::printf("%s: FAILED (--strict): grid score %.3f is above %.2f\n", path.c_str(), grid, kGridShows);
         return kExitCheckFailed;
     }
     std::printf("%s: ok\n", path.c_str());
