@@ -56,8 +56,7 @@ void CALLBACK OnControlEvent(UINT, int nControlID, CDXUTControl*, void*) {
             if (!ActivateUserTileSet(static_cast<const char*>(item->pData), &message))
                 ShowPanelMessage(message);
         } else if (item) {
-            CreateTileTextures(DXUTGetD3D10Device(), static_cast<const char*>(item->pData));
-            CreateStochasticTextures(DXUTGetD3D10Device(), static_cast<const char*>(item->pData));
+            CreateTileSetTextures(DXUTGetD3D10Device(), static_cast<const char*>(item->pData));
             BindEffectVariables(DXUTGetD3D10Device());
         }
         break;

@@ -65,8 +65,7 @@ HRESULT CALLBACK OnD3D10DeviceCreated(ID3D10Device* pd3dDevice, const DXGI_SURFA
     CreateBlendState(pd3dDevice);
     LoadEffect(pd3dDevice);
     CreateQuadObjects(pd3dDevice);
-    CreateTileTextures(pd3dDevice, "4x4.pipes.png");
-    CreateStochasticTextures(pd3dDevice, "4x4.pipes.png");
+    CreateTileSetTextures(pd3dDevice, "4x4.pipes.png");
     BindEffectVariables(pd3dDevice);
     return S_OK;
 }

@@ -112,9 +112,7 @@ bool IsUserTileSet(const void* itemData) {
 }
 
 void BuildUserTileSetTextures(std::unique_ptr<ImageRGBA> tileSet) {
-    const std::unique_ptr<ImageRGBA> sample = CopyTileSet(*tileSet);
-    CreateTileTextures(DXUTGetD3D10Device(), std::move(tileSet));
-    CreateStochasticTextures(DXUTGetD3D10Device(), *sample);
+    CreateTileSetTextures(DXUTGetD3D10Device(), std::move(tileSet));
     BindEffectVariables(DXUTGetD3D10Device());
 }
 

@@ -8,7 +8,6 @@
 #include "tile_map.h"
 #include "tile_set.h"
 
-#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -89,26 +88,37 @@ struct FreePagesBackAtEnd {
     ~FreePagesBackAtEnd() { ReturnFreeHeapPages(); }
 };
 
-void BuildTileTextures(ID3D10Device* pd3dDevice, std::unique_ptr<ImageRGBA> tileSet);
+std::unique_ptr<ImageRGBA> BuildTileTextures(ID3D10Device* pd3dDevice, std::unique_ptr<ImageRGBA> tileSet);
 
 } // namespace
 
 void CreateTileTextures(ID3D10Device* pd3dDevice, const char* fileName) {
     const FreePagesBackAtEnd freePagesBack;
     // Load: ends the process for unreadable files and unsupported sizes, before anything is
-    // replaced.
+    // replaced. The picture given back is gone before the pages go back.
     BuildTileTextures(pd3dDevice, LoadTileSetRGBA(fileName));
 }
 
 void CreateTileTextures(ID3D10Device* pd3dDevice, std::unique_ptr<ImageRGBA> tileSet) {
     const FreePagesBackAtEnd freePagesBack;
-    // The picture is handed on, so that it too is gone when the pages go back.
     BuildTileTextures(pd3dDevice, std::move(tileSet));
+}
+
+void CreateTileSetTextures(ID3D10Device* pd3dDevice, const char* fileName) {
+    CreateTileSetTextures(pd3dDevice, LoadTileSetRGBA(fileName));
+}
+
+void CreateTileSetTextures(ID3D10Device* pd3dDevice, std::unique_ptr<ImageRGBA> tileSet) {
+    const FreePagesBackAtEnd freePagesBack;
+    const std::unique_ptr<ImageRGBA> picture = BuildTileTextures(pd3dDevice, std::move(tileSet));
+    CreateStochasticTextures(pd3dDevice, *picture);
 }
 
 namespace {
 
-void BuildTileTextures(ID3D10Device* pd3dDevice, std::unique_ptr<ImageRGBA> tileSet) {
+// Gives the picture back (the chain's level 0, which the reduction leaves as it was), for the
+// stochastic textures to be built from without reading the file again.
+std::unique_ptr<ImageRGBA> BuildTileTextures(ID3D10Device* pd3dDevice, std::unique_ptr<ImageRGBA> tileSet) {
     const UINT width = tileSet->getWidth();
     const UINT height = tileSet->getHeight();
 
@@ -118,7 +128,7 @@ void BuildTileTextures(ID3D10Device* pd3dDevice, std::unique_ptr<ImageRGBA> tile
     const UINT levels = UINT(measure.levels);
 
     // Packed: the chain owns the tile-set image as its level 0.
-    const LevelChain packed = BuildLevelChain(std::move(tileSet), measure.levels, AlphaRule::Keep);
+    LevelChain packed = BuildLevelChain(std::move(tileSet), measure.levels, AlphaRule::Keep);
     const std::vector<D3D10_SUBRESOURCE_DATA> texMipData = ToSubresources(LevelSubresources(packed));
     Replace(pd3dDevice, TextureDesc(width, height, levels, 1, DXGI_FORMAT_R8G8B8A8_UNORM), &(texMipData[0]),
             g_Tex2D, g_Tex2DRV, "pd3dDevice->CreateTexture2D( &tex2dDesc, &(texMipData[0]), &g_Tex2D )",
@@ -150,21 +160,12 @@ void BuildTileTextures(ID3D10Device* pd3dDevice, std::unique_ptr<ImageRGBA> tile
         &(initDataPF[0]), g_PFTileMap, g_PFTileMapRV,
         "pd3dDevice->CreateTexture2D( &tex2dDesc, &(initDataPF[0]), &g_PFTileMap )",
         "pd3dDevice->CreateShaderResourceView( g_PFTileMap, &tex2dRVDesc, &g_PFTileMapRV )");
-    // The working data (images of both chains, tile buffers, map, subresource arrays) goes
-    // out of scope here.
+    // The working data (the reduced levels, tile buffers, map, subresource arrays) goes out of
+    // scope here; only the picture stays.
+    return std::move(packed[0]);
 }
 
 } // namespace
-
-std::unique_ptr<ImageRGBA> CopyTileSet(ImageRGBA& tileSet) {
-    auto copy = std::make_unique<ImageRGBA>(tileSet.getWidth(), tileSet.getHeight());
-    std::memcpy(copy->getData(), tileSet.getData(), size_t(tileSet.getWidth()) * tileSet.getHeight() * 4);
-    return copy;
-}
-
-void CreateStochasticTextures(ID3D10Device* pd3dDevice, const char* fileName) {
-    CreateStochasticTextures(pd3dDevice, *LoadTileSetRGBA(fileName));
-}
 
 void CreateStochasticTextures(ID3D10Device* pd3dDevice, const ImageRGBA& tileSet) {
     const StochasticSample sample = BuildStochasticSample(tileSet);

@@ -33,15 +33,11 @@ extern ID3D10ShaderResourceView* g_GaussTexRV;
 extern ID3D10Texture2D* g_InvTableTex; // "InverseTable": one row per level of "Gaussian"
 extern ID3D10ShaderResourceView* g_InvTableRV;
 
-// Builds both textures and views from the file, replacing the previous ones; called right after
-// CreateTileTextures with the same file, which has already proved that it loads. Ends the process
-// (exit -1) when a creation fails.
-void CreateStochasticTextures(ID3D10Device* pd3dDevice, const char* fileName);
-
-// The same from a tile set already in memory, for the user's tile sets, whose picture
-// CreateTileTextures takes over: called right after it with a copy (see CopyTileSet).
+// Builds both textures and views from a tile-set picture, replacing the previous ones. Ends the
+// process (exit -1) when a creation fails.
 void CreateStochasticTextures(ID3D10Device* pd3dDevice, const ImageRGBA& tileSet);
 
-// A copy of a tile-set picture, to keep for CreateStochasticTextures while CreateTileTextures
-// takes the original.
-std::unique_ptr<ImageRGBA> CopyTileSet(ImageRGBA& tileSet);
+// What choosing a tile set builds: CreateTileTextures, then CreateStochasticTextures from the
+// same picture, so the file is read once. Ends the process where CreateTileTextures would.
+void CreateTileSetTextures(ID3D10Device* pd3dDevice, const char* fileName);
+void CreateTileSetTextures(ID3D10Device* pd3dDevice, std::unique_ptr<ImageRGBA> tileSet);

@@ -3,6 +3,7 @@
 #include "gl_test_support.h"
 
 #include "fatal_error.h"
+#include "format_registry.h"
 #include "stochastic_sample.h"
 #include "test_support.h"
 #include "tile_map.h"
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <ostream>
 #include <string>
 
@@ -244,13 +246,39 @@ TEST_F(TileResourcesTest, ABuildOnANewDeviceStartsFromReleasedGlobals) {
     owner->Release();
 }
 
+// PNG files under another extension, counting the loads: which builds read the file how often.
+class CountingPngPlugin : public ImageFormat_plugin {
+  public:
+    void save(const char*, Image*) override {}
+    Image* load(const char* fileName) override {
+        ++loads;
+        return ImageFormatManager::getInstance()->getPlugin("png")->load(fileName);
+    }
+    const char* getExtension() override { return "counted"; }
+    int loads = 0;
+};
+
+CountingPngPlugin& CountedLoads() {
+    static CountingPngPlugin* plugin = [] {
+        auto* p = new CountingPngPlugin;
+        ImageFormatManager::getInstance()->registerPlugin(p);
+        return p;
+    }();
+    return *plugin;
+}
+
 // The stochastic technique's two textures hold what the CPU build computes, at every level, in
-// the formats the effect samples; a rebuild replaces both and their views.
+// the formats the effect samples, built from the picture the tile textures were built from: the
+// file is read once. A rebuild replaces both and their views.
 TEST_F(TileResourcesTest, StochasticTexturesHoldTheGaussianSampleAndItsTables) {
     const std::string path = TileSet(32);
-    CreateTileTextures(m_device.get(), path.c_str());
-    CreateStochasticTextures(m_device.get(), path.c_str());
-    std::unique_ptr<ImageRGBA> picture = LoadTileSetRGBA(path.c_str());
+    const std::string counted = path.substr(0, path.size() - 3) + "counted";
+    ASSERT_EQ(std::rename(path.c_str(), counted.c_str()), 0);
+    const int loadsBefore = CountedLoads().loads;
+    CreateTileSetTextures(m_device.get(), counted.c_str());
+    EXPECT_EQ(CountedLoads().loads - loadsBefore, 1);
+    std::unique_ptr<ImageRGBA> picture = LoadTileSetRGBA(counted.c_str());
+    EXPECT_EQ(Read(g_Tex2D, 0, 0), std::vector<uint8_t>(picture->getData(), picture->getData() + 32 * 32 * 4));
     const StochasticSample sample = BuildStochasticSample(*picture);
     ASSERT_EQ(sample.levels.size(), 6u); // 32 down to 1
 
@@ -273,11 +301,15 @@ TEST_F(TileResourcesTest, StochasticTexturesHoldTheGaussianSampleAndItsTables) {
 
     const int64_t textures = D3D10DebugReleaseCalls(D3D10ObjectKind::Texture2D);
     const int64_t views = D3D10DebugReleaseCalls(D3D10ObjectKind::ShaderResourceView);
-    CreateStochasticTextures(m_device.get(), path.c_str());
+    CreateStochasticTextures(m_device.get(), *picture);
     EXPECT_EQ(D3D10DebugReleaseCalls(D3D10ObjectKind::Texture2D) - textures, 2);
     EXPECT_EQ(D3D10DebugReleaseCalls(D3D10ObjectKind::ShaderResourceView) - views, 2);
     EXPECT_EQ(D3D10DebugLiveCount(D3D10ObjectKind::Texture2D), 6);
     EXPECT_EQ(D3D10DebugLiveCount(D3D10ObjectKind::ShaderResourceView), 6);
+}
+
+void CreateStochasticTexturesFromFile(ID3D10Device* pd3dDevice, const char* fileName) {
+    CreateStochasticTextures(pd3dDevice, *LoadTileSetRGBA(fileName));
 }
 
 struct FatalCase {
@@ -328,15 +360,23 @@ INSTANTIATE_TEST_SUITE_P(
                   "pd3dDevice->CreateShaderResourceView( g_PFTileMap, &tex2dRVDesc, &g_PFTileMapRV )"},
         FatalCase{"GaussianTexture", D3D10FaultPoint::CreateTexture2D, 1,
                   "pd3dDevice->CreateTexture2D( &tex2dDesc, &(gaussMipData[0]), &g_GaussTex )",
-                  CreateStochasticTextures},
+                  CreateStochasticTexturesFromFile},
         FatalCase{"GaussianView", D3D10FaultPoint::CreateShaderResourceView, 1,
                   "pd3dDevice->CreateShaderResourceView( g_GaussTex, &tex2dRVDesc, &g_GaussTexRV )",
-                  CreateStochasticTextures},
+                  CreateStochasticTexturesFromFile},
         FatalCase{"TableTexture", D3D10FaultPoint::CreateTexture2D, 2,
-                  "pd3dDevice->CreateTexture2D( &tex2dDesc, &tableData, &g_InvTableTex )", CreateStochasticTextures},
+                  "pd3dDevice->CreateTexture2D( &tex2dDesc, &tableData, &g_InvTableTex )",
+                  CreateStochasticTexturesFromFile},
         FatalCase{"TableView", D3D10FaultPoint::CreateShaderResourceView, 2,
                   "pd3dDevice->CreateShaderResourceView( g_InvTableTex, &tex2dRVDesc, &g_InvTableRV )",
-                  CreateStochasticTextures}),
+                  CreateStochasticTexturesFromFile},
+        // Choosing a set builds the four tile textures first, then the stochastic two.
+        FatalCase{"TileSetPackedTexture", D3D10FaultPoint::CreateTexture2D, 1,
+                  "pd3dDevice->CreateTexture2D( &tex2dDesc, &(texMipData[0]), &g_Tex2D )",
+                  [](ID3D10Device* d, const char* f) { CreateTileSetTextures(d, f); }},
+        FatalCase{"TileSetGaussianTexture", D3D10FaultPoint::CreateTexture2D, 5,
+                  "pd3dDevice->CreateTexture2D( &tex2dDesc, &(gaussMipData[0]), &g_GaussTex )",
+                  [](ID3D10Device* d, const char* f) { CreateTileSetTextures(d, f); }}),
     [](const ::testing::TestParamInfo<FatalCase>& param) { return std::string(param.param.name); });
 
 using TileResourcesInputDeathTest = TileResourcesTest;

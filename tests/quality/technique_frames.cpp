@@ -89,8 +89,7 @@ const char* TechniqueName(Technique technique) {
 TechniqueFrames::TechniqueFrames(const FramesSetup& setup) : m_width(setup.width), m_height(setup.height) {
     if (FAILED(D3D10CreateDeviceOffscreen(setup.driver, m_width, m_height, &m_device)))
         Fail("no offscreen device");
-    CreateTileTextures(m_device, setup.tileSetFile.c_str());
-    CreateStochasticTextures(m_device, setup.tileSetFile.c_str());
+    CreateTileSetTextures(m_device, setup.tileSetFile.c_str());
     m_tileWidth = uint32_t(g_TileWidth);
     m_effect = LoadEffectFile(m_device, setup.effectFile);
     m_reference = LoadEffectFile(m_device, setup.referenceFile);
