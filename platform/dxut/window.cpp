@@ -2,6 +2,8 @@
 // and its OpenGL 3.3 core context.
 #include "framework_state.h"
 
+#include "x11_errors.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -72,6 +74,8 @@ bool startVideo() {
                       DXUT_EXIT_NO_DISPLAY);
         return false;
     }
+    // After SDL's start, which puts its own handler (ending the process) in place.
+    InstallX11ErrorHandler();
     return true;
 }
 

@@ -18,7 +18,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import demo_session as ds  # noqa: E402
 
-EXE = MEDIA = OUT = None
+EXE = MEDIA = OUT = DRAG_SOURCE = None
 
 # Two pictures of one state on one device agree to the bit; a little slack covers capture noise.
 SAME_PEAK = 4
@@ -647,17 +647,53 @@ class Tracing(DemoTestCase):
                 self.assertLessEqual(d.peak, REFERENCE_PEAK, f"the replayed last frame against the program's: {d}")
 
 
+class VanishingDragSource(DemoTestCase):
+    """Other X clients cannot end the demo: drag sources that speak XDND to its window and vanish
+    before it answers cause X errors that are reported on standard error while the demo goes on,
+    also after a new device has started SDL's video afresh."""
+
+    def drag_and_vanish(self, demo, *args):
+        r = subprocess.run([DRAG_SOURCE, demo.window] + [str(a) for a in args], capture_output=True,
+                           text=True, timeout=20)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        time.sleep(0.5)
+        self.assertIsNone(demo.proc.poll(), f"a vanished drag source ({args}) ended the demo: {demo.what_it_did()}")
+
+    def test_vanishing_drag_sources_leave_the_demo_running(self):
+        if not DRAG_SOURCE:
+            self.skipTest("no --drag-source program given")
+        demo = self.start("vanishing-sources")
+        demo.wait_window()
+        start = demo.settled_shot("start")
+        for args in ((1,), (20,), (20, "drop")):
+            with self.subTest(sources=args):
+                self.drag_and_vanish(demo, *args)
+        self.assertIn("X Error of failed request: BadWindow", demo.stderr())
+        self.assertIn("X_SendEvent", demo.stderr())
+        # Still drawing and still taking input: another tile set shows.
+        self.click_row(demo, 1024, tileset_row_y(7))
+        flat = demo.settled_shot("flat", changed_from=start)
+        # A new device starts SDL's video again, which puts its own handler back.
+        demo.park_mouse()
+        demo.key("F3")
+        demo.wait_device_change(flat)
+        self.drag_and_vanish(demo, 20)
+        self.close_with_escape(demo)
+
+
 def main():
-    global EXE, MEDIA, OUT
+    global EXE, MEDIA, OUT, DRAG_SOURCE
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--exe", required=True)
     parser.add_argument("--media", required=True)
     parser.add_argument("--out", required=True)
+    parser.add_argument("--drag-source", help="the vanishing XDND drag source (vanishing_drag_source)")
     parser.add_argument("--budget", type=int, default=100,
                         help="seconds for the whole run; past them the running test fails and its "
                              "programs are killed (set it below ctest's timeout)")
     args, rest = parser.parse_known_args()
     EXE, MEDIA, OUT = os.path.abspath(args.exe), os.path.abspath(args.media), os.path.abspath(args.out)
+    DRAG_SOURCE = args.drag_source and os.path.abspath(args.drag_source)
     if not os.environ.get("DISPLAY"):
         print("no X display: skipped")
         sys.exit(77)
