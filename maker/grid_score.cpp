@@ -82,24 +82,34 @@ double GridScoreOfRows(const LuminanceRows& rows, uint32_t n) {
     return best;
 }
 
-double TileMapGridScore(const TileSetPicture& tiles, uint32_t cells, uint64_t mapSeed) {
+std::vector<float> TileLuminance(const TileSetPicture& tiles) {
     const uint32_t n = tiles.tile;
-    const std::vector<uint8_t> map = RandomTileMap(cells, mapSeed);
-    // Each tile's luminance, row-major tile by tile.
-    std::vector<float> tileLuminance(size_t(16) * n * n);
+    std::vector<float> luminance(size_t(16) * n * n);
     for (int t = 0; t < 16; ++t)
         for (uint32_t y = 0; y < n; ++y)
             for (uint32_t x = 0; x < n; ++x) {
                 const uint8_t* p = tiles.texel(t, x, y);
-                tileLuminance[(size_t(t) * n + y) * n + x] = float(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]);
+                luminance[(size_t(t) * n + y) * n + x] = float(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]);
             }
+    return luminance;
+}
+
+LuminanceRows TileMapRows(const std::vector<float>& luminance, uint32_t tile, const std::vector<uint8_t>& map,
+                          uint32_t cells) {
     LuminanceRows rows;
-    rows.width = rows.height = cells * n;
-    rows.fill = [&](uint32_t y, float* row) {
-        const uint32_t cy = y / n, ty = y % n;
+    rows.width = rows.height = cells * tile;
+    rows.fill = [&luminance, &map, tile, cells](uint32_t y, float* row) {
+        const uint32_t cy = y / tile, ty = y % tile;
         for (uint32_t cx = 0; cx < cells; ++cx)
-            std::memcpy(row + size_t(cx) * n, tileLuminance.data() + (size_t(map[size_t(cy) * cells + cx]) * n + ty) * n,
-                        sizeof(float) * n);
+            std::memcpy(row + size_t(cx) * tile,
+                        luminance.data() + (size_t(map[size_t(cy) * cells + cx]) * tile + ty) * tile,
+                        sizeof(float) * tile);
     };
-    return GridScoreOfRows(rows, n);
+    return rows;
+}
+
+double TileMapGridScore(const TileSetPicture& tiles, uint32_t cells, uint64_t mapSeed) {
+    const std::vector<uint8_t> map = RandomTileMap(cells, mapSeed);
+    const std::vector<float> luminance = TileLuminance(tiles);
+    return GridScoreOfRows(TileMapRows(luminance, tiles.tile, map, cells), tiles.tile);
 }

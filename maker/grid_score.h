@@ -25,6 +25,13 @@ double ShiftCorrelation(const LuminanceRows& rows, bool alongX, uint32_t d);
 // rho(n) - (rho(3n/4) + rho(5n/4)) / 2, the larger over the two axes long enough for it.
 double GridScoreOfRows(const LuminanceRows& rows, uint32_t n);
 
+// The picture that paints a cells x cells tile map (row-major tile indices) from the tile set,
+// handed out a row at a time, never whole in memory. `luminance` holds each tile's luminance,
+// tile by tile (TileLuminance); it and `map` must outlive the rows.
+std::vector<float> TileLuminance(const TileSetPicture& tiles);
+LuminanceRows TileMapRows(const std::vector<float>& luminance, uint32_t tile, const std::vector<uint8_t>& map,
+                          uint32_t cells);
+
 // GridScore of the picture that paints a cells x cells RandomTileMap(cells, mapSeed) from the
 // tile set, computed row by row without that picture in memory.
 double TileMapGridScore(const TileSetPicture& tiles, uint32_t cells, uint64_t mapSeed);

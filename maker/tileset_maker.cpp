@@ -9,6 +9,7 @@
 #include "png_output.h"
 #include "quilt_method.h"
 #include "tileset_check.h"
+#include "tileset_measures.h"
 #include "tileset_preview.h"
 #include "work_crew.h"
 
@@ -115,7 +116,12 @@ uint32_t SuggestTileSize(const RgbPicture& sample) {
 double TileSetGridScore(const RgbPicture& tileset) {
     if (!TileSetFormatError(tileset).empty() || tileset.rgb.size() != size_t(tileset.width) * tileset.height * 3)
         return 0;
-    return TileMapGridScore(AsTileSet(tileset), 16, 1);
+    const TileSetPicture tiles = AsTileSet(tileset);
+    std::vector<double> scores;
+    for (const uint64_t seed : kMeasureMapSeeds)
+        scores.push_back(TileMapGridScore(tiles, kMeasureCells, seed));
+    std::sort(scores.begin(), scores.end());
+    return scores[scores.size() / 2];
 }
 
 std::string TileSetFormatError(const RgbPicture& picture) {
@@ -180,7 +186,8 @@ MakeResult MakeTileSet(const RgbPicture& sample, const MakeOptions& options, con
     const RgbPicture& source = options.flatten_light ? flattened : sample;
     const double scale = FeatureScale(source);
     result.suggested_tile = SuggestTileSizeFor(source, scale);
-    result.sample_grid_score = GridScore(source, n);
+    const PictureFigures sampleFigures = MeasurePicture(source, n);
+    result.sample_grid_score = sampleFigures.grid;
     result.cut_limit = CutLimitOfSample(source);
     if (tracker.cancelled())
         return cancelled();
@@ -196,10 +203,11 @@ MakeResult MakeTileSet(const RgbPicture& sample, const MakeOptions& options, con
     tracker.step("measuring", 1.0);
     const CutFigures cuts = MeasureCuts(made, labels);
     result.worst_cut = cuts.worst;
+    result.measures = MeasureTileSet(made, sampleFigures, &crew);
+    result.grid_score = result.measures.map.grid;
     RgbPicture picture;
     picture.width = picture.height = made.side();
     picture.rgb = std::move(made.rgb);
-    result.grid_score = TileSetGridScore(picture);
     if (tracker.cancelled())
         return cancelled();
 
@@ -214,12 +222,12 @@ MakeResult MakeTileSet(const RgbPicture& sample, const MakeOptions& options, con
                                   " texels across, large for tiles of " + std::to_string(n) +
                                   ": the tile edges may cut through them; --tile " +
                                   std::to_string(result.suggested_tile) + " suits this sample");
-    if (result.grid_score - result.sample_grid_score > kGridShows)
-        result.warnings.push_back("the tile grid may show: grid score " + figure(result.grid_score, 2) +
-                                  ", the sample's " + figure(result.sample_grid_score, 2));
+    for (const std::string& missed : result.measures.missedTargets())
+        result.warnings.push_back(missed);
     if (result.worst_cut > result.cut_limit)
         result.warnings.push_back("a cut inside tile " + std::to_string(cuts.worstTile) + " may show: across " +
                                   figure(result.worst_cut, 1) + ", limit " + figure(result.cut_limit, 1));
+    result.source = source;
     *tileset = std::move(picture);
     result.status = MakeStatus::Made;
     tracker.finish();

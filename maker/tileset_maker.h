@@ -6,6 +6,8 @@
 // be called from any thread, and several makes may run at once (each has its own threads).
 #pragma once
 
+#include "tileset_figures.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -50,8 +52,14 @@ struct MakeResult {
     std::string error;                 // why it failed (Failed only), without the file name
     std::vector<std::string> warnings; // things the user should know about a made set
     uint32_t suggested_tile = 0;       // the tile size SuggestTileSize gives for the sample
-    double grid_score = 0;             // TileSetGridScore of the made set
+    double grid_score = 0;             // TileSetGridScore of the made set (measures.map.grid)
     double sample_grid_score = 0;      // GridScore of the sample at the same tile size
+    // The made set's figures, medians over maps the maker never chose by, against the sample
+    // as the maker used it (tileset_figures.h has the targets).
+    TileSetMeasures measures;
+    // The sample as the maker used it (light flattened, scaled): what a sheet shows beside a
+    // map of the set.
+    RgbPicture source;
     // The cuts inside the tiles, measured as `check` measures edges: the RMS difference (8-bit
     // units) between the texels on either side of each cut, against cut_limit, which is
     // 1.5 x the 90th percentile of the RMS differences between neighbouring lines of the
@@ -90,8 +98,9 @@ double FeatureScale(const RgbPicture& sample);
 // the picture is not larger than 5n/4 along an axis or is flat.
 double GridScore(const RgbPicture& picture, uint32_t n);
 
-// The grid score of a tile set as the demo shows it: GridScore, at the tile size, of a CPU
-// preview of the demo's tile map, 16 x 16 cells (a square tile-set picture of 4 x tile).
+// The grid score of a tile set as the demo shows it: GridScore, at the tile size, of tile maps
+// of 16 x 16 cells painted on the CPU, the median over the maps of kMeasureMapSeeds (a square
+// tile-set picture of 4 x tile).
 double TileSetGridScore(const RgbPicture& tileset);
 
 // The tile-set format rules that `tessarine-tileset check` applies. For a decoded picture,

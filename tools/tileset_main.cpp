@@ -6,9 +6,11 @@
 #include "tileset_check.h"
 #include "tileset_dump.h"
 #include "tileset_maker.h"
+#include "tileset_measures.h"
 #include "tileset_preview.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -25,14 +27,12 @@ enum ExitCode {
     kExitCannotWrite = 4,
 };
 
-const char kUsage[] =
-    "usage: tessarine-tileset COMMAND ARGUMENTS\n"
-    "\n"
+const char kAbout[] =
     "A tile set is an 8-bit RGB PNG picture without alpha, square, with a side of 4 x 2^k\n"
     "texels: 4 x 4 tiles whose left/right and upper/lower edge colours (0 or 1) follow the\n"
-    "column and row of each tile: column (or row) 0 is 0/0, 1 is 0/1, 2 is 1/1, 3 is 1/0.\n"
-    "\n"
-    "commands:\n"
+    "column and row of each tile: column (or row) 0 is 0/0, 1 is 0/1, 2 is 1/1, 3 is 1/0.\n";
+
+const char kMakeHelp[] =
     "  make --from SAMPLE.png --tile N -o OUT.png [--seed S] [--threads T] [--flatten-light]\n"
     "      Makes a tile set of N x N-texel tiles (N a power of two, 4 to 512) from a sample\n"
     "      texture of at least 2N x 2N texels: a PNG of any layout (grey, palette, 16-bit and\n"
@@ -40,41 +40,84 @@ const char kUsage[] =
     "      .jpg/.jpeg file. Each tile gets its own piece of the sample; only narrow bands along\n"
     "      the edges are shared. The same sample and seed (default 1) give the same file, on\n"
     "      any number of threads (T, default 0: one per core). --flatten-light first evens out\n"
-    "      light and shade larger than a tile (photographs). Prints the set's grid score, the\n"
-    "      sample's, their difference and the worst cut inside a tile, and warns when the grid\n"
-    "      may show, a cut may show, or the sample's features are large for the tile (with a\n"
+    "      light and shade larger than a tile (photographs). Prints the set's measures (below)\n"
+    "      against the sample's and the worst cut inside a tile, and warns when a target is\n"
+    "      missed, a cut may show, or the sample's features are large for the tile (with a\n"
     "      tile size that suits it). The output folder is checked before the work starts; on a\n"
-    "      terminal a progress bar shows on standard error.\n"
+    "      terminal a progress bar shows on standard error.\n";
+
+const char kCheckHelp[] =
     "  check FILE [--strict]\n"
     "      Checks the format rules and the edge layout: for each edge of each tile, the\n"
     "      difference across it to every tile that may meet it there, against the difference\n"
-    "      between neighbouring texel rows inside the tiles. Then the grid score of a 16 x 16-\n"
-    "      cell tile map: the correlation of its luminance one tile apart, less the mean of that\n"
-    "      at 3/4 and 5/4 of a tile; above 0.15 the tile grid shows (a warning; a failure with\n"
-    "      --strict).\n"
+    "      between neighbouring texel rows inside the tiles. Then the set's measures (below);\n"
+    "      without the sample, seams are held to the same maps measured off the tile grid\n"
+    "      (at odd periods near 3/4 and 5/4 of a tile), and contrast and mean are not known.\n"
+    "      A missed target is a warning; with --strict, a failure.\n";
+
+const char kDumpHelp[] =
     "  dump FILE DIR\n"
     "      Runs the demo's CPU build of the tile textures, as the first build after start\n"
     "      does, and writes their bytes as 8-bit RGBA PNG files: DIR/packed-L.png for each\n"
     "      level L, DIR/array-T-L.png for each slice T and level L, DIR/tilemap.png (the\n"
-    "      128 x 128 tile map, four bytes per texel) and DIR/prefiltered-L.png. Level 0 is 0.\n"
+    "      128 x 128 tile map, four bytes per texel) and DIR/prefiltered-L.png. Level 0 is 0.\n";
+
+const char kPreviewHelp[] =
     "  preview FILE OUT.png [--cells N]\n"
     "      Draws the upper-left N x N cells (default 8, at most 128) of a freshly drawn\n"
-    "      tile map from the tile set, as an 8-bit RGB PNG.\n"
-    "  --help\n"
-    "      Shows this text.\n"
-    "\n"
+    "      tile map from the tile set, as an 8-bit RGB PNG.\n";
+
+const char kMeasures[] =
+    "measures (make, check): medians over 5 tile maps of 16 x 16 cells that the maker never\n"
+    "chose by, on the luminance (0.299 R + 0.587 G + 0.114 B):\n"
+    "  grid score   the correlation one tile apart, less the mean of that at 3/4 and 5/4 of\n"
+    "               a tile; target: at most the sample's + 0.10\n"
+    "  seam score   the mean gradient magnitude at each phase of the tile (x mod N, y mod N),\n"
+    "               the peak (smoothed over three phases) over the mean, less the same of the\n"
+    "               sample; sharp, and on the luminance blurred with a Gaussian of sigma 2\n"
+    "               texels; target: at most +0.15, both\n"
+    "  contrast     the luminance spread of the maps over the sample's; target: at least 0.85\n"
+    "  mean         the luminance mean of the maps over the sample's; target: 0.98 to 1.02\n";
+
+const char kExitCodes[] =
     "exit codes:\n"
     "  0  success (check: the set keeps the format rules and matches its layout)\n"
     "  1  check: the set breaks a format rule or does not match its layout, or (--strict)\n"
-    "     its grid score is above 0.15\n"
+    "     misses a target\n"
     "  2  usage error: unknown command, missing, extra, repeated or bad argument\n"
     "  3  an input file cannot be opened, is a folder, is not a PNG, is damaged, or does\n"
     "     not suit the command (dump and preview: a file that breaks the tile-set format\n"
     "     rules; make: a sample smaller than 2N x 2N)\n"
     "  4  an output file or folder cannot be written\n";
 
+// The whole usage text, or one command's (with what it needs of the rest).
+std::string Usage(const std::string& command = "") {
+    if (command == "make")
+        return std::string("usage: tessarine-tileset make ARGUMENTS\n\n") + kMakeHelp + "\n" + kMeasures + "\n" +
+               kExitCodes;
+    if (command == "check")
+        return std::string("usage: tessarine-tileset check ARGUMENTS\n\n") + kAbout + "\n" + kCheckHelp + "\n" +
+               kMeasures + "\n" + kExitCodes;
+    if (command == "dump")
+        return std::string("usage: tessarine-tileset dump ARGUMENTS\n\n") + kDumpHelp + "\n" + kExitCodes;
+    if (command == "preview")
+        return std::string("usage: tessarine-tileset preview ARGUMENTS\n\n") + kPreviewHelp + "\n" + kExitCodes;
+    return std::string("usage: tessarine-tileset COMMAND ARGUMENTS\n\n") + kAbout + "\ncommands:\n" + kMakeHelp +
+           kCheckHelp + kDumpHelp + kPreviewHelp +
+           "  COMMAND --help, --help\n      Shows that command's text, or this one.\n\n" + kMeasures + "\n" +
+           kExitCodes;
+}
+
+// Whether the arguments ask for help ("--help" or "-h" anywhere among them).
+bool AsksForHelp(const std::vector<std::string>& args) {
+    for (const std::string& a : args)
+        if (a == "--help" || a == "-h")
+            return true;
+    return false;
+}
+
 int UsageError(const std::string& message) {
-    std::fprintf(stderr, "tessarine-tileset: %s\n\n%s", message.c_str(), kUsage);
+    std::fprintf(stderr, "tessarine-tileset: %s\n\n%s", message.c_str(), Usage().c_str());
     return kExitUsage;
 }
 
@@ -114,6 +157,44 @@ bool ReadTileSet(const std::string& path, TileSetPicture* out, int* code) {
     *out = TileSetPicture(picture.width / 4);
     out->rgb = std::move(picture.rgb);
     return true;
+}
+
+const char* Verdict(bool met) {
+    return met ? "ok" : "MISSED";
+}
+
+// The measures, one line each, with their targets; what `make` and `check` print.
+void PrintMeasures(const TileSetMeasures& m) {
+    const char* reference = m.haveSample ? "the sample's" : "off the grid";
+    if (m.haveSample)
+        std::printf("  on %d tile maps of %u x %u cells that the maker never chose by (medians), against the "
+                    "sample:\n",
+                    kMeasureMapCount, kMeasureCells, kMeasureCells);
+    else
+        std::printf("  on %d tile maps of %u x %u cells (medians); without the sample, seams against the same maps "
+                    "off the tile grid:\n",
+                    kMeasureMapCount, kMeasureCells, kMeasureCells);
+    if (m.haveSample)
+        std::printf("  grid score %.3f; the sample's %.3f; difference %+.3f (target at most %+.2f)  %s\n",
+                    m.map.grid, m.reference.grid, m.grid(), kGridTarget, Verdict(m.grid() <= kGridTarget));
+    else
+        std::printf("  grid score %.3f (target at most %.2f)  %s\n", m.map.grid, kGridTarget,
+                    Verdict(m.grid() <= kGridTarget));
+    std::printf("  seam score, sharp %.3f; %s %.3f; difference %+.3f (target at most %+.2f)  %s\n", m.map.seamSharp,
+                reference, m.reference.seamSharp, m.seamSharp(), kSeamTarget, Verdict(m.seamSharp() <= kSeamTarget));
+    std::printf("  seam score, blurred %.3f; %s %.3f; difference %+.3f (target at most %+.2f)  %s\n",
+                m.map.seamBlurred, reference, m.reference.seamBlurred, m.seamBlurred(), kSeamTarget,
+                Verdict(m.seamBlurred() <= kSeamTarget));
+    if (!m.haveSample) {
+        std::printf("  contrast and luminance mean: not known without the sample\n");
+        return;
+    }
+    std::printf("  contrast kept %.3f: luminance spread %.1f; the sample's %.1f (target at least %.2f)  %s\n",
+                m.contrast(), m.map.spread, m.reference.spread, kContrastTarget,
+                Verdict(m.contrast() >= kContrastTarget));
+    std::printf("  luminance mean %.1f; the sample's %.1f; ratio %.3f (target %.2f to %.2f)  %s\n", m.map.mean,
+                m.reference.mean, m.meanRatio(), 1 - kMeanTarget, 1 + kMeanTarget,
+                Verdict(std::abs(m.meanRatio() - 1) <= kMeanTarget));
 }
 
 int RunMake(const std::vector<std::string>& args) {
@@ -181,9 +262,7 @@ int RunMake(const std::vector<std::string>& args) {
         return Fail(kExitCannotWrite, error);
     std::printf("%s: %u x %u, tiles of %u texels, from %s (%u x %u)\n", output.c_str(), tiles.width,
                 tiles.height, options.tile, from.c_str(), sample.width, sample.height);
-    std::printf("  grid score %.3f; the sample's %.3f; difference %+.3f (the grid shows above %+.2f)\n",
-                result.grid_score, result.sample_grid_score, result.grid_score - result.sample_grid_score,
-                kGridShows);
+    PrintMeasures(result.measures);
     std::printf("  worst cut inside a tile: across %.2f, limit %.2f (1.5 x the sample's neighbouring-line "
                 "difference + 3)  %s\n",
                 result.worst_cut, result.cut_limit, result.worst_cut <= result.cut_limit ? "ok" : "VISIBLE");
@@ -240,22 +319,22 @@ int RunCheck(const std::vector<std::string>& args) {
             r.limit, r.ok ? "ok" : "MISMATCH");
         failed += r.ok ? 0 : 1;
     }
-    RgbPicture whole;
-    whole.width = picture.width;
-    whole.height = picture.height;
-    whole.rgb = std::move(picture.rgb);
-    const double grid = TileSetGridScore(whole);
-    const bool gridShows = grid > kGridShows;
-    std::printf("  grid score %.3f (a tile map of 16 x 16 cells: correlation one tile apart against 3/4 and "
-                "5/4 of a tile; the grid shows above %.2f)  %s\n",
-                grid, kGridShows, gridShows ? "WARNING: the tile grid shows" : "ok");
+    const TileSetMeasures measures = MeasureTileSetAlone(tiles);
+    PrintMeasures(measures);
+    const std::vector<std::string> missed = measures.missedTargets();
     if (failed > 0) {
         std::printf("%s: FAILED: %d of 64 tile edges do not match the layout\n", path.c_str(), failed);
         return kExitCheckFailed;
     }
-    if (gridShows && strict) {
-        std::printf("%s: FAILED (--strict): grid score %.3f is above %.2f\n", path.c_str(), grid, kGridShows);
+    if (!missed.empty() && strict) {
+        std::printf("%s: FAILED (--strict): %zu target%s missed\n", path.c_str(), missed.size(),
+                    missed.size() == 1 ? "" : "s");
         return kExitCheckFailed;
+    }
+    if (!missed.empty()) {
+        std::printf("%s: ok; %zu target%s missed (a failure with --strict)\n", path.c_str(), missed.size(),
+                    missed.size() == 1 ? "" : "s");
+        return kExitOk;
     }
     std::printf("%s: ok\n", path.c_str());
     return kExitOk;
@@ -315,7 +394,11 @@ int main(int argc, char** argv) {
     const std::string command = argv[1];
     const std::vector<std::string> args(argv + 2, argv + argc);
     if (command == "--help" || command == "-h" || command == "help") {
-        std::fputs(kUsage, stdout);
+        std::fputs(Usage().c_str(), stdout);
+        return kExitOk;
+    }
+    if ((command == "make" || command == "check" || command == "dump" || command == "preview") && AsksForHelp(args)) {
+        std::fputs(Usage(command).c_str(), stdout);
         return kExitOk;
     }
     if (command == "make")

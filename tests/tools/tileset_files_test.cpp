@@ -39,7 +39,7 @@ TEST_P(ShippedTileSet, PassesCheckWithEveryEdgeMatching) {
     const ToolRun run = RunTileSetTool({"check", MediaFile(GetParam())});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_EQ(run.out.find("MISMATCH"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find(": ok\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(MediaFile(GetParam()) + ": ok"), std::string::npos) << run.out;
 }
 
 TEST_P(ShippedTileSet, FailsCheckWithTwoTilesSwapped) {
@@ -77,28 +77,29 @@ TEST(CheckReport, NamesEachEdgeOfEachTileWithItsColour) {
          {"tile  6 left  (colour 1)", "tile  6 right (colour 1)", "tile  6 upper (colour 0)",
           "tile  6 lower (colour 1)", "tile 15 right (colour 0)", "tile 15 upper (colour 1)"})
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
-    // The header, the rule, one line per edge, the grid score and the verdict.
-    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1 + 2 + 64 + 1 + 1) << run.out;
+    // The header, the rule, one line per edge, the measures (a heading, grid, two seam scores, no
+    // contrast without the sample) and the verdict.
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1 + 2 + 64 + 5 + 1) << run.out;
 }
 
-TEST(CheckReport, GivesTheGridScoreAndFailsAboveTheLimitOnlyWhenStrict) {
-    // The five made sets hide their grid; of the drawn ones only Flat does, for Pipes and
-    // Borders are designs on the grid.
+TEST(CheckReport, GivesTheMeasuresAndFailsAMissedTargetOnlyWhenStrict) {
+    // Of the drawn sets only Flat hides its grid: Pipes and Borders are designs on it. The
+    // made sets show seams or the grid on maps their make never saw.
     struct Case {
         const char* set;
-        bool gridShows;
+        bool missed;
     };
-    for (const Case& c : {Case{"pebbles", false}, Case{"leopard", false}, Case{"candies", false},
-                          Case{"peppers", false}, Case{"towel", false}, Case{"flat", false}, Case{"pipes", true},
+    for (const Case& c : {Case{"pebbles", true}, Case{"leopard", true}, Case{"candies", true},
+                          Case{"peppers", true}, Case{"towel", true}, Case{"flat", false}, Case{"pipes", true},
                           Case{"borders", true}}) {
         const ToolRun plain = RunTileSetTool({"check", MediaFile(c.set)});
         EXPECT_EQ(plain.exitCode, 0) << c.set << "\n" << plain.out;
-        EXPECT_NE(plain.out.find("  grid score "), std::string::npos) << plain.out;
-        EXPECT_EQ(plain.out.find("WARNING: the tile grid shows") != std::string::npos, c.gridShows)
-            << c.set << "\n" << ReportLine(plain.out, "grid score");
+        for (const char* line : {"  grid score ", "  seam score, sharp ", "  seam score, blurred "})
+            EXPECT_NE(plain.out.find(line), std::string::npos) << line << "\n" << plain.out;
+        EXPECT_EQ(plain.out.find("MISSED") != std::string::npos, c.missed) << c.set << "\n" << plain.out;
         const ToolRun strict = RunTileSetTool({"check", "--strict", MediaFile(c.set)});
-        EXPECT_EQ(strict.exitCode, c.gridShows ? 1 : 0) << c.set << "\n" << ReportLine(strict.out, "grid score");
-        EXPECT_EQ(strict.out.find("FAILED (--strict): grid score") != std::string::npos, c.gridShows) << strict.out;
+        EXPECT_EQ(strict.exitCode, c.missed ? 1 : 0) << c.set << "\n" << strict.out;
+        EXPECT_EQ(strict.out.find("FAILED (--strict): ") != std::string::npos, c.missed) << strict.out;
     }
 }
 

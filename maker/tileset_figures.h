@@ -1,0 +1,54 @@
+// The figures a made tile set is judged by, and their targets: what MakeTileSet reports and
+// tessarine-tileset prints. Computed by the functions of tileset_measures.h.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The figures of one picture's luminance (0.299 R + 0.587 G + 0.114 B) at period n.
+struct PictureFigures {
+    double grid = 0;        // GridScoreOfRows
+    double seamSharp = 0;   // the larger over both axes of the seam ratio of the luminance
+    double seamBlurred = 0; // the same of the luminance blurred with a Gaussian of sigma 2 texels
+    double mean = 0;        // luminance mean
+    double spread = 0;      // luminance standard deviation
+};
+
+// The maps a made set is reported on: 16 x 16 cells, one map per seed. The maker's own choice
+// among candidates must draw its maps from ChoiceMapSeed, never from these, so that what is
+// reported was never what chose.
+constexpr uint32_t kMeasureCells = 16;
+constexpr int kMeasureMapCount = 5;
+constexpr uint64_t kMeasureMapSeeds[kMeasureMapCount] = {
+    0x8000000000000001ull, 0x8000000000000002ull, 0x8000000000000003ull, 0x8000000000000004ull,
+    0x8000000000000005ull};
+// Seeds for the maker's own choice: i + 1 (i below 2^63 - 1), never one of kMeasureMapSeeds.
+constexpr uint64_t ChoiceMapSeed(uint64_t i) { return i + 1; }
+
+// The targets a made set should reach (tile maps against the sample): within these, nobody
+// should see the tile grid.
+constexpr double kGridTarget = 0.10;     // grid score at most the sample's + this
+constexpr double kSeamTarget = 0.15;     // seam score, sharp and blurred, at most the sample's + this
+constexpr double kContrastTarget = 0.85; // luminance spread at least this share of the sample's
+constexpr double kMeanTarget = 0.02;     // luminance mean within this share of the sample's
+
+// A tile set's figures: the median, figure by figure, over the kMeasureMapSeeds maps, and the
+// reference they are held to.
+struct TileSetMeasures {
+    PictureFigures map;       // medians over the maps
+    PictureFigures reference; // the sample's figures, or (no sample) the maps' own off the grid
+    bool haveSample = false;  // whether reference is a sample's (contrast and mean are known)
+
+    double grid() const { return map.grid - reference.grid; }
+    double seamSharp() const { return map.seamSharp - reference.seamSharp; }
+    double seamBlurred() const { return map.seamBlurred - reference.seamBlurred; }
+    // Luminance spread and mean of the maps over the sample's; 1 where the sample's is 0.
+    double contrast() const;
+    double meanRatio() const;
+
+    // One line per missed target, for a person ("the tile grid may show: ..."); empty when the
+    // set reaches them all.
+    std::vector<std::string> missedTargets() const;
+};
+

@@ -1,0 +1,300 @@
+// The measures of a made tile set: grid, seams, contrast, on maps the maker never chose by.
+#include "tileset_measures.h"
+
+#include "tileset_preview.h"
+#include "work_crew.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// A Gaussian of sigma 2 texels, cut at 3 sigma and normalised.
+constexpr int kBlurRadius = 6;
+constexpr int kBlurTaps = 2 * kBlurRadius + 1;
+
+struct BlurKernel {
+    float weight[kBlurTaps];
+    BlurKernel() {
+        double sum = 0, w[kBlurTaps];
+        for (int k = -kBlurRadius; k <= kBlurRadius; ++k)
+            sum += w[k + kBlurRadius] = std::exp(-double(k * k) / (2.0 * 2.0 * 2.0));
+        for (int k = 0; k < kBlurTaps; ++k)
+            weight[k] = float(w[k] / sum);
+    }
+};
+
+// Blurs one row along x, the row's end texels repeated beyond it.
+void BlurRow(const float* in, uint32_t width, const BlurKernel& kernel, float* out) {
+    const int64_t last = int64_t(width) - 1;
+    for (int64_t x = 0; x < int64_t(width); ++x) {
+        float sum = 0;
+        if (x >= kBlurRadius && x + kBlurRadius <= last) {
+            const float* p = in + x - kBlurRadius;
+            for (int k = 0; k < kBlurTaps; ++k)
+                sum += kernel.weight[k] * p[k];
+        } else {
+            for (int k = 0; k < kBlurTaps; ++k)
+                sum += kernel.weight[k] * in[std::clamp<int64_t>(x + k - kBlurRadius, 0, last)];
+        }
+        out[x] = sum;
+    }
+}
+
+// Adds the gradient magnitudes of row y (whose lower neighbour is `below`) to the totals.
+void AddGradients(const float* row, const float* below, uint32_t width, double* columns, double* rowTotal) {
+    double sum = 0;
+    for (uint32_t x = 0; x + 1 < width; ++x) {
+        const float gx = row[x + 1] - row[x], gy = below[x] - row[x];
+        const double magnitude = std::sqrt(double(gx * gx + gy * gy));
+        columns[x] += magnitude;
+        sum += magnitude;
+    }
+    *rowTotal += sum;
+}
+
+// The mean of the totals at each phase of period n: totals[i] holds `each` values.
+std::vector<double> PhaseMeans(const std::vector<double>& totals, uint32_t n, double each) {
+    std::vector<double> sum(n, 0.0), count(n, 0.0);
+    for (size_t i = 0; i < totals.size(); ++i) {
+        sum[i % n] += totals[i];
+        count[i % n] += each;
+    }
+    for (uint32_t p = 0; p < n; ++p)
+        sum[p] = count[p] > 0 ? sum[p] / count[p] : 0;
+    return sum;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t m = values.size() / 2;
+    return values.size() % 2 == 1 ? values[m] : (values[m - 1] + values[m]) / 2;
+}
+
+// Two periods off the tile grid: odd, so that tile edges (multiples of a power of two) fall on
+// every phase in turn instead of on a few.
+uint32_t OffGridPeriod(uint32_t n, bool longer) {
+    return (longer ? 5 * n / 4 : 3 * n / 4) | 1u;
+}
+
+std::string Figure(const char* format, double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+} // namespace
+
+double SeamRatioOfProfile(const std::vector<double>& phaseMeans) {
+    const size_t n = phaseMeans.size();
+    if (n < 3)
+        return 0;
+    double mean = 0, peak = 0;
+    for (size_t p = 0; p < n; ++p) {
+        mean += phaseMeans[p];
+        peak = std::max(peak, (phaseMeans[(p + n - 1) % n] + phaseMeans[p] + phaseMeans[(p + 1) % n]) / 3);
+    }
+    mean /= double(n);
+    return mean > 1e-9 ? peak / mean : 0;
+}
+
+GradientTotals MeasureGradients(const LuminanceRows& rows) {
+    GradientTotals totals;
+    const uint32_t w = rows.width, h = rows.height;
+    totals.width = w;
+    totals.height = h;
+    totals.sharpColumns.assign(w, 0.0);
+    totals.blurredColumns.assign(w, 0.0);
+    totals.sharpRows.assign(h, 0.0);
+    totals.blurredRows.assign(h, 0.0);
+    if (w == 0 || h == 0)
+        return totals;
+    static const BlurKernel kernel;
+    // The last kBlurTaps rows blurred along x, by row number modulo kBlurTaps; the vertical
+    // blur of row y needs rows y - 6 .. y + 6 (clamped to the picture).
+    std::vector<float> ring(size_t(kBlurTaps) * w), raw(w), previousRaw(w), blurred(w), previousBlurred(w);
+    auto ringRow = [&](int64_t y) { return ring.data() + size_t(std::clamp<int64_t>(y, 0, h - 1) % kBlurTaps) * w; };
+    auto blurDown = [&](uint32_t y) {
+        for (uint32_t x = 0; x < w; ++x)
+            blurred[x] = 0;
+        for (int k = 0; k < kBlurTaps; ++k) {
+            const float* in = ringRow(int64_t(y) + k - kBlurRadius);
+            const float weight = kernel.weight[k];
+            for (uint32_t x = 0; x < w; ++x)
+                blurred[x] += weight * in[x];
+        }
+        if (y > 0)
+            AddGradients(previousBlurred.data(), blurred.data(), w, totals.blurredColumns.data(),
+                         &totals.blurredRows[y - 1]);
+        std::swap(blurred, previousBlurred);
+    };
+    double sum = 0, squares = 0;
+    for (uint32_t y = 0; y < h; ++y) {
+        rows.fill(y, raw.data());
+        double rowSum = 0, rowSquares = 0;
+        for (uint32_t x = 0; x < w; ++x) {
+            rowSum += raw[x];
+            rowSquares += double(raw[x]) * raw[x];
+        }
+        sum += rowSum;
+        squares += rowSquares;
+        if (y > 0)
+            AddGradients(previousRaw.data(), raw.data(), w, totals.sharpColumns.data(), &totals.sharpRows[y - 1]);
+        BlurRow(raw.data(), w, kernel, ring.data() + size_t(y % kBlurTaps) * w);
+        if (y >= kBlurRadius)
+            blurDown(y - kBlurRadius);
+        std::swap(raw, previousRaw);
+    }
+    for (uint32_t y = h > kBlurRadius ? h - kBlurRadius : 0; y < h; ++y)
+        blurDown(y);
+    const double count = double(w) * h;
+    totals.mean = sum / count;
+    totals.spread = std::sqrt(std::max(0.0, squares / count - totals.mean * totals.mean));
+    return totals;
+}
+
+double SeamRatio(const GradientTotals& totals, bool blurred, uint32_t n) {
+    if (n < 3 || totals.width < 2 || totals.height < 2)
+        return 0;
+    double best = 0;
+    // A column total holds height - 1 magnitudes, a row total width - 1; the last column and row
+    // have none.
+    const std::vector<double>& columns = blurred ? totals.blurredColumns : totals.sharpColumns;
+    const std::vector<double>& rows = blurred ? totals.blurredRows : totals.sharpRows;
+    if (totals.width - 1 >= 2 * n)
+        best = std::max(best, SeamRatioOfProfile(PhaseMeans(std::vector<double>(columns.begin(), columns.end() - 1),
+                                                            n, double(totals.height - 1))));
+    if (totals.height - 1 >= 2 * n)
+        best = std::max(best, SeamRatioOfProfile(PhaseMeans(std::vector<double>(rows.begin(), rows.end() - 1), n,
+                                                            double(totals.width - 1))));
+    return best;
+}
+
+PictureFigures MeasurePicture(const LuminanceRows& rows, uint32_t n) {
+    const GradientTotals totals = MeasureGradients(rows);
+    PictureFigures figures;
+    figures.grid = GridScoreOfRows(rows, n);
+    figures.seamSharp = SeamRatio(totals, false, n);
+    figures.seamBlurred = SeamRatio(totals, true, n);
+    figures.mean = totals.mean;
+    figures.spread = totals.spread;
+    return figures;
+}
+
+PictureFigures MeasurePicture(const RgbPicture& picture, uint32_t n) {
+    if (picture.rgb.size() != size_t(picture.width) * picture.height * 3 || picture.width == 0)
+        return {};
+    const std::vector<float> luminance = LuminanceOf(picture);
+    return MeasurePicture(RowsOf(luminance, picture.width, picture.height), n);
+}
+
+double TileSetMeasures::contrast() const {
+    return reference.spread > 1e-9 ? map.spread / reference.spread : 1.0;
+}
+
+double TileSetMeasures::meanRatio() const {
+    return reference.mean > 1e-9 ? map.mean / reference.mean : 1.0;
+}
+
+std::vector<std::string> TileSetMeasures::missedTargets() const {
+    std::vector<std::string> missed;
+    const char* against = haveSample ? "the sample's" : "off the tile grid";
+    if (grid() > kGridTarget)
+        missed.push_back("the tile grid may show: grid score " + Figure("%+.2f", grid()) +
+                         (haveSample ? " against the sample's" : "") + " (target at most " +
+                         Figure("%+.2f", kGridTarget) + ")");
+    if (seamSharp() > kSeamTarget || seamBlurred() > kSeamTarget)
+        missed.push_back("seams may show along the tile edges: seam score " + Figure("%+.2f", seamSharp()) +
+                         " sharp, " + Figure("%+.2f", seamBlurred()) + " blurred, against " + against +
+                         " (target at most " + Figure("%+.2f", kSeamTarget) + ")");
+    if (haveSample && contrast() < kContrastTarget)
+        missed.push_back("the set loses contrast: its luminance spread is " + Figure("%.2f", contrast()) +
+                         " of the sample's (target at least " + Figure("%.2f", kContrastTarget) + ")");
+    if (haveSample && std::abs(meanRatio() - 1) > kMeanTarget)
+        missed.push_back(std::string("the set is ") + (meanRatio() < 1 ? "darker" : "lighter") +
+                         " than the sample: its luminance mean is " + Figure("%.3f", meanRatio()) +
+                         " of the sample's (target " + Figure("%.2f", 1 - kMeanTarget) + " to " +
+                         Figure("%.2f", 1 + kMeanTarget) + ")");
+    return missed;
+}
+
+namespace {
+
+// Each map's figures at the tile size and, for a set without its sample, its seam ratios off
+// the grid (longer and shorter period averaged).
+struct MapFigures {
+    PictureFigures atTile;
+    double offSharp = 0, offBlurred = 0;
+};
+
+std::vector<MapFigures> MeasureMaps(const TileSetPicture& tiles, bool offGrid, WorkCrew* crew) {
+    const uint32_t n = tiles.tile;
+    const std::vector<float> luminance = TileLuminance(tiles);
+    std::vector<MapFigures> maps(kMeasureMapCount);
+    auto measure = [&](int i) {
+        const std::vector<uint8_t> map = RandomTileMap(kMeasureCells, kMeasureMapSeeds[i]);
+        const LuminanceRows rows = TileMapRows(luminance, n, map, kMeasureCells);
+        const GradientTotals totals = MeasureGradients(rows);
+        MapFigures& f = maps[size_t(i)];
+        f.atTile.grid = GridScoreOfRows(rows, n);
+        f.atTile.seamSharp = SeamRatio(totals, false, n);
+        f.atTile.seamBlurred = SeamRatio(totals, true, n);
+        f.atTile.mean = totals.mean;
+        f.atTile.spread = totals.spread;
+        if (offGrid) {
+            const uint32_t shorter = OffGridPeriod(n, false), longer = OffGridPeriod(n, true);
+            f.offSharp = (SeamRatio(totals, false, shorter) + SeamRatio(totals, false, longer)) / 2;
+            f.offBlurred = (SeamRatio(totals, true, shorter) + SeamRatio(totals, true, longer)) / 2;
+        }
+    };
+    if (crew != nullptr)
+        crew->run(kMeasureMapCount, measure);
+    else
+        for (int i = 0; i < kMeasureMapCount; ++i)
+            measure(i);
+    return maps;
+}
+
+PictureFigures Medians(const std::vector<MapFigures>& maps) {
+    auto median = [&](double PictureFigures::*figure) {
+        std::vector<double> values;
+        for (const MapFigures& m : maps)
+            values.push_back(m.atTile.*figure);
+        return Median(values);
+    };
+    PictureFigures medians;
+    medians.grid = median(&PictureFigures::grid);
+    medians.seamSharp = median(&PictureFigures::seamSharp);
+    medians.seamBlurred = median(&PictureFigures::seamBlurred);
+    medians.mean = median(&PictureFigures::mean);
+    medians.spread = median(&PictureFigures::spread);
+    return medians;
+}
+
+} // namespace
+
+TileSetMeasures MeasureTileSet(const TileSetPicture& tiles, const PictureFigures& sample, WorkCrew* crew) {
+    TileSetMeasures measures;
+    measures.map = Medians(MeasureMaps(tiles, false, crew));
+    measures.reference = sample;
+    measures.haveSample = true;
+    return measures;
+}
+
+TileSetMeasures MeasureTileSetAlone(const TileSetPicture& tiles, WorkCrew* crew) {
+    const std::vector<MapFigures> maps = MeasureMaps(tiles, true, crew);
+    TileSetMeasures measures;
+    measures.map = Medians(maps);
+    std::vector<double> sharp, blurred;
+    for (const MapFigures& m : maps) {
+        sharp.push_back(m.offSharp);
+        blurred.push_back(m.offBlurred);
+    }
+    measures.reference.seamSharp = Median(sharp);
+    measures.reference.seamBlurred = Median(blurred);
+    measures.reference.mean = measures.map.mean;
+    measures.reference.spread = measures.map.spread;
+    measures.haveSample = false;
+    return measures;
+}
