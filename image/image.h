@@ -3,7 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <string>
+#include <type_traits>
 
 // One raster behind an abstract interface. Storage is one contiguous, row-major block
 // (row 0 is the file's first row), channels interleaved, rows without gaps.
@@ -28,11 +31,15 @@ class Image {
 };
 
 template <typename T, int N> class Image_generic : public Image {
+    static_assert(std::is_trivial<T>::value, "the storage is calloc'd and never constructed");
+
   public:
-    // Allocates width x height pixels, every byte zero.
+    // Allocates width x height pixels, every byte zero. calloc: a large picture's pages come from
+    // the system already zero and take memory only as its rows are written, so a file that
+    // declares a huge size and then ends costs what it delivered, not the size it declared.
     Image_generic(uint32_t width, uint32_t height)
-        : m_pixels(new T[size_t(width) * height * N]()), m_width(width), m_height(height) {}
-    ~Image_generic() override { delete[] m_pixels; }
+        : m_pixels(allocateZeroed(size_t(width) * height * N)), m_width(width), m_height(height) {}
+    ~Image_generic() override { std::free(m_pixels); }
 
     uint32_t getWidth() const override { return m_width; }
     uint32_t getHeight() const override { return m_height; }
@@ -44,6 +51,13 @@ template <typename T, int N> class Image_generic : public Image {
     Image_generic<unsigned char, 4>* convertToRGBA() const;
 
   private:
+    static T* allocateZeroed(size_t values) {
+        void* pixels = std::calloc(values ? values : 1, sizeof(T));
+        if (pixels == nullptr)
+            throw std::bad_alloc(); // as new[] would: a failed allocation is not caught here
+        return static_cast<T*>(pixels);
+    }
+
     T* m_pixels;
     uint32_t m_width;
     uint32_t m_height;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "format_registry.h"
+#include "jpeg_decode.h"
 
 #include <cstdint>
 #include <string>
@@ -11,14 +12,15 @@ class ImageFormat_JPEG : public ImageFormat_plugin {
     // One instance per extension it answers to.
     explicit ImageFormat_JPEG(const char* extension);
     void save(const char* fileName, Image* image) override;
-    // Every file decodes to an Image_generic<unsigned char,3>: grey and colour files alike.
+    // Every file decodes to an Image_generic<unsigned char,3>: grey, colour and CMYK files alike,
+    // turned upright by their EXIF orientation.
     Image* load(const char* fileName) override;
     const char* getExtension() override { return m_extension; }
     Image* tryLoad(const char* fileName, std::string* message) override;
     ~ImageFormat_JPEG() override = default;
 
     // Largest image the loader decodes, in RGB bytes, as for PNG.
-    static constexpr uint64_t kMaxDecodedBytes = uint64_t(1) << 30;
+    static constexpr uint64_t kMaxDecodedBytes = kMaxJpegDecodedBytes;
     // A progressive file may hold any number of scans, each a pass over the whole image; more
     // than this many is a hostile file, not a picture.
     static constexpr int kMaxScans = 500;

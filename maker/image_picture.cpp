@@ -1,12 +1,138 @@
-// Pictures through the image library.
+// Pictures through the image library and the maker's PNG reader.
 #include "image_picture.h"
 
+#include "file_names.h"
 #include "image.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 
+namespace {
+
+// The JPEG decoder's target: room for the whole picture reserved (untouched), rows added as
+// they are decoded, so a file that ends early costs what it delivered.
+class PictureTarget final : public DecodeTarget {
+  public:
+    explicit PictureTarget(RgbPicture* picture) : m_picture(picture) {}
+
+    bool reserve(uint32_t width, uint32_t height) override {
+        m_picture->rgb = {};
+        try {
+            m_picture->rgb.reserve(size_t(width) * height * 3);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        m_picture->width = width;
+        m_picture->height = height;
+        return true;
+    }
+    // Within the reserved room: no reallocation, nothing thrown.
+    uint8_t* rowsUpTo(uint32_t rows) override {
+        m_picture->rgb.resize(size_t(rows) * m_picture->width * 3);
+        return m_picture->rgb.data();
+    }
+
+  private:
+    RgbPicture* m_picture;
+};
+
+enum class Content { Png, Jpeg, Other };
+
+Content ContentOf(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return Content::Other;
+    unsigned char start[8] = {};
+    const size_t got = std::fread(start, 1, sizeof start, file);
+    std::fclose(file);
+    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (got == sizeof start && std::memcmp(start, kPng, sizeof kPng) == 0)
+        return Content::Png;
+    if (got >= 3 && start[0] == 0xFF && start[1] == 0xD8 && start[2] == 0xFF)
+        return Content::Jpeg;
+    return Content::Other;
+}
+
+ReadStatus ReadJpeg(const std::string& path, const PictureReadOptions& options, RgbPicture* out,
+                    std::string* error, PictureFacts* facts) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        *error = "ImageFormat_JPEG::load - cannot open " + path;
+        return ReadStatus::Failed;
+    }
+    JpegDecodeOptions decode;
+    decode.cancel = options.cancel;
+    decode.minSide = options.minSide;
+    JpegDecodeFacts found;
+    PictureTarget target(out);
+    const DecodeStatus status = DecodeJpeg(file, path.c_str(), decode, &target, error, &found);
+    std::fclose(file);
+    if (facts) {
+        facts->fileWidth = found.fileWidth;
+        facts->fileHeight = found.fileHeight;
+        facts->scaleEighths = found.scaleEighths;
+        facts->orientation = found.orientation;
+    }
+    if (status == DecodeStatus::Decoded)
+        return ReadStatus::Read;
+    *out = RgbPicture{};
+    return status == DecodeStatus::Cancelled ? ReadStatus::Cancelled : ReadStatus::Failed;
+}
+
+} // namespace
+
+ReadStatus ReadPicture(const std::string& path, const PictureReadOptions& options, RgbPicture* out,
+                       std::string* error, PictureFacts* facts) {
+    *out = RgbPicture{};
+    PictureFacts found;
+    PictureFacts* seen = facts ? facts : &found;
+    *seen = PictureFacts{};
+    switch (ContentOf(path)) {
+    case Content::Jpeg:
+        return ReadJpeg(path, options, out, error, seen);
+    case Content::Png: {
+        PngPicture png;
+        const ReadStatus status = ReadPng(path, PngConversion::ToRgb8, options.cancel, &png, error);
+        seen->isPng = true;
+        seen->png = png.header;
+        seen->fileWidth = png.header.width;
+        seen->fileHeight = png.header.height;
+        if (status == ReadStatus::Read) {
+            out->width = png.width;
+            out->height = png.height;
+            out->rgb = std::move(png.rgb);
+        }
+        return status;
+    }
+    case Content::Other:
+        break;
+    }
+    const std::string extension = LowerExtension(path);
+    if (extension == "jpg" || extension == "jpeg") {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (file == nullptr) {
+            *error = path + ": cannot open (" + std::strerror(errno) + ")";
+            return ReadStatus::Failed;
+        }
+        std::fclose(file);
+        *error = path + ": not a JPEG file";
+        return ReadStatus::Failed;
+    }
+    if (extension == "png") {
+        PngPicture png;
+        return ReadPng(path, PngConversion::ToRgb8, options.cancel, &png, error); // its own refusal
+    }
+    return LoadPictureThroughImageLibrary(path, out, error) ? ReadStatus::Read : ReadStatus::Failed;
+}
+
 bool LoadPictureThroughImageLibrary(const std::string& path, RgbPicture* out, std::string* error) {
+    const std::string extension = LowerExtension(path);
+    if (extension == "jpg" || extension == "jpeg")
+        return ReadJpeg(path, PictureReadOptions{}, out, error, nullptr) == ReadStatus::Read;
     const std::unique_ptr<Image> image(Image::tryLoad(path.c_str(), error));
     if (!image)
         return false;

@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <sys/stat.h>
 
 namespace {
@@ -14,6 +15,8 @@ namespace {
 struct ReadState {
     char message[256];
     bool tooLarge;
+    bool cancelled;
+    const std::atomic<bool>* cancel;
 };
 
 void onReadError(png_structp png, png_const_charp message) {
@@ -23,6 +26,15 @@ void onReadError(png_structp png, png_const_charp message) {
 }
 
 void onReadWarning(png_structp, png_const_charp) {}
+
+// After every row (of every pass): the caller's cancel flag ends the read.
+void onRowRead(png_structp png, png_uint_32, int) {
+    auto* state = static_cast<ReadState*>(png_get_error_ptr(png));
+    if (state->cancel != nullptr && state->cancel->load(std::memory_order_relaxed)) {
+        state->cancelled = true;
+        png_error(png, "cancelled");
+    }
+}
 
 // 8192 x 8192: more than any tile set or sample needs, and a bound on what a header can make us allocate.
 constexpr uint64_t kMaxPixels = uint64_t(1) << 26;
@@ -67,17 +79,38 @@ bool decode(std::FILE* file, PngConversion conversion, PngHeader* header, std::v
         if (header->hasTransparency)
             png_set_tRNS_to_alpha(png); // then stripped with the other alpha
     }
-    png_set_interlace_handling(png);
+    const bool interlaced = png_set_interlace_handling(png) > 1;
+    png_set_read_status_fn(png, onRowRead);
     png_read_update_info(png, info);
     if (png_get_channels(png, info) != 3 || png_get_bit_depth(png, info) != 8)
         png_error(png, "cannot convert to 8-bit RGB");
 
+    // Reserved whole (untouched), then grown a row at a time within that room: no reallocation.
     const size_t rowBytes = size_t(header->width) * 3;
-    rgb->assign(rowBytes * header->height, 0);
-    rows->resize(header->height);
-    for (uint32_t y = 0; y < header->height; ++y)
-        (*rows)[y] = rgb->data() + y * rowBytes;
-    png_read_image(png, rows->data());
+    const size_t wholeBytes = rowBytes * header->height;
+    bool held = true;
+    try {
+        if (interlaced) {
+            rgb->assign(wholeBytes, 0);
+            rows->resize(header->height);
+        } else {
+            rgb->reserve(wholeBytes);
+        }
+    } catch (const std::bad_alloc&) {
+        held = false;
+    }
+    if (!held)
+        png_error(png, "out of memory");
+    if (interlaced) {
+        for (uint32_t y = 0; y < header->height; ++y)
+            (*rows)[y] = rgb->data() + y * rowBytes;
+        png_read_image(png, rows->data());
+    } else {
+        for (uint32_t y = 0; y < header->height; ++y) {
+            rgb->resize(rowBytes * (y + 1));
+            png_read_row(png, rgb->data() + y * rowBytes, nullptr);
+        }
+    }
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
@@ -86,43 +119,51 @@ bool decode(std::FILE* file, PngConversion conversion, PngHeader* header, std::v
 } // namespace
 
 bool ReadPng(const std::string& path, PngConversion conversion, PngPicture* out, std::string* error) {
+    return ReadPng(path, conversion, nullptr, out, error) == ReadStatus::Read;
+}
+
+ReadStatus ReadPng(const std::string& path, PngConversion conversion, const std::atomic<bool>* cancel,
+                   PngPicture* out, std::string* error) {
     *out = PngPicture{};
     struct stat status {};
     if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
         *error = path + ": is a folder, not a picture file";
-        return false;
+        return ReadStatus::Failed;
     }
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         *error = path + ": cannot open (" + std::strerror(errno) + ")";
-        return false;
+        return ReadStatus::Failed;
     }
     unsigned char signature[8] = {};
     const size_t got = std::fread(signature, 1, sizeof signature, file);
     if (got != sizeof signature || png_sig_cmp(signature, 0, sizeof signature) != 0) {
         std::fclose(file);
         *error = path + ": not a PNG file";
-        return false;
+        return ReadStatus::Failed;
     }
     std::rewind(file);
 
     ReadState state{};
+    state.cancel = cancel;
     std::vector<png_bytep> rows;
     const bool decoded = decode(file, conversion, &out->header, &out->rgb, &rows, &state);
     std::fclose(file);
     if (!decoded) {
-        out->rgb.clear();
+        out->rgb = {};
+        if (state.cancelled)
+            return ReadStatus::Cancelled;
         *error = state.tooLarge ? path + ": too large (" + std::to_string(out->header.width) + " x " +
                                       std::to_string(out->header.height) + " texels; at most " +
                                       std::to_string(kMaxPixels) + " texels are read)"
                                 : path + ": damaged PNG file (" + state.message + ")";
-        return false;
+        return ReadStatus::Failed;
     }
     if (!out->rgb.empty()) {
         out->width = out->header.width;
         out->height = out->header.height;
     }
-    return true;
+    return ReadStatus::Read;
 }
 
 std::string DescribePngLayout(const PngHeader& header) {

@@ -1,6 +1,7 @@
 // Reading PNG files for the tile-set tool, with errors returned as text instead of ending the process.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,10 +27,22 @@ enum class PngConversion {
     ToRgb8, // grey, palette, 16-bit and alpha are converted (alpha dropped), for sample textures
 };
 
+enum class ReadStatus {
+    Read,
+    Cancelled, // the caller's cancel flag was seen; nothing is kept and there is no message
+    Failed,    // the message says why
+};
+
 // Decodes the whole file, so that damaged data is found here and not later. Returns false
 // with a message naming the file when it cannot be opened or decoded; with
 // PngConversion::None a file that is not 8-bit RGB yields its header and no pixels.
 bool ReadPng(const std::string& path, PngConversion conversion, PngPicture* out, std::string* error);
+// As ReadPng, stoppable: once another thread sets *cancel (checked after every row) the read
+// ends with Cancelled. Rows take memory as they are decoded (interlaced files excepted, whose
+// passes need the whole picture), so a file that declares a large picture and ends early costs
+// what it held.
+ReadStatus ReadPng(const std::string& path, PngConversion conversion, const std::atomic<bool>* cancel,
+                   PngPicture* out, std::string* error);
 
 // "8-bit RGB", "16-bit RGBA", "8-bit palette" and so on, for messages.
 std::string DescribePngLayout(const PngHeader& header);

@@ -2,7 +2,6 @@
 #include "sample_input.h"
 
 #include "file_names.h"
-#include "image_picture.h"
 
 #include <cstdio>
 #include <cstring>
@@ -21,15 +20,17 @@ bool StartsAsJpeg(const std::string& path) {
 
 } // namespace
 
-bool ReadSample(const std::string& path, RgbPicture* out, std::string* error) {
-    if (StartsAsJpeg(path)) {
-        const std::string extension = LowerExtension(path);
-        if (extension != "jpg" && extension != "jpeg") {
-            *error = path + ": a JPEG file; name it .jpg or .jpeg to use it";
-            return false;
-        }
-        // A damaged JPEG is an input error of the tool (exit 3), not the end of the process.
-        return LoadPictureThroughImageLibrary(path, out, error);
+bool ReadSample(const std::string& path, RgbPicture* out, std::string* error,
+                const PictureReadOptions& options, PictureFacts* facts) {
+    const std::string extension = LowerExtension(path);
+    const bool jpegName = extension == "jpg" || extension == "jpeg";
+    if (StartsAsJpeg(path) && !jpegName) {
+        *error = path + ": a JPEG file; name it .jpg or .jpeg to use it";
+        return false;
     }
+    // A damaged JPEG is an input error of the tool (exit 3), not the end of the process; a .jpg
+    // that holds no JPEG says so.
+    if (jpegName)
+        return ReadPicture(path, options, out, error, facts) == ReadStatus::Read;
     return ReadPngPicture(path, out, error);
 }

@@ -25,6 +25,7 @@ struct Files {
     std::string big = WritePng8File(dir, "big.png", 512, 512, 3, PatternPixels(512, 512, 3));
     std::string huge = dir.file("huge.png");
     std::string damagedJpeg = dir.file("damaged.jpg");
+    std::string notJpeg = dir.file("notes.jpg");
     std::string aFile = dir.file("a-file");
     std::string folder = dir.file("folder");
     std::string nowhere = dir.file("nowhere");
@@ -36,6 +37,7 @@ struct Files {
         bytes.resize(bytes.size() / 2);
         WriteFileBytes(truncated, bytes);
         WriteFileBytes(aFile, {'x'});
+        WriteFileBytes(notJpeg, {'h', 'e', 'l', 'l', 'o', ' ', 'j', 'p', 'g', '\n'});
         // A JPEG start of image and the first bytes of a header, then nothing.
         WriteFileBytes(damagedJpeg, {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F'});
         std::filesystem::create_directory(folder);
@@ -55,14 +57,23 @@ struct Case {
 };
 
 std::string Expand(const Files& f, std::string text) {
-    const std::pair<const char*, const std::string*> names[] = {
-        {"$good", &f.good},     {"$missing", &f.missing},
-        {"$text", &f.text},     {"$folder", &f.folder}, {"$nowhere", &f.nowhere},     {"$truncated", &f.truncated},
-        {"$rgba", &f.rgba},     {"$oblong", &f.oblong},
-        {"$side24", &f.side24}, {"$smallSample", &f.smallSample},
-        {"$sample", &f.sample}, {"$big", &f.big},
-        {"$huge", &f.huge},     {"$aFile", &f.aFile},      {"$damagedJpeg", &f.damagedJpeg},
-        {"$out", &f.out}};
+    const std::pair<const char*, const std::string*> names[] = {{"$good", &f.good},
+                                                                {"$missing", &f.missing},
+                                                                {"$text", &f.text},
+                                                                {"$folder", &f.folder},
+                                                                {"$nowhere", &f.nowhere},
+                                                                {"$truncated", &f.truncated},
+                                                                {"$rgba", &f.rgba},
+                                                                {"$oblong", &f.oblong},
+                                                                {"$side24", &f.side24},
+                                                                {"$smallSample", &f.smallSample},
+                                                                {"$sample", &f.sample},
+                                                                {"$big", &f.big},
+                                                                {"$huge", &f.huge},
+                                                                {"$aFile", &f.aFile},
+                                                                {"$damagedJpeg", &f.damagedJpeg},
+                                                                {"$notJpeg", &f.notJpeg},
+                                                                {"$out", &f.out}};
     for (const auto& [name, value] : names)
         for (size_t at = text.find(name); at != std::string::npos; at = text.find(name))
             text.replace(at, std::strlen(name), *value);
@@ -143,6 +154,10 @@ const Case kCases[] = {
      {"make", "--from", "$text", "--tile", "16", "-o", "$out"},
      kBadInput,
      "not a PNG file"},
+    {"make from a .jpg that holds text",
+     {"make", "--from", "$notJpeg", "--tile", "16", "-o", "$out"},
+     kBadInput,
+     "$notJpeg: not a JPEG file"},
     {"make from damaged",
      {"make", "--from", "$truncated", "--tile", "16", "-o", "$out"},
      kBadInput,
@@ -155,15 +170,24 @@ const Case kCases[] = {
      {"make", "--from", "$sample", "--tile", "16", "-o", "$out", "--threads", "x"},
      kUsage,
      "--threads takes a number"},
-    {"make from a folder", {"make", "--from", "$folder", "--tile", "16", "-o", "$out"}, kBadInput, "$folder: is a folder"},
+    {"make from a folder",
+     {"make", "--from", "$folder", "--tile", "16", "-o", "$out"},
+     kBadInput,
+     "$folder: is a folder"},
     {"check of a folder", {"check", "$folder"}, kBadInput, "$folder: is a folder"},
-    {"check with an unknown option", {"check", "$good", "--loose"}, kUsage, "check: unexpected option '--loose'"},
+    {"check with an unknown option",
+     {"check", "$good", "--loose"},
+     kUsage,
+     "check: unexpected option '--loose'"},
     // Refused before the sample is even read: the huge sample would fail as bad input.
     {"make into a missing folder",
      {"make", "--from", "$huge", "--tile", "16", "-o", "$nowhere/out.png"},
      kCannotWrite,
      "$nowhere/out.png: cannot write"},
-    {"make into a folder", {"make", "--from", "$sample", "--tile", "16", "-o", "$folder"}, kCannotWrite, "$folder: cannot write (it is a folder)"},
+    {"make into a folder",
+     {"make", "--from", "$sample", "--tile", "16", "-o", "$folder"},
+     kCannotWrite,
+     "$folder: cannot write (it is a folder)"},
     {"make into nowhere",
      {"make", "--from", "$sample", "--tile", "16", "-o", "$aFile/out.png"},
      kCannotWrite,

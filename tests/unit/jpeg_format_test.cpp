@@ -2,6 +2,7 @@
 // rejection ends; tryLoad hands back the message that load prints.
 #include "hostile_sweep.h"
 #include "image.h"
+#include "jpeg_fixtures.h"
 #include "jpeg_format.h"
 #include "load_image.h"
 #include "test_support.h"
@@ -17,45 +18,6 @@
 namespace {
 
 using ::testing::ExitedWithCode;
-
-std::string Quoted(const std::string& text) {
-    return "'" + text + "'";
-}
-
-// Runs ImageMagick's convert with the given arguments; fails the test when it does not succeed.
-void Convert(const std::string& arguments) {
-    const std::string command = "convert " + arguments + " 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
-
-// A picture with smooth areas and sharp edges, so that every DCT and upsampling path shows.
-std::vector<uint8_t> TestPicture(uint32_t width, uint32_t height) {
-    std::vector<uint8_t> pixels(size_t(width) * height * 3);
-    for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x) {
-            uint8_t* p = &pixels[(size_t(y) * width + x) * 3];
-            p[0] = uint8_t(x * 255 / (width > 1 ? width - 1 : 1));
-            p[1] = uint8_t(128 + 120 * std::sin(double(x + 2 * y) * 0.3));
-            p[2] = ((x / 5 + y / 3) % 2) ? 230 : 20;
-        }
-    return pixels;
-}
-
-// Writes a JPEG made by ImageMagick from the test picture, with the given options.
-std::string MakeJpeg(const TempDir& dir, const std::string& name, uint32_t width, uint32_t height,
-                     const std::string& options) {
-    const std::string source = WritePng8File(dir, name + ".source.png", width, height, 3,
-                                             TestPicture(width, height));
-    const std::string path = dir.file(name);
-    Convert(Quoted(source) + " " + options + " " + Quoted(path));
-    return path;
-}
-
-std::vector<uint8_t> DecodedByImageMagick(const TempDir& dir, const std::string& path) {
-    const std::string raw = dir.file("reference.rgb");
-    Convert(Quoted(path) + " -depth 8 " + Quoted("rgb:" + raw));
-    return ReadFileBytes(raw);
-}
 
 class JpegFormat : public ::testing::Test {
   protected:
@@ -128,7 +90,6 @@ TEST_F(JpegFormat, RefusalsEndWithTheMessageOrReportIt) {
     WriteFileBytes(garbage, PatternPixels(64, 1, 1));
     const std::string empty = dir.file("empty.jpg");
     WriteFileBytes(empty, {});
-    const std::string cmyk = MakeJpeg(dir, "cmyk.jpg", 16, 16, "-colorspace CMYK");
     const std::string png = WritePng8File(dir, "picture.png", 4, 4, 4, PatternPixels(4, 4, 4));
     const std::string missing = dir.file("missing.jpg");
 
@@ -139,7 +100,6 @@ TEST_F(JpegFormat, RefusalsEndWithTheMessageOrReportIt) {
         {"garbage", garbage,
          "ImageFormat_JPEG::load - corrupted JPEG file (" + garbage + "): Not a JPEG file: starts with 0x"},
         {"empty", empty, "ImageFormat_JPEG::load - corrupted JPEG file (" + empty + "): Empty input file"},
-        {"cmyk", cmyk, "ImageFormat_JPEG::load - CMYK not supported (" + cmyk + ")"},
         {"no dot", "nodot", "Image - Cannot determine file type ('nodot')"},
         {"unknown extension", "picture.bmp",
          "ImageFormatManager - Cannot find any plugin for 'bmp' (unknown format)"},
@@ -162,9 +122,11 @@ DeclaredSize JpegDeclaredSize(const std::vector<uint8_t>& bytes) {
     while (at + 9 < bytes.size() && bytes[at] == 0xFF) {
         const uint8_t marker = bytes[at + 1];
         const size_t length = size_t(bytes[at + 2]) << 8 | bytes[at + 3];
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame)
-            return {true, uint32_t(bytes[at + 7]) << 8 | bytes[at + 8], uint32_t(bytes[at + 5]) << 8 | bytes[at + 6]};
+            return {true, uint32_t(bytes[at + 7]) << 8 | bytes[at + 8],
+                    uint32_t(bytes[at + 5]) << 8 | bytes[at + 6]};
         at += 2 + length;
     }
     return {};
