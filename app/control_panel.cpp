@@ -3,12 +3,86 @@
 
 #include "app_state.h"
 #include "effect_interface.h"
+#include "d3dx10_font.h"
 #include "make_panel.h"
+#include "make_panel_messages.h"
 #include "tile_resources.h"
 #include "user_tilesets.h"
 
+#include <algorithm>
+#include <cstring>
+
 CDXUTListBox* g_TechniqueList = nullptr;
 CDXUTListBox* g_TileSetList = nullptr;
+
+namespace {
+
+constexpr int kTechniqueListHeight = 70; // four rows and a little
+std::string g_TileSetInUse;
+// A click on a user row whose file is gone put the highlight back on the row in use; the rest of
+// that click (its end, a double click) must not build that row again.
+bool g_SelectionWentBack = false;
+
+std::string RowText(CDXUTListBox* list, int row) {
+    return WideToUtf8(list->GetItem(row)->strText);
+}
+
+// The row whose item pointer is `data`, or whose file name equals it; -1 for none.
+int RowOf(CDXUTListBox* list, const void* data, const char* fileName) {
+    for (int row = 0; row < list->GetSize(); ++row) {
+        const void* item = list->GetItem(row)->pData;
+        if (item == data || (fileName && item && std::strcmp(static_cast<const char*>(item), fileName) == 0))
+            return row;
+    }
+    return -1;
+}
+
+void OnTileSetEvent(UINT nEvent) {
+    if (nEvent == EVENT_LISTBOX_SELECTION)
+        g_SelectionWentBack = false;
+    else if (g_SelectionWentBack)
+        return;
+    CDXUTListBoxItem* item = g_TileSetList->GetSelectedItem();
+    if (item && IsUserTileSet(item->pData)) {
+        // The user's files may have gone or changed since they were listed: no reason to end.
+        std::string message;
+        const char* fileName = static_cast<const char*>(item->pData);
+        if (!ActivateUserTileSet(fileName, &message)) {
+            ShowPanelMessage(MessageForPeople(fileName, message));
+            g_TileSetList->SelectItem(TileSetRowInUse());
+            g_SelectionWentBack = true;
+        }
+    } else if (item) {
+        CreateTileSetTextures(DXUTGetD3D10Device(), static_cast<const char*>(item->pData));
+        BindEffectVariables(DXUTGetD3D10Device());
+        NoteTileSetInUse(static_cast<const char*>(item->pData));
+    }
+}
+
+} // namespace
+
+void NoteTileSetInUse(const char* fileName) {
+    g_TileSetInUse = fileName;
+}
+
+int TileSetRowInUse() {
+    return RowOf(g_TileSetList, nullptr, g_TileSetInUse.c_str());
+}
+
+std::string InUseText() {
+    const int technique = RowOf(g_TechniqueList, g_CurrentTechnique, nullptr);
+    const int tileSet = TileSetRowInUse();
+    if (technique < 0 || tileSet < 0)
+        return {};
+    return RowText(g_TechniqueList, technique) + kInUseSeparator + RowText(g_TileSetList, tileSet);
+}
+
+void FitTechniqueList() {
+    const int rows = g_TechniqueList->GetSize();
+    const int room = g_TileSetList->GetY() - 6 - g_TechniqueList->GetY();
+    const int needed = std::max(g_TechniqueList->GetHeightForRows(rows), kTechniqueListHeight);
+    g_TechniqueList->SetSize(g_TechniqueList->GetWidth(), rows <= 4 ? kTechniqueListHeight : std::min(needed, room));
+}
 
 void InitControls() {
     g_D3DSettingsDlg.Init(&g_DialogResourceManager);
@@ -27,7 +101,7 @@ void InitControls() {
     InitMakePanel();
 }
 
-void CALLBACK OnControlEvent(UINT, int nControlID, CDXUTControl*, void*) {
+void CALLBACK OnControlEvent(UINT nEvent, int nControlID, CDXUTControl*, void*) {
     switch (nControlID) {
     case IDC_TOGGLEFULLSCREEN:
         DXUTToggleFullScreen();
@@ -48,19 +122,9 @@ void CALLBACK OnControlEvent(UINT, int nControlID, CDXUTControl*, void*) {
             g_CurrentTechnique = static_cast<ID3D10EffectTechnique*>(item->pData);
         break;
     }
-    case IDC_TILESET_LIST: {
-        CDXUTListBoxItem* item = g_TileSetList->GetSelectedItem();
-        std::string message;
-        if (item && IsUserTileSet(item->pData)) {
-            // The user's files may have gone or changed since they were listed: no reason to end.
-            if (!ActivateUserTileSet(static_cast<const char*>(item->pData), &message))
-                ShowPanelMessage(message);
-        } else if (item) {
-            CreateTileSetTextures(DXUTGetD3D10Device(), static_cast<const char*>(item->pData));
-            BindEffectVariables(DXUTGetD3D10Device());
-        }
+    case IDC_TILESET_LIST:
+        OnTileSetEvent(nEvent);
         break;
-    }
     default:
         break;
     }

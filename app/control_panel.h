@@ -4,6 +4,8 @@
 
 #include "DXUT.h"
 
+#include <string>
+
 enum ControlId {
     IDC_TOGGLEFULLSCREEN = 1,
     IDC_TOGGLEREF = 2,
@@ -21,3 +23,16 @@ void CALLBACK OnControlEvent(UINT nEvent, int nControlID, CDXUTControl* pControl
 LRESULT CALLBACK OnMsgProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, bool* pbNoFurtherProcessing,
                            void* pUserContext);
 void RenderStatsText();
+
+// What is drawn now, for the line below the lists. Every build of the tile textures notes the
+// file name its row carries (the fixed name for the eight, the user's path for the others).
+void NoteTileSetInUse(const char* fileName);
+// The tile-set row in use, -1 while the list holds none (before the first effect load).
+int TileSetRowInUse();
+// "Technique · Tile set", in the rows' full texts; empty while the lists are.
+std::string InUseText();
+constexpr const char* kInUseSeparator = " \xC2\xB7 ";
+// Gives the technique list room for every row when the effect has more than four techniques (up
+// to the free space above the tile-set list); with four it has its size of the start. LoadEffect
+// calls it after filling the list.
+void FitTechniqueList();

@@ -3,6 +3,7 @@
 #include "device_lifecycle.h"
 
 #include "app_state.h"
+#include "control_panel.h"
 #include "effect_interface.h"
 #include "fatal_error.h"
 #include "make_panel.h"
@@ -67,6 +68,7 @@ HRESULT CALLBACK OnD3D10DeviceCreated(ID3D10Device* pd3dDevice, const DXGI_SURFA
     CreateQuadObjects(pd3dDevice);
     CreateTileSetTextures(pd3dDevice, "4x4.pipes.png");
     BindEffectVariables(pd3dDevice);
+    NoteTileSetInUse("4x4.pipes.png");
     return S_OK;
 }
 

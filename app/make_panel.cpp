@@ -1,26 +1,36 @@
-// The panel of the user's own tile sets.
+// The panel below the lists.
 #include "make_panel.h"
 
 #include "app_state.h"
 #include "control_panel.h"
 #include "file_names.h"
+#include "make_panel_messages.h"
 #include "tileset_worker.h"
 #include "user_tilesets.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 CDXUTDialog g_MakeDlg;
 
 namespace {
 
 constexpr double kMessageSeconds = 6.0;
+constexpr double kErrorSeconds = 12.0; // two lines to read, one of them the library's
+// The column below the lists: the controls' left edge and width, the messages' wider ones.
+constexpr int kColumnX = 35, kColumnWidth = 125;
+constexpr int kMessageX = 10, kMessageWidth = 150;
+constexpr int kGap = 4;
 
 TileSetWorker g_Worker;
-std::string g_Dropped;        // the picture being worked on
-double g_MessageUntil = 0;    // framework time at which the message goes
+std::string g_Dropped;         // the picture being worked on
+double g_MessageUntil = 0;     // framework time at which the message goes
+double g_MessageSeconds = 0;   // how long the message shows
 bool g_MessagePending = false; // shown before the framework's clock runs: starts at the next frame
 
+CDXUTStatic* g_InUse = nullptr;
 CDXUTStatic* g_Status = nullptr;
 CDXUTProgressBar* g_Progress = nullptr;
 CDXUTButton* g_Cancel = nullptr;
@@ -30,8 +40,37 @@ void ShowWork(bool working) {
     g_Status->SetVisible(working);
     g_Progress->SetVisible(working);
     g_Cancel->SetVisible(working);
-    if (working)
-        g_Message->SetVisible(false);
+}
+
+// The panel's controls one below the other from the tile-set list down: what is in use, the work
+// while there is any, then the message, so that no control covers another.
+void StackControls() {
+    int y = g_TileSetList->GetY() + g_TileSetList->GetHeight() + 6;
+    auto place = [&y](CDXUTControl* control, int x, int width, int height) {
+        control->SetLocation(x, y);
+        control->SetSize(width, height);
+        y += height + kGap;
+    };
+    if (g_InUse->GetVisible())
+        place(g_InUse, kMessageX, kMessageWidth, g_InUse->GetTextHeight());
+    if (g_Status->GetVisible()) {
+        place(g_Status, kColumnX, kColumnWidth, g_Status->GetTextHeight());
+        place(g_Progress, kColumnX, kColumnWidth, 16);
+        place(g_Cancel, kColumnX, kColumnWidth, 22);
+    }
+    // A message longer than the space left shows its start.
+    place(g_Message, kMessageX, kMessageWidth, std::max(0, std::min(g_Message->GetTextHeight(), g_BackBufferHeight - y)));
+}
+
+void RefreshPanel() {
+    const std::string inUse = InUseText();
+    g_InUse->SetText(inUse.c_str());
+    // Too long for one line: the technique on the first, the tile set from the second on.
+    const size_t dot = inUse.find(kInUseSeparator);
+    if (g_InUse->GetDrawnLines().size() > 1 && dot != std::string::npos)
+        g_InUse->SetText((inUse.substr(0, dot) + " \xC2\xB7\n" + inUse.substr(dot + std::strlen(kInUseSeparator))).c_str());
+    g_InUse->SetVisible(!inUse.empty());
+    StackControls();
 }
 
 void CALLBACK OnMakePanelEvent(UINT, int nControlID, CDXUTControl*, void*) {
@@ -48,13 +87,14 @@ void UseTileSet(const std::string& path, const RgbPicture& picture) {
     for (size_t i = 0, n = size_t(picture.width) * picture.height; i < n; ++i)
         for (size_t c = 0; c < 3; ++c)
             rgba[i * 4 + c] = picture.rgb[i * 3 + c];
-    BuildUserTileSetTextures(std::move(tileSet));
+    BuildUserTileSetTextures(static_cast<const char*>(g_TileSetList->GetItem(row)->pData), std::move(tileSet));
 }
 
 void StartWork(const std::string& path) {
     if (g_Worker.busy()) {
         ShowPanelMessage("A tile set is being made from " + BaseName(g_Dropped) +
-                         "; drop the next picture when it is done.");
+                             "; drop the next picture when it is done.",
+                         PanelMessageKind::Notice);
         return;
     }
     g_Dropped = path;
@@ -70,12 +110,17 @@ void StartWork(const std::string& path) {
 void InitMakePanel() {
     g_MakeDlg.Init(&g_DialogResourceManager, true);
     g_MakeDlg.SetCallback(OnMakePanelEvent, nullptr);
-    g_MakeDlg.AddStatic(IDC_MAKE_STATUS, "", 35, 428, 125, 40, &g_Status);
-    g_MakeDlg.AddProgressBar(IDC_MAKE_PROGRESS, 35, 472, 125, 16, &g_Progress);
-    g_MakeDlg.AddButton(IDC_MAKE_CANCEL, "Cancel", 35, 492, 125, 22, VK_ESCAPE, false, &g_Cancel);
-    g_MakeDlg.AddStatic(IDC_MAKE_MESSAGE, "", 10, 428, 150, 160, &g_Message);
+    // Places are set by StackControls each frame.
+    g_MakeDlg.AddStatic(IDC_MAKE_STATUS, "", kColumnX, 0, kColumnWidth, 0, &g_Status);
+    g_MakeDlg.AddProgressBar(IDC_MAKE_PROGRESS, kColumnX, 0, kColumnWidth, 16, &g_Progress);
+    g_MakeDlg.AddButton(IDC_MAKE_CANCEL, "Cancel", kColumnX, 0, kColumnWidth, 22, VK_ESCAPE, false, &g_Cancel);
+    g_MakeDlg.AddStatic(IDC_MAKE_MESSAGE, "", kMessageX, 0, kMessageWidth, 0, &g_Message);
+    g_MakeDlg.AddStatic(IDC_IN_USE, "", kColumnX, 0, kColumnWidth, 0, &g_InUse);
+    // A file name in the progress text shows whole or shortened, never cut across two lines.
+    g_Status->SetLongWords(DXUT_STATIC_LONG_WORDS::Shorten);
     ShowWork(false);
     g_Message->SetVisible(false);
+    g_InUse->SetVisible(false);
 }
 
 bool MakePanelMsgProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
@@ -97,10 +142,11 @@ void UpdateMakePanel() {
     const double now = DXUTGetTime();
     if (g_MessagePending) {
         g_MessagePending = false;
-        g_MessageUntil = now + kMessageSeconds;
+        g_MessageUntil = now + g_MessageSeconds;
     }
     if (g_Message->GetVisible() && now >= g_MessageUntil)
         g_Message->SetVisible(false);
+    RefreshPanel();
     // Between devices there is nothing to build on; the result waits for the next frame.
     if (!g_Worker.busy() || DXUTGetD3D10Device() == nullptr)
         return;
@@ -122,14 +168,16 @@ void UpdateMakePanel() {
         break;
     case TileSetJobResult::Kind::Made:
         UseTileSet(result.path, result.picture);
-        ShowPanelMessage("Made " + result.path);
+        ShowPanelMessage("Made " + result.path, PanelMessageKind::Success);
         break;
     case TileSetJobResult::Kind::Cancelled:
         break;
     case TileSetJobResult::Kind::Failed:
-        ShowPanelMessage(result.message);
+        ShowPanelMessage(MessageForPeople(g_Dropped, result.message));
         break;
     }
+    // What is in use and what shows have changed: stacked anew before this frame draws them.
+    RefreshPanel();
 }
 
 void CancelTileSetMaking() {
@@ -143,10 +191,17 @@ bool IsMakingTileSet() {
     return g_Worker.busy();
 }
 
-void ShowPanelMessage(const std::string& text) {
-    std::fprintf(stderr, "%s\n", text.c_str());
+void ShowPanelMessage(const std::string& text, PanelMessageKind kind) {
+    const DXUT_STATIC_LOOK look = kind == PanelMessageKind::Error     ? DXUT_STATIC_LOOK::Error
+                                  : kind == PanelMessageKind::Success ? DXUT_STATIC_LOOK::Success
+                                                                      : DXUT_STATIC_LOOK::Notice;
+    const bool again = g_Message->GetVisible() && g_Message->GetTextUtf8() == text && g_Message->GetLook() == look;
+    if (!again)
+        std::fprintf(stderr, "%s\n", text.c_str());
     g_Message->SetText(text.c_str());
+    g_Message->SetLook(look);
     g_Message->SetVisible(true);
+    g_MessageSeconds = kind == PanelMessageKind::Error ? kErrorSeconds : kMessageSeconds;
     g_MessagePending = true;
 }
 

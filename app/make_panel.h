@@ -1,6 +1,6 @@
-// The panel of the user's own tile sets, below the tile-set list: dropped pictures, the progress
-// of a tile set being made with its "Cancel" button (Escape too), and the messages about files
-// that cannot be used, shown for a few seconds.
+// The panel below the lists: the line naming the technique and tile set in use, the progress of
+// a tile set being made from a dropped picture with its "Cancel" button (Escape too), and the
+// messages about the user's files, shown for a few seconds, clear of the progress.
 #pragma once
 
 #include "DXUT.h"
@@ -12,6 +12,7 @@ enum MakePanelControlId {
     IDC_MAKE_PROGRESS = 21,
     IDC_MAKE_CANCEL = 22,
     IDC_MAKE_MESSAGE = 23,
+    IDC_IN_USE = 24,
 };
 
 // Holds the panel's controls; drawn every frame after the control dialog, placed with it.
@@ -21,13 +22,16 @@ extern CDXUTDialog g_MakeDlg;
 void InitMakePanel();
 // Routes a message to the panel: a drop starts the work on the first file dropped.
 bool MakePanelMsgProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
-// Each frame: takes a finished result (adds its row, selects it and builds its textures),
-// shows the progress and lets old messages go.
+// Each frame: takes a finished result (adds its row, selects it and builds its textures), shows
+// the progress and what is in use, lets old messages go, and stacks the panel's controls.
 void UpdateMakePanel();
 // Ends a make that is running and waits for its thread; nothing is written or added.
 void CancelTileSetMaking();
 bool IsMakingTileSet();
-// Puts the text in the panel for a few seconds, and on standard error.
-void ShowPanelMessage(const std::string& text);
+
+enum class PanelMessageKind { Error, Success, Notice };
+// Puts the text in the panel for a few seconds, and on standard error; the same text again while
+// it shows only keeps it longer.
+void ShowPanelMessage(const std::string& text, PanelMessageKind kind = PanelMessageKind::Error);
 // The panel's text now, empty when none shows: for tests.
 std::string PanelMessageText();

@@ -144,7 +144,8 @@ void TileSetWorker::run(std::string picturePath) {
     bool keepsTileSetRules = false;
     if (!ReadPicture(picturePath, &sample, &keepsTileSetRules, &result.message)) {
         result.kind = TileSetJobResult::Kind::Failed;
-    } else if (keepsTileSetRules && MatchesItsEdgeLayout(sample)) {
+    } else if (keepsTileSetRules && (sample.width / 4 <= 2 || MatchesItsEdgeLayout(sample))) {
+        // Tiles of 1 or 2 texels have no inner edge to check, and are too small to make from.
         result.kind = TileSetJobResult::Kind::TileSet;
         result.path = picturePath;
         result.picture = std::move(sample);

@@ -5,6 +5,7 @@
 #include "effect_interface.h"
 #include "file_names.h"
 #include "make_panel.h"
+#include "make_panel_messages.h"
 #include "tile_resources.h"
 #include "tile_set.h"
 
@@ -31,6 +32,21 @@ std::list<UserTileSet> g_UserTileSets;
 bool SameFile(const struct stat& a, const std::string& path) {
     struct stat b {};
     return ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The name as it is when no row reads so yet, else "NAME (2)", "NAME (3)" ...: two rows never
+// read the same.
+std::string UniqueRowName(const std::string& name) {
+    auto taken = [](const std::string& text) {
+        return std::any_of(std::begin(g_TileSets), std::end(g_TileSets),
+                           [&](const TileSetEntry& set) { return text == set.text; }) ||
+               std::any_of(g_UserTileSets.begin(), g_UserTileSets.end(),
+                           [&](const UserTileSet& set) { return text == set.text; });
+    };
+    std::string text = name;
+    for (int n = 2; taken(text); ++n)
+        text = name + " (" + std::to_string(n) + ")";
+    return text;
 }
 
 } // namespace
@@ -78,7 +94,7 @@ int AddUserTileSet(const std::string& path) {
             return row;
         ++row;
     }
-    g_UserTileSets.push_back({TileSetRowName(path), path, status.st_dev, status.st_ino});
+    g_UserTileSets.push_back({UniqueRowName(TileSetRowName(path)), path, status.st_dev, status.st_ino});
     if (g_TileSetList && g_TileSetList->GetSize() == row)
         g_TileSetList->AddItem(g_UserTileSets.back().text.c_str(),
                                const_cast<char*>(g_UserTileSets.back().fileName.c_str()));
@@ -95,7 +111,7 @@ void AddStartupTileSets(const std::vector<std::string>& commandLineFiles) {
         if (TryLoadTileSetRGBA(file.c_str(), &message))
             AddUserTileSet(file);
         else
-            messages += (messages.empty() ? "" : "\n") + message;
+            messages += (messages.empty() ? "" : "\n") + MessageForPeople(file, message);
     }
     if (!messages.empty())
         ShowPanelMessage(messages);
@@ -111,15 +127,20 @@ bool IsUserTileSet(const void* itemData) {
                        [&](const UserTileSet& set) { return set.fileName.c_str() == itemData; });
 }
 
-void BuildUserTileSetTextures(std::unique_ptr<ImageRGBA> tileSet) {
+void BuildUserTileSetTextures(const char* fileName, std::unique_ptr<ImageRGBA> tileSet) {
+    const unsigned tileWidth = tileSet->getWidth() / 4;
     CreateTileSetTextures(DXUTGetD3D10Device(), std::move(tileSet));
     BindEffectVariables(DXUTGetD3D10Device());
+    NoteTileSetInUse(fileName);
+    const std::string notice = TinyTilesNotice(fileName, tileWidth);
+    if (!notice.empty())
+        ShowPanelMessage(notice, PanelMessageKind::Notice);
 }
 
 bool ActivateUserTileSet(const char* fileName, std::string* message) {
     std::unique_ptr<ImageRGBA> tileSet = TryLoadTileSetRGBA(fileName, message);
     if (!tileSet)
         return false;
-    BuildUserTileSetTextures(std::move(tileSet));
+    BuildUserTileSetTextures(fileName, std::move(tileSet));
     return true;
 }

@@ -19,7 +19,8 @@ std::string TileSetRowName(const std::string& path);
 std::vector<std::string> FindExtraTileSets(const std::string& folder);
 
 // Adds a tile-set file as a user row, unless the same file is already a row (fixed or the
-// user's). Returns the row's index in the tile-set list as LoadEffect fills it.
+// user's). Its text is the row name, numbered "NAME (2)", "NAME (3)" ... when a row reads so
+// already. Returns the row's index in the tile-set list as LoadEffect fills it.
 int AddUserTileSet(const std::string& path);
 
 // The rows of the start: each -tileset: file, then the extra 4x4.NAME.png files of the folder
@@ -34,8 +35,9 @@ void AppendUserTileSetRows();
 bool IsUserTileSet(const void* itemData);
 
 // Builds the tile textures and the stochastic ones from a user's tile-set picture and binds them,
-// as a click on a fixed row does.
-void BuildUserTileSetTextures(std::unique_ptr<ImageRGBA> tileSet);
+// as a click on a fixed row does; `fileName` (its row's item pointer) is then in use. A set of
+// tiny tiles says so in the panel.
+void BuildUserTileSetTextures(const char* fileName, std::unique_ptr<ImageRGBA> tileSet);
 
 // Builds the tile textures from a user's file and binds them, as a click on a fixed row does,
 // but a file that cannot be used leaves the textures as they were: false, with the message.

@@ -149,6 +149,15 @@ class CDXUTButton : public CDXUTControl {
     bool m_bPressed = false;
 };
 
+// How a static text looks: a plain label, or a message that reports a failure, a success or a
+// notice, each with a mark of its own colour at its left edge (a failure also on a red backdrop).
+enum class DXUT_STATIC_LOOK { Plain, Error, Success, Notice };
+
+// What a static text does with a word wider than its width: cut it across lines wherever it must
+// (texts quoted exactly), or shorten it with an ellipsis in its middle (file names that must read
+// as one word).
+enum class DXUT_STATIC_LONG_WORDS { Break, Shorten };
+
 // Text in the control's rectangle, wrapped at its width, on a dark backdrop so that it reads over
 // the scene; takes no input.
 class CDXUTStatic : public CDXUTControl {
@@ -157,11 +166,21 @@ class CDXUTStatic : public CDXUTControl {
 
     void SetText(const char* strText);
     const std::string& GetTextUtf8() const { return m_Text; }
+    void SetLook(DXUT_STATIC_LOOK look) { m_Look = look; }
+    DXUT_STATIC_LOOK GetLook() const { return m_Look; }
+    void SetLongWords(DXUT_STATIC_LONG_WORDS rule) { m_LongWords = rule; }
+    // The height the text takes at the control's width, backdrop included; one line's height
+    // while no device has made the font.
+    int GetTextHeight() const;
+    // The lines as drawn at the control's width, for tests.
+    std::vector<std::string> GetDrawnLines() const;
     bool ContainsPoint(POINT) const override { return false; }
     void Render(ImDrawList& list, float ox, float oy, float fElapsedTime) override;
 
   private:
     std::string m_Text; // UTF-8
+    DXUT_STATIC_LOOK m_Look = DXUT_STATIC_LOOK::Plain;
+    DXUT_STATIC_LONG_WORDS m_LongWords = DXUT_STATIC_LONG_WORDS::Break;
 };
 
 // A bar filled in proportion to a value from 0 to 1, with a text centred on it; takes no input.
@@ -219,6 +238,8 @@ class CDXUTListBox : public CDXUTControl {
     int GetRowHeight() const;
     // Rows that fit into the control's height.
     int GetVisibleRowCount() const;
+    // The control's height that shows `rows` rows, borders included.
+    int GetHeightForRows(int rows) const;
     // The row under pt (relative to the dialog), or -1 where there is none.
     int RowAt(POINT pt) const;
 

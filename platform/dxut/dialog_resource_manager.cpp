@@ -13,6 +13,9 @@
 namespace {
 // Arial at this height fits one row of the list boxes' 14-pixel rows.
 constexpr float kControlFontPixels = 13.0f;
+// Latin letters of file names, and the punctuation the panel writes: dashes, quotes, the bullet,
+// the ellipsis that marks a shortened text.
+constexpr ImWchar kGlyphRanges[] = {0x0020, 0x017F, 0x2010, 0x2027, 0};
 } // namespace
 
 CDXUTDialogResourceManager::CDXUTDialogResourceManager()
@@ -50,7 +53,7 @@ HRESULT CDXUTDialogResourceManager::OnD3D10CreateDevice(ID3D10Device* pd3dDevice
         config.PixelSnapH = true;
         config.OversampleH = 2;
         if (!file.empty())
-            m_Font = m_Atlas->AddFontFromFileTTF(file.c_str(), kControlFontPixels, &config);
+            m_Font = m_Atlas->AddFontFromFileTTF(file.c_str(), kControlFontPixels, &config, kGlyphRanges);
         if (!m_Font) // no outline font installed: ImGui's built-in bitmap font still draws
             m_Font = m_Atlas->AddFontDefault();
         if (!m_Atlas->Build()) {

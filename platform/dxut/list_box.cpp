@@ -3,6 +3,7 @@
 
 #include "control_look.h"
 #include "d3dx10_font.h"
+#include "text_fit.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -119,6 +120,10 @@ int CDXUTListBox::GetRowHeight() const {
 
 int CDXUTListBox::GetVisibleRowCount() const {
     return std::max(1, (m_height - 2 * control_look::kListBorder) / GetRowHeight());
+}
+
+int CDXUTListBox::GetHeightForRows(int rows) const {
+    return rows * GetRowHeight() + 2 * control_look::kListBorder;
 }
 
 int CDXUTListBox::RowAt(POINT pt) const {
@@ -259,9 +264,12 @@ void CDXUTListBox::Render(ImDrawList& list, float ox, float oy, float) {
             list.AddRectFilled(ImVec2(a.x + border, top), ImVec2(b.x - border - scrollWidth, top + rowHeight),
                                control_look::kSelectedRow);
         if (font) {
-            const std::string text = WideToUtf8(item.strText);
+            // A row too long for the list ends in an ellipsis rather than at the list's edge.
+            const float textLeft = a.x + border + control_look::kListTextIndent;
+            const float textWidth = b.x - border - scrollWidth - control_look::kListTextIndent - textLeft;
+            const std::string text = FitText(font, size, WideToUtf8(item.strText), textWidth);
             const float textTop = top + std::floor((rowHeight - size) / 2);
-            list.AddText(font, size, ImVec2(a.x + border + control_look::kListTextIndent, textTop),
+            list.AddText(font, size, ImVec2(textLeft, textTop),
                          m_bEnabled ? control_look::kText : control_look::kDisabledText, text.c_str());
         }
     }

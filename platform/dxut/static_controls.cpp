@@ -2,16 +2,90 @@
 #include "DXUTgui.h"
 
 #include "control_look.h"
+#include "text_fit.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 constexpr ImU32 kBackdrop = IM_COL32(20, 26, 40, 215);
+constexpr ImU32 kErrorBackdrop = IM_COL32(72, 18, 24, 225);
+constexpr ImU32 kErrorMark = IM_COL32(240, 80, 80, 255);
+constexpr ImU32 kSuccessMark = IM_COL32(90, 200, 110, 255);
+constexpr ImU32 kNoticeMark = IM_COL32(110, 160, 240, 255);
 constexpr ImU32 kBarFill = IM_COL32(70, 150, 90, 240);
 constexpr float kPadding = 4.0f;
+constexpr float kMarkWidth = 3.0f; // the coloured stripe of a message, inside the padding
+
+float TextWidth(const ImFont* font, float size, const std::string& text) {
+    return const_cast<ImFont*>(font)->CalcTextSizeA(size, 1e9f, 0.0f, text.c_str()).x;
+}
+
+// The longest start of `word` (whole UTF-8 sequences, at least one) that fits into `width`.
+size_t FittingPrefix(const ImFont* font, float size, const std::string& word, float width) {
+    size_t fits = 0;
+    for (size_t end = 1; end <= word.size(); ++end) {
+        if (end < word.size() && (static_cast<unsigned char>(word[end]) & 0xC0) == 0x80)
+            continue;
+        if (TextWidth(font, size, word.substr(0, end)) > width)
+            break;
+        fits = end;
+    }
+    if (fits == 0) // not even one character fits: take it anyway, so that the text goes on
+        while (++fits < word.size() && (static_cast<unsigned char>(word[fits]) & 0xC0) == 0x80) {
+        }
+    return fits;
+}
+
+// Greedy wrapping at spaces, paragraph by paragraph; what a word too wide for a line becomes
+// follows the rule.
+std::vector<std::string> WrapLines(const ImFont* font, float size, const std::string& text, float width,
+                                   DXUT_STATIC_LONG_WORDS rule) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        const std::string paragraph = text.substr(start, end - start);
+        start = end + 1;
+        if (!font) {
+            lines.push_back(paragraph);
+            continue;
+        }
+        std::string line;
+        size_t at = 0;
+        while (at < paragraph.size()) {
+            const size_t space = std::min(paragraph.find(' ', at), paragraph.size());
+            std::string word = paragraph.substr(at, space - at);
+            at = space + 1;
+            const std::string joined = line.empty() ? word : line + " " + word;
+            if (TextWidth(font, size, joined) <= width) {
+                line = joined;
+                continue;
+            }
+            if (!line.empty())
+                lines.push_back(line);
+            line.clear();
+            if (rule == DXUT_STATIC_LONG_WORDS::Shorten) {
+                line = FitText(font, size, word, width, EllipsisAt::Middle);
+                continue;
+            }
+            while (TextWidth(font, size, word) > width) {
+                const size_t cut = FittingPrefix(font, size, word, width);
+                lines.push_back(word.substr(0, cut));
+                word.erase(0, cut);
+            }
+            line = word;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 } // namespace
 
 CDXUTStatic::CDXUTStatic(CDXUTDialog* pDialog) : CDXUTControl(pDialog, DXUT_CONTROL_STATIC) {}
@@ -20,21 +94,44 @@ void CDXUTStatic::SetText(const char* strText) {
     m_Text = strText ? strText : "";
 }
 
+std::vector<std::string> CDXUTStatic::GetDrawnLines() const {
+    const CDXUTDialogResourceManager* manager = m_pDialog->GetManager();
+    const ImFont* font = manager ? manager->GetFont() : nullptr;
+    const float size = manager ? manager->GetFontSize() : 13.0f;
+    const float inset = m_Look == DXUT_STATIC_LOOK::Plain ? 0.0f : kMarkWidth + kPadding;
+    return WrapLines(font, size, m_Text, static_cast<float>(m_width) - 2 * kPadding - inset, m_LongWords);
+}
+
+int CDXUTStatic::GetTextHeight() const {
+    const CDXUTDialogResourceManager* manager = m_pDialog->GetManager();
+    const float lineHeight = manager ? manager->GetFontSize() : 13.0f;
+    return static_cast<int>(std::ceil(lineHeight * static_cast<float>(GetDrawnLines().size()) + 2 * kPadding));
+}
+
 void CDXUTStatic::Render(ImDrawList& list, float ox, float oy, float) {
     const ImFont* font = list._Data->Font;
     const float size = list._Data->FontSize;
     if (!font || m_Text.empty())
         return;
-    const float wrap = static_cast<float>(m_width) - 2 * kPadding;
-    const ImVec2 extent = font->CalcTextSizeA(size, 1e9f, wrap, m_Text.c_str());
+    const std::vector<std::string> lines = GetDrawnLines();
     const ImVec2 a(ox + static_cast<float>(m_x), oy + static_cast<float>(m_y));
     // The backdrop fits the text, within the control's rectangle.
-    const float height = std::fmin(extent.y + 2 * kPadding, static_cast<float>(m_height));
+    const float height =
+        std::fmin(size * static_cast<float>(lines.size()) + 2 * kPadding, static_cast<float>(m_height));
     const ImVec2 b(a.x + static_cast<float>(m_width), a.y + height);
-    list.AddRectFilled(a, b, kBackdrop, control_look::kRounding);
+    list.AddRectFilled(a, b, m_Look == DXUT_STATIC_LOOK::Error ? kErrorBackdrop : kBackdrop, control_look::kRounding);
+    float left = a.x + kPadding;
+    if (m_Look != DXUT_STATIC_LOOK::Plain) {
+        const ImU32 mark = m_Look == DXUT_STATIC_LOOK::Error     ? kErrorMark
+                           : m_Look == DXUT_STATIC_LOOK::Success ? kSuccessMark
+                                                                 : kNoticeMark;
+        list.AddRectFilled(ImVec2(a.x + 2, a.y + 2), ImVec2(a.x + 2 + kMarkWidth, b.y - 2), mark, 1.0f);
+        left += kMarkWidth + kPadding;
+    }
     const ImVec4 clip(a.x, a.y, b.x, b.y);
-    list.AddText(font, size, ImVec2(a.x + kPadding, a.y + kPadding), control_look::kText, m_Text.c_str(), nullptr,
-                 wrap, &clip);
+    for (size_t i = 0; i < lines.size(); ++i)
+        list.AddText(font, size, ImVec2(left, a.y + kPadding + size * static_cast<float>(i)), control_look::kText,
+                     lines[i].c_str(), nullptr, 0.0f, &clip);
 }
 
 CDXUTProgressBar::CDXUTProgressBar(CDXUTDialog* pDialog) : CDXUTControl(pDialog, DXUT_CONTROL_PROGRESSBAR) {}

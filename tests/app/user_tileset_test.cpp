@@ -294,6 +294,16 @@ TEST_F(UserTileSets, RowsComeAfterTheEightAndStayThroughReloadAndNewDevices) {
               0);
 }
 
+// A click as the list reports it: the selection, then its end when the button goes up.
+void ClickRow(CDXUTListBox* list, int row, int controlId) {
+    SelectRow(list, row, controlId);
+    OnControlEvent(EVENT_LISTBOX_SELECTION_END, controlId, list, nullptr);
+}
+
+CDXUTStatic* MessageControl() {
+    return static_cast<CDXUTStatic*>(g_MakeDlg.GetControl(IDC_MAKE_MESSAGE));
+}
+
 TEST_F(UserTileSets, UnusableFilesAreLeftOutWithTheirMessageAndAGoneFileKeepsThePreviousSet) {
     Shell("convert -size 100x60 xc:red PNG24:" + Quoted(folder + "/4x4.wide.png"));
     const std::string later = folder + "/elsewhere/4x4.later.png";
@@ -301,19 +311,34 @@ TEST_F(UserTileSets, UnusableFilesAreLeftOutWithTheirMessageAndAGoneFileKeepsThe
     std::vector<uint8_t> before;
     EXPECT_EQ(Run({[&] {
                        EXPECT_EQ(RowTexts(), WithUserRows({"later", "alpha", "zeta"}));
-                       const std::string message = PanelMessageText();
-                       EXPECT_NE(message.find("ImageFormat_PNG::load - cannot open missing.png"), std::string::npos)
-                           << message;
-                       EXPECT_NE(message.find("TileSet::load - unsupported tile set size (100 x 60 in 4x4.wide.png)"),
-                                 std::string::npos)
-                           << message;
+                       // Each file by its name and the reason, then the loader's own text.
+                       EXPECT_EQ(PanelMessageText(),
+                                 "missing.png is gone: there is no such file any more\n"
+                                 "ImageFormat_PNG::load - cannot open missing.png\n"
+                                 "4x4.wide.png is not a tile set: a tile set is square, 4 \xC3\x97 4 tiles of "
+                                 "2^k \xC3\x97 2^k texels; drop the picture onto the window to make one from it\n"
+                                 "TileSet::load - unsupported tile set size (100 x 60 in 4x4.wide.png): a tile "
+                                 "set is square, 4 x 4 tiles of 2^k x 2^k texels");
+                       EXPECT_EQ(MessageControl()->GetLook(), DXUT_STATIC_LOOK::Error);
+                       // Rows start at Pipes; Flat, then the gone file's row.
+                       ClickRow(g_TileSetList, 7, IDC_TILESET_LIST);
                        before = PackedLevel0();
                        ASSERT_EQ(std::remove(later.c_str()), 0);
-                       SelectRow(g_TileSetList, 8, IDC_TILESET_LIST);
+                       ::testing::internal::CaptureStderr();
+                       ClickRow(g_TileSetList, 8, IDC_TILESET_LIST);
+                       const std::string err = ::testing::internal::GetCapturedStderr();
+                       // Once, though the click reported a selection and its end.
+                       const std::string message = "4x4.later.png is gone: there is no such file any more\n"
+                                                   "ImageFormat_PNG::load - cannot open " + later + "\n";
+                       EXPECT_EQ(err, message);
                    },
                    [&] {
+                       // The square keeps Flat, and so does the highlight: no row claims a set
+                       // that is not drawn.
                        EXPECT_EQ(PackedLevel0(), before);
-                       EXPECT_EQ(PanelMessageText(), "ImageFormat_PNG::load - cannot open " + later);
+                       EXPECT_EQ(g_TileSetList->GetSelectedIndex(), 7);
+                       EXPECT_EQ(InUseText(), "Interpolation \xC2\xB7 Flat");
+                       EXPECT_EQ(PanelMessageText().substr(0, 14), "4x4.later.png ");
                    }},
                   L"-tileset:missing.png -tileset:" + Wide(later)),
               0);
@@ -373,6 +398,7 @@ TEST_F(UserTileSets, ADroppedPhotographIsMadeSavedAddedAndSelectedWhileFramesGoO
                        EXPECT_EQ(PackedLevel0(), TileSetTexels(saved));
                        EXPECT_FALSE(PanelControl(IDC_MAKE_CANCEL)->GetVisible());
                        EXPECT_EQ(PanelMessageText(), "Made " + saved);
+                       EXPECT_EQ(MessageControl()->GetLook(), DXUT_STATIC_LOOK::Success);
                        EXPECT_EQ(FilesIn(folder + "/pictures"), (std::vector<std::string>{"4x4.rock.png", "rock.jpg"}));
                        EXPECT_EQ(MakerThreadCount(), 0);
                        g_Trackball.rotation = TrackballQuaternion{0, 0, 0, 1};
@@ -499,10 +525,12 @@ TEST_F(UserTileSets, DamagedOrUnusableDropsShowTheMessageAndKeepThePreviousSet) 
         std::string path, message;
     };
     const std::vector<Case> cases = {
-        {damaged, "ImageFormat_JPEG::load - corrupted JPEG file (" + damaged + "): Premature end of JPEG file"},
-        {tiny, tiny + ": the picture is too small to make a tile set from (6 x 6 texels; at least 8 x 8)"},
-        {text, "ImageFormatManager - Cannot find any plugin for 'txt' (unknown format)"},
-        {folder + "/pictures", folder + "/pictures: a folder, not a picture"},
+        {damaged, "damaged.jpg is damaged: it ends early\n"
+                  "ImageFormat_JPEG::load - corrupted JPEG file (" + damaged + "): Premature end of JPEG file"},
+        {tiny, "tiny.png is too small to make a tile set from (6 x 6 texels; at least 8 x 8)"},
+        {text, "notes.txt is not a picture; the demo reads PNG and JPEG files\n"
+               "ImageFormatManager - Cannot find any plugin for 'txt' (unknown format)"},
+        {folder + "/pictures", "pictures is a folder, not a picture"},
     };
     std::vector<DemoStep> steps = {[&] {
         SelectRow(g_TileSetList, 0, IDC_TILESET_LIST);
@@ -513,6 +541,7 @@ TEST_F(UserTileSets, DamagedOrUnusableDropsShowTheMessageAndKeepThePreviousSet) 
         steps.push_back(WaitUntil([&] { return !IsMakingTileSet(); }, "the dropped file"));
         steps.push_back([&] {
             EXPECT_EQ(PanelMessageText(), c.message);
+            EXPECT_EQ(MessageControl()->GetLook(), DXUT_STATIC_LOOK::Error);
             EXPECT_EQ(PackedLevel0(), before);
             EXPECT_EQ(g_TileSetList->GetSize(), 10);
             EXPECT_EQ(g_TileSetList->GetSelectedIndex(), 0);

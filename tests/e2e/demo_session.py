@@ -18,13 +18,14 @@ CONTROL_X = 35
 CONTROL_WIDTH = 125
 BUTTON_TOPS = (10, 34, 58)
 BUTTON_HEIGHT = 22
-TECHNIQUE_LIST = (148, 70)
+# 70 high for the four techniques; the shipped effect has a fifth, and the list grows to show it.
+TECHNIQUE_LIST = (148, 74)
 TILESET_LIST = (298, 120)
 ROW_HEIGHT = 14
 FIRST_ROW_OFFSET = 2
 
 TECHNIQUE_ROWS = ("No interpolation", "Interpolation", "Interpolation (cond.)", "Packing")
-# The fifth row, below the four the list shows at once: the wheel scrolls it into the last place.
+# The fifth row: with it the list grows by one row and shows all five.
 STOCHASTIC_ROW = "Stochastic (by example)"
 TILESET_ROWS = ("Pebbles", "Leopard", "Candies", "Peppers", "Pipes", "Towel", "Borders", "Flat")
 
@@ -302,10 +303,8 @@ class Demo:
         run_tool("xdotool", "windowfocus", "--sync", self.window, "key", name, timeout=10)
 
     def pick_stochastic_row(self, width=1024):
-        """Scrolls the technique list down with the wheel and clicks its last visible row."""
-        self.click(row_x(width), technique_row_y(1), button=5)
-        time.sleep(0.2)
-        self.click(row_x(width), technique_row_y(len(TECHNIQUE_ROWS) - 1))
+        """Clicks the technique list's fifth row."""
+        self.click(row_x(width), technique_row_y(len(TECHNIQUE_ROWS)))
 
     def drag(self, button, start, end, steps=1):
         """Press at start, move to end in equal steps, release there."""

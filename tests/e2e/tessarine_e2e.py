@@ -252,9 +252,7 @@ class TechniqueList(DemoTestCase):
         self.assertChanged(start, stochastic, "Stochastic (by example) after Interpolation")
         self.assertLess(abs(sum(stochastic.scene_mean_colour()) - sum(start.scene_mean_colour())), 3 * 12,
                         "the stochastic picture keeps the tile set's colours")
-        # The list scrolled to show the row; the wheel back up and the second row restore the start.
-        demo.click(ds.row_x(1024), technique_row_y(1), button=4)
-        time.sleep(0.2)
+        # The second row restores the start.
         self.click_row(demo, 1024, technique_row_y(1))
         back = demo.settled_shot("interpolation-again", changed_from=stochastic)
         self.assertSame(start, back, "Interpolation picked again")
