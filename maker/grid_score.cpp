@@ -74,8 +74,9 @@ double GridScoreOfRows(const LuminanceRows& rows, uint32_t n) {
         const bool alongX = axis == 0;
         if ((alongX ? rows.width : rows.height) <= late)
             continue;
-        const double score = ShiftCorrelation(rows, alongX, n) -
-                             (ShiftCorrelation(rows, alongX, early) + ShiftCorrelation(rows, alongX, late)) / 2;
+        const double score =
+            ShiftCorrelation(rows, alongX, n) -
+            (ShiftCorrelation(rows, alongX, early) + ShiftCorrelation(rows, alongX, late)) / 2;
         best = any ? std::max(best, score) : score;
         any = true;
     }

@@ -20,11 +20,13 @@ struct PictureFigures {
 // reported was never what chose.
 constexpr uint32_t kMeasureCells = 16;
 constexpr int kMeasureMapCount = 5;
-constexpr uint64_t kMeasureMapSeeds[kMeasureMapCount] = {
-    0x8000000000000001ull, 0x8000000000000002ull, 0x8000000000000003ull, 0x8000000000000004ull,
-    0x8000000000000005ull};
+constexpr uint64_t kMeasureMapSeeds[kMeasureMapCount] = {0x8000000000000001ull, 0x8000000000000002ull,
+                                                         0x8000000000000003ull, 0x8000000000000004ull,
+                                                         0x8000000000000005ull};
 // Seeds for the maker's own choice: i + 1 (i below 2^63 - 1), never one of kMeasureMapSeeds.
-constexpr uint64_t ChoiceMapSeed(uint64_t i) { return i + 1; }
+constexpr uint64_t ChoiceMapSeed(uint64_t i) {
+    return i + 1;
+}
 
 // The targets a made set should reach (tile maps against the sample): within these, nobody
 // should see the tile grid.
@@ -51,4 +53,3 @@ struct TileSetMeasures {
     // set reaches them all.
     std::vector<std::string> missedTargets() const;
 };
-

@@ -114,7 +114,9 @@ GradientTotals MeasureGradients(const LuminanceRows& rows) {
     // The last kBlurTaps rows blurred along x, by row number modulo kBlurTaps; the vertical
     // blur of row y needs rows y - 6 .. y + 6 (clamped to the picture).
     std::vector<float> ring(size_t(kBlurTaps) * w), raw(w), previousRaw(w), blurred(w), previousBlurred(w);
-    auto ringRow = [&](int64_t y) { return ring.data() + size_t(std::clamp<int64_t>(y, 0, h - 1) % kBlurTaps) * w; };
+    auto ringRow = [&](int64_t y) {
+        return ring.data() + size_t(std::clamp<int64_t>(y, 0, h - 1) % kBlurTaps) * w;
+    };
     auto blurDown = [&](uint32_t y) {
         for (uint32_t x = 0; x < w; ++x)
             blurred[x] = 0;
@@ -140,7 +142,8 @@ GradientTotals MeasureGradients(const LuminanceRows& rows) {
         sum += rowSum;
         squares += rowSquares;
         if (y > 0)
-            AddGradients(previousRaw.data(), raw.data(), w, totals.sharpColumns.data(), &totals.sharpRows[y - 1]);
+            AddGradients(previousRaw.data(), raw.data(), w, totals.sharpColumns.data(),
+                         &totals.sharpRows[y - 1]);
         BlurRow(raw.data(), w, kernel, ring.data() + size_t(y % kBlurTaps) * w);
         if (y >= kBlurRadius)
             blurDown(y - kBlurRadius);
@@ -163,11 +166,12 @@ double SeamRatio(const GradientTotals& totals, bool blurred, uint32_t n) {
     const std::vector<double>& columns = blurred ? totals.blurredColumns : totals.sharpColumns;
     const std::vector<double>& rows = blurred ? totals.blurredRows : totals.sharpRows;
     if (totals.width - 1 >= 2 * n)
-        best = std::max(best, SeamRatioOfProfile(PhaseMeans(std::vector<double>(columns.begin(), columns.end() - 1),
-                                                            n, double(totals.height - 1))));
+        best = std::max(best,
+                        SeamRatioOfProfile(PhaseMeans(std::vector<double>(columns.begin(), columns.end() - 1),
+                                                      n, double(totals.height - 1))));
     if (totals.height - 1 >= 2 * n)
-        best = std::max(best, SeamRatioOfProfile(PhaseMeans(std::vector<double>(rows.begin(), rows.end() - 1), n,
-                                                            double(totals.width - 1))));
+        best = std::max(best, SeamRatioOfProfile(PhaseMeans(std::vector<double>(rows.begin(), rows.end() - 1),
+                                                            n, double(totals.width - 1))));
     return best;
 }
 

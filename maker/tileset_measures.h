@@ -40,7 +40,8 @@ PictureFigures MeasurePicture(const RgbPicture& picture, uint32_t n);
 
 // The set's figures against a sample's (MeasurePicture of the sample at the tile size). The
 // maps are measured on the crew's threads where one is given. Deterministic.
-TileSetMeasures MeasureTileSet(const TileSetPicture& tiles, const PictureFigures& sample, WorkCrew* crew = nullptr);
+TileSetMeasures MeasureTileSet(const TileSetPicture& tiles, const PictureFigures& sample,
+                               WorkCrew* crew = nullptr);
 
 // The set's figures when its sample is not at hand: the grid score against 0 (it holds its own
 // reference already), the seam ratios against the same maps' ratios at two periods off the

@@ -93,17 +93,18 @@ const char kExitCodes[] =
 // The whole usage text, or one command's (with what it needs of the rest).
 std::string Usage(const std::string& command = "") {
     if (command == "make")
-        return std::string("usage: tessarine-tileset make ARGUMENTS\n\n") + kMakeHelp + "\n" + kMeasures + "\n" +
-               kExitCodes;
+        return std::string("usage: tessarine-tileset make ARGUMENTS\n\n") + kMakeHelp + "\n" + kMeasures +
+               "\n" + kExitCodes;
     if (command == "check")
-        return std::string("usage: tessarine-tileset check ARGUMENTS\n\n") + kAbout + "\n" + kCheckHelp + "\n" +
-               kMeasures + "\n" + kExitCodes;
+        return std::string("usage: tessarine-tileset check ARGUMENTS\n\n") + kAbout + "\n" + kCheckHelp +
+               "\n" + kMeasures + "\n" + kExitCodes;
     if (command == "dump")
         return std::string("usage: tessarine-tileset dump ARGUMENTS\n\n") + kDumpHelp + "\n" + kExitCodes;
     if (command == "preview")
-        return std::string("usage: tessarine-tileset preview ARGUMENTS\n\n") + kPreviewHelp + "\n" + kExitCodes;
-    return std::string("usage: tessarine-tileset COMMAND ARGUMENTS\n\n") + kAbout + "\ncommands:\n" + kMakeHelp +
-           kCheckHelp + kDumpHelp + kPreviewHelp +
+        return std::string("usage: tessarine-tileset preview ARGUMENTS\n\n") + kPreviewHelp + "\n" +
+               kExitCodes;
+    return std::string("usage: tessarine-tileset COMMAND ARGUMENTS\n\n") + kAbout + "\ncommands:\n" +
+           kMakeHelp + kCheckHelp + kDumpHelp + kPreviewHelp +
            "  COMMAND --help, --help\n      Shows that command's text, or this one.\n\n" + kMeasures + "\n" +
            kExitCodes;
 }
@@ -171,17 +172,19 @@ void PrintMeasures(const TileSetMeasures& m) {
                     "sample:\n",
                     kMeasureMapCount, kMeasureCells, kMeasureCells);
     else
-        std::printf("  on %d tile maps of %u x %u cells (medians); without the sample, seams against the same maps "
-                    "off the tile grid:\n",
-                    kMeasureMapCount, kMeasureCells, kMeasureCells);
+        std::printf(
+            "  on %d tile maps of %u x %u cells (medians); without the sample, seams against the same maps "
+            "off the tile grid:\n",
+            kMeasureMapCount, kMeasureCells, kMeasureCells);
     if (m.haveSample)
         std::printf("  grid score %.3f; the sample's %.3f; difference %+.3f (target at most %+.2f)  %s\n",
                     m.map.grid, m.reference.grid, m.grid(), kGridTarget, Verdict(m.grid() <= kGridTarget));
     else
         std::printf("  grid score %.3f (target at most %.2f)  %s\n", m.map.grid, kGridTarget,
                     Verdict(m.grid() <= kGridTarget));
-    std::printf("  seam score, sharp %.3f; %s %.3f; difference %+.3f (target at most %+.2f)  %s\n", m.map.seamSharp,
-                reference, m.reference.seamSharp, m.seamSharp(), kSeamTarget, Verdict(m.seamSharp() <= kSeamTarget));
+    std::printf("  seam score, sharp %.3f; %s %.3f; difference %+.3f (target at most %+.2f)  %s\n",
+                m.map.seamSharp, reference, m.reference.seamSharp, m.seamSharp(), kSeamTarget,
+                Verdict(m.seamSharp() <= kSeamTarget));
     std::printf("  seam score, blurred %.3f; %s %.3f; difference %+.3f (target at most %+.2f)  %s\n",
                 m.map.seamBlurred, reference, m.reference.seamBlurred, m.seamBlurred(), kSeamTarget,
                 Verdict(m.seamBlurred() <= kSeamTarget));
@@ -192,8 +195,8 @@ void PrintMeasures(const TileSetMeasures& m) {
     std::printf("  contrast kept %.3f: luminance spread %.1f; the sample's %.1f (target at least %.2f)  %s\n",
                 m.contrast(), m.map.spread, m.reference.spread, kContrastTarget,
                 Verdict(m.contrast() >= kContrastTarget));
-    std::printf("  luminance mean %.1f; the sample's %.1f; ratio %.3f (target %.2f to %.2f)  %s\n", m.map.mean,
-                m.reference.mean, m.meanRatio(), 1 - kMeanTarget, 1 + kMeanTarget,
+    std::printf("  luminance mean %.1f; the sample's %.1f; ratio %.3f (target %.2f to %.2f)  %s\n",
+                m.map.mean, m.reference.mean, m.meanRatio(), 1 - kMeanTarget, 1 + kMeanTarget,
                 Verdict(std::abs(m.meanRatio() - 1) <= kMeanTarget));
 }
 
@@ -230,8 +233,8 @@ int RunMake(const std::vector<std::string>& args) {
         } else if (a == "--threads") {
             uint64_t threads = 0;
             if (!ParseNumber(value, 256, &threads))
-                return UsageError("make: --threads takes a number from 0 (one per core) to 256, not '" + value +
-                                  "'");
+                return UsageError("make: --threads takes a number from 0 (one per core) to 256, not '" +
+                                  value + "'");
             options.threads = int(threads);
         } else {
             if (!ParseNumber(value, UINT64_MAX, &options.seed))
@@ -397,7 +400,8 @@ int main(int argc, char** argv) {
         std::fputs(Usage().c_str(), stdout);
         return kExitOk;
     }
-    if ((command == "make" || command == "check" || command == "dump" || command == "preview") && AsksForHelp(args)) {
+    if ((command == "make" || command == "check" || command == "dump" || command == "preview") &&
+        AsksForHelp(args)) {
         std::fputs(Usage(command).c_str(), stdout);
         return kExitOk;
     }

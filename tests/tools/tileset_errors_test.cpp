@@ -237,4 +237,29 @@ TEST(Help, ShowsTheCommandsAndTheExitCodes) {
     EXPECT_TRUE(run.err.empty());
 }
 
+TEST(Help, EachCommandShowsItsOwnTextWhateverElseIsGiven) {
+    struct HelpCase {
+        std::vector<std::string> args;
+        const char* own;   // in the command's text
+        const char* other; // another command's, not shown
+    };
+    for (const HelpCase& c :
+         {HelpCase{{"make", "--help"}, "make --from SAMPLE.png", "dump FILE DIR"},
+          HelpCase{{"make", "--tile", "64", "-h"}, "make --from SAMPLE.png", "check FILE"},
+          HelpCase{{"check", "--help"}, "check FILE [--strict", "make --from"},
+          HelpCase{{"check", "missing.png", "--help"}, "check FILE [--strict", "preview FILE"},
+          HelpCase{{"dump", "--help"}, "dump FILE DIR", "check FILE"},
+          HelpCase{{"preview", "-h"}, "preview FILE OUT.png", "make --from"}}) {
+        const ToolRun run = RunTileSetTool(c.args);
+        EXPECT_EQ(run.exitCode, 0) << c.args[0] << "\n" << run.err;
+        EXPECT_NE(run.out.find(c.own), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find(c.other), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("exit codes:"), std::string::npos) << run.out;
+        EXPECT_TRUE(run.err.empty()) << run.err;
+    }
+    // The measures and their targets are explained where they are printed.
+    for (const char* command : {"make", "check"})
+        EXPECT_NE(RunTileSetTool({command, "--help"}).out.find("seam score"), std::string::npos) << command;
+}
+
 } // namespace

@@ -89,9 +89,9 @@ TEST(CheckReport, GivesTheMeasuresAndFailsAMissedTargetOnlyWhenStrict) {
         const char* set;
         bool missed;
     };
-    for (const Case& c : {Case{"pebbles", true}, Case{"leopard", true}, Case{"candies", true},
-                          Case{"peppers", true}, Case{"towel", true}, Case{"flat", false}, Case{"pipes", true},
-                          Case{"borders", true}}) {
+    for (const Case& c :
+         {Case{"pebbles", true}, Case{"leopard", true}, Case{"candies", true}, Case{"peppers", true},
+          Case{"towel", true}, Case{"flat", false}, Case{"pipes", true}, Case{"borders", true}}) {
         const ToolRun plain = RunTileSetTool({"check", MediaFile(c.set)});
         EXPECT_EQ(plain.exitCode, 0) << c.set << "\n" << plain.out;
         for (const char* line : {"  grid score ", "  seam score, sharp ", "  seam score, blurred "})

@@ -1,0 +1,253 @@
+// The measures of a made set: the seam score against a plain implementation, fixtures of the
+// faults it is there to see (seams and ghosts that the grid score passes), and medians that
+// are the same on every run.
+#include "tileset_measures.h"
+#include "tileset_preview.h"
+#include "tool_random.h"
+#include "work_crew.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr uint32_t kTile = 32;
+
+// Bright round stones on a finely textured ground that repeats every `period` texels both ways:
+// stones wrap round the picture's sides, so a crop of `period` texels continues itself.
+RgbPicture Stones(uint32_t side, uint32_t period, uint64_t seed, double light = 20) {
+    ToolRandom random(seed);
+    RgbPicture p{side, side, std::vector<uint8_t>(size_t(side) * side * 3)};
+    std::vector<double> lum(size_t(side) * side);
+    for (double& v : lum)
+        v = 60 + 25 * random.unit();
+    const double pi = std::acos(-1.0);
+    // Light and shade larger than a tile, as in photographs.
+    for (uint32_t y = 0; y < side; ++y)
+        for (uint32_t x = 0; x < side; ++x)
+            lum[size_t(y) * side + x] +=
+                light * std::sin(2 * pi * x / period) * std::cos(2 * pi * y / period);
+    const int stones = int(side / 12) * int(side / 12);
+    for (int k = 0; k < stones; ++k) {
+        const double cx = random.range(0, side), cy = random.range(0, side), r = random.range(2.5, 5);
+        for (int dy = -6; dy <= 6; ++dy)
+            for (int dx = -6; dx <= 6; ++dx) {
+                const double d =
+                    std::hypot(dx + 0.5 - (cx - std::floor(cx)), dy + 0.5 - (cy - std::floor(cy)));
+                if (d >= r)
+                    continue;
+                const uint32_t x = uint32_t(int64_t(cx) + dx + side) % side,
+                               y = uint32_t(int64_t(cy) + dy + side) % side;
+                lum[size_t(y) * side + x] = 150 + 80 * (1 - d / r);
+            }
+    }
+    for (size_t i = 0; i < lum.size(); ++i)
+        for (int c = 0; c < 3; ++c)
+            p.rgb[3 * i + size_t(c)] = uint8_t(std::clamp(lum[i] * (c == 0   ? 1.0
+                                                                    : c == 1 ? 0.9
+                                                                             : 0.7),
+                                                          0.0, 255.0));
+    return p;
+}
+
+// Every tile a crop of the sample at a random place, with no matching at all.
+TileSetPicture RandomPatches(const RgbPicture& sample, uint32_t n, uint64_t seed) {
+    ToolRandom random(seed);
+    TileSetPicture tiles(n);
+    for (int t = 0; t < 16; ++t) {
+        const uint32_t x0 = random.below(sample.width - n), y0 = random.below(sample.height - n);
+        for (uint32_t y = 0; y < n; ++y)
+            std::copy_n(sample.texel(x0, y0 + y), 3 * n, tiles.texel(t, 0, y));
+    }
+    return tiles;
+}
+
+// The set with each tile cross-faded, half and half, with a tile of `other`, in all but two
+// texels along its edges (so that what matched still matches): the ghosts of a blend that
+// reaches far from its seam.
+TileSetPicture Ghosted(const TileSetPicture& tiles, const TileSetPicture& other) {
+    const uint32_t n = tiles.tile;
+    TileSetPicture ghosted = tiles;
+    for (int t = 0; t < 16; ++t)
+        for (uint32_t y = 0; y < n; ++y)
+            for (uint32_t x = 0; x < n; ++x) {
+                const uint32_t depth = std::min(std::min(x, n - 1 - x), std::min(y, n - 1 - y));
+                const double share = 0.5 * std::clamp((double(depth) - 2) / 4, 0.0, 1.0);
+                for (int c = 0; c < 3; ++c)
+                    ghosted.texel(t, x, y)[c] = uint8_t(
+                        std::lround((1 - share) * tiles.texel(t, x, y)[c] + share * other.texel(t, x, y)[c]));
+            }
+    return ghosted;
+}
+
+// The plain seam ratio of one axis: gradient magnitudes of a whole luminance picture.
+double PlainSeamRatio(const std::vector<double>& lum, uint32_t w, uint32_t h, uint32_t n, bool alongX) {
+    std::vector<double> sum(n), count(n);
+    for (uint32_t y = 0; y + 1 < h; ++y)
+        for (uint32_t x = 0; x + 1 < w; ++x) {
+            const double gx = lum[y * w + x + 1] - lum[y * w + x], gy = lum[(y + 1) * w + x] - lum[y * w + x];
+            sum[(alongX ? x : y) % n] += std::hypot(gx, gy);
+            count[(alongX ? x : y) % n] += 1;
+        }
+    double mean = 0, peak = 0;
+    for (uint32_t p = 0; p < n; ++p)
+        mean += sum[p] / count[p] / n;
+    for (uint32_t p = 0; p < n; ++p) {
+        double smoothed = 0;
+        for (uint32_t q : {p + n - 1, p, p + 1})
+            smoothed += sum[q % n] / count[q % n] / 3;
+        peak = std::max(peak, smoothed);
+    }
+    return peak / mean;
+}
+
+// The plain blur: a Gaussian of sigma 2 texels cut at 6, the picture's border texels repeated.
+std::vector<double> PlainBlur(const std::vector<double>& lum, uint32_t w, uint32_t h) {
+    std::vector<double> out(lum.size());
+    double total = 0;
+    for (int k = -6; k <= 6; ++k)
+        total += std::exp(-k * k / 8.0);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            double v = 0;
+            for (int j = -6; j <= 6; ++j)
+                for (int i = -6; i <= 6; ++i) {
+                    const int64_t sx = std::clamp<int64_t>(int64_t(x) + i, 0, w - 1);
+                    const int64_t sy = std::clamp<int64_t>(int64_t(y) + j, 0, h - 1);
+                    v +=
+                        std::exp(-(i * i + j * j) / 8.0) / (total * total) * lum[size_t(sy) * w + size_t(sx)];
+                }
+            out[size_t(y) * w + x] = v;
+        }
+    return out;
+}
+
+TEST(SeamScore, IsThePeakOverThreePhasesOverTheMeanAndWrapsAround) {
+    struct Case {
+        std::vector<double> profile;
+        double ratio;
+    };
+    std::vector<double> flat(16, 2.0), spike(16, 1.0), wrapped(16, 1.0);
+    spike[7] = 4;
+    wrapped[15] = 4; // smoothed with phases 14 and 0
+    for (const Case& c : {Case{flat, 1.0}, Case{spike, 2.0 / (19.0 / 16)}, Case{wrapped, 2.0 / (19.0 / 16)},
+                          Case{std::vector<double>(16, 0.0), 0.0}})
+        EXPECT_NEAR(SeamRatioOfProfile(c.profile), c.ratio, 1e-12);
+}
+
+TEST(SeamScore, MatchesAPlainImplementationSharpAndBlurredOnPicturesOfAnyShape) {
+    // Heights below and above the blur's reach, and a width that is no multiple of the period.
+    for (const auto& [w, h] : {std::pair<uint32_t, uint32_t>{70, 5}, {37, 40}, {64, 64}}) {
+        const RgbPicture picture = Stones(64, 64, w + h);
+        RgbPicture crop{w, h, std::vector<uint8_t>(size_t(w) * h * 3)};
+        for (uint32_t y = 0; y < h; ++y)
+            std::copy_n(picture.texel(0, y), 3 * w, crop.texel(0, y));
+        const std::vector<float> lum = LuminanceOf(crop);
+        const std::vector<double> plain(lum.begin(), lum.end()), blurred = PlainBlur(plain, w, h);
+        const GradientTotals totals = MeasureGradients(RowsOf(lum, w, h));
+        for (uint32_t n : {4u, 9u, 16u}) {
+            double sharp = 0, soft = 0;
+            if (w - 1 >= 2 * n) {
+                sharp = std::max(sharp, PlainSeamRatio(plain, w, h, n, true));
+                soft = std::max(soft, PlainSeamRatio(blurred, w, h, n, true));
+            }
+            if (h - 1 >= 2 * n) {
+                sharp = std::max(sharp, PlainSeamRatio(plain, w, h, n, false));
+                soft = std::max(soft, PlainSeamRatio(blurred, w, h, n, false));
+            }
+            EXPECT_NEAR(SeamRatio(totals, false, n), sharp, 1e-4) << w << " x " << h << ", n " << n;
+            EXPECT_NEAR(SeamRatio(totals, true, n), soft, 1e-4) << w << " x " << h << ", n " << n;
+        }
+    }
+}
+
+// Fine noise: no features to cut, so crops of it side by side show no seam.
+RgbPicture FineNoise(uint32_t side, uint64_t seed) {
+    RgbPicture noise{side, side, std::vector<uint8_t>(size_t(side) * side * 3)};
+    ToolRandom random(seed);
+    for (size_t i = 0; i < noise.rgb.size(); i += 3)
+        noise.rgb[i] = noise.rgb[i + 1] = noise.rgb[i + 2] = uint8_t(60 + random.below(120));
+    return noise;
+}
+
+TEST(SeamScore, CatchesCutFeaturesAndGhostsThatTheGridScorePasses) {
+    // The stones repeat only every 256 texels: crops of them are pieces a maker could take.
+    const RgbPicture stones = Stones(256, 256, 5), noise = FineNoise(256, 3);
+    const PictureFigures stoneFigures = MeasurePicture(stones, kTile),
+                         noiseFigures = MeasurePicture(noise, kTile);
+    const TileSetPicture noisePatches = RandomPatches(noise, kTile, 1);
+    struct Case {
+        const char* what;
+        TileSetMeasures measures;
+        bool seamsShow;
+    };
+    const Case cases[] = {
+        {"stones, random patches with no matching",
+         MeasureTileSet(RandomPatches(stones, kTile, 1), stoneFigures), true},
+        {"fine noise, random patches", MeasureTileSet(noisePatches, noiseFigures), false},
+        {"fine noise, random patches ghosted",
+         MeasureTileSet(Ghosted(noisePatches, RandomPatches(noise, kTile, 2)), noiseFigures), true},
+    };
+    for (const Case& c : cases) {
+        const TileSetMeasures& m = c.measures;
+        EXPECT_LE(m.grid(), kGridTarget) << c.what << ": the grid score passes it";
+        EXPECT_EQ(m.seamSharp() > kSeamTarget || m.seamBlurred() > kSeamTarget, c.seamsShow)
+            << c.what << ": seam score " << m.seamSharp() << " sharp, " << m.seamBlurred() << " blurred";
+        EXPECT_EQ(!m.missedTargets().empty(), c.seamsShow) << c.what << "\n"
+                                                           << ::testing::PrintToString(m.missedTargets());
+    }
+}
+
+TEST(Measures, ContrastAndMeanAreTheMapsOverTheSample) {
+    const RgbPicture sample = Stones(256, 256, 5);
+    const PictureFigures figures = MeasurePicture(sample, kTile);
+    TileSetPicture faded = RandomPatches(sample, kTile, 4), same = faded;
+    // Halfway to a mid grey: half the spread, the mean drawn towards 128.
+    for (uint8_t& v : faded.rgb)
+        v = uint8_t((v + 128) / 2);
+    const TileSetMeasures m = MeasureTileSet(same, figures), f = MeasureTileSet(faded, figures);
+    EXPECT_NEAR(f.contrast() / m.contrast(), 0.5, 0.01);
+    EXPECT_NEAR(f.map.mean, (m.map.mean + 128) / 2, 1.0);
+    const std::vector<std::string> missed = f.missedTargets();
+    auto names = [&](const char* text) {
+        return std::any_of(missed.begin(), missed.end(),
+                           [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(names("loses contrast")) << ::testing::PrintToString(missed);
+    EXPECT_TRUE(names(f.meanRatio() < 1 ? "darker" : "lighter")) << ::testing::PrintToString(missed);
+}
+
+TEST(Measures, AreMediansOverTheFiveMapsTheSameOnEveryRunAndThread) {
+    const RgbPicture sample = Stones(256, 256, 8);
+    const TileSetPicture tiles = RandomPatches(sample, kTile, 6);
+    const PictureFigures figures = MeasurePicture(sample, kTile);
+    WorkCrew crew(4);
+    const TileSetMeasures alone = MeasureTileSet(tiles, figures),
+                          crewed = MeasureTileSet(tiles, figures, &crew);
+    // The maps painted whole, measured one by one as any picture is.
+    std::vector<double> grids, seams, spreads;
+    for (const uint64_t seed : kMeasureMapSeeds) {
+        const RgbPicture map{kMeasureCells * kTile, kMeasureCells * kTile,
+                             PaintTileMap(tiles, RandomTileMap(kMeasureCells, seed), kMeasureCells)};
+        const PictureFigures f = MeasurePicture(map, kTile);
+        grids.push_back(f.grid);
+        seams.push_back(f.seamSharp);
+        spreads.push_back(f.spread);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    for (const TileSetMeasures* m : {&alone, &crewed}) {
+        EXPECT_NEAR(m->map.grid, median(grids), 1e-9);
+        EXPECT_NEAR(m->map.seamSharp, median(seams), 1e-9);
+        EXPECT_NEAR(m->map.spread, median(spreads), 1e-9);
+    }
+    EXPECT_EQ(alone.map.seamBlurred, crewed.map.seamBlurred);
+    EXPECT_EQ(alone.map.mean, crewed.map.mean);
+    // The maps differ from one another: one map alone would be a draw, not a measure.
+    EXPECT_NE(*std::min_element(grids.begin(), grids.end()), *std::max_element(grids.begin(), grids.end()));
+}
+
+} // namespace
