@@ -117,7 +117,7 @@ void InitMakePanel() {
     g_MakeDlg.AddStatic(IDC_MAKE_MESSAGE, "", kMessageX, 0, kMessageWidth, 0, &g_Message);
     g_MakeDlg.AddStatic(IDC_IN_USE, "", kColumnX, 0, kColumnWidth, 0, &g_InUse);
     // A file name in the progress text shows whole or shortened, never cut across two lines.
-    g_Status->SetLongWords(DXUT_STATIC_LONG_WORDS::Shorten);
+    g_Status->SetLongWords(LongWords::Shorten);
     ShowWork(false);
     g_Message->SetVisible(false);
     g_InUse->SetVisible(false);

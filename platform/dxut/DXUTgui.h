@@ -4,6 +4,7 @@
 
 #include "d3d10.h"
 #include "dxgi.h"
+#include "text_fit.h"
 #include "win_user.h"
 #include "windows_types.h"
 
@@ -153,11 +154,6 @@ class CDXUTButton : public CDXUTControl {
 // notice, each with a mark of its own colour at its left edge (a failure also on a red backdrop).
 enum class DXUT_STATIC_LOOK { Plain, Error, Success, Notice };
 
-// What a static text does with a word wider than its width: cut it across lines wherever it must
-// (texts quoted exactly), or shorten it with an ellipsis in its middle (file names that must read
-// as one word).
-enum class DXUT_STATIC_LONG_WORDS { Break, Shorten };
-
 // Text in the control's rectangle, wrapped at its width, on a dark backdrop so that it reads over
 // the scene; takes no input.
 class CDXUTStatic : public CDXUTControl {
@@ -168,7 +164,8 @@ class CDXUTStatic : public CDXUTControl {
     const std::string& GetTextUtf8() const { return m_Text; }
     void SetLook(DXUT_STATIC_LOOK look) { m_Look = look; }
     DXUT_STATIC_LOOK GetLook() const { return m_Look; }
-    void SetLongWords(DXUT_STATIC_LONG_WORDS rule) { m_LongWords = rule; }
+    // What becomes of a word wider than the control (LongWords::Break by default).
+    void SetLongWords(LongWords rule) { m_LongWords = rule; }
     // The height the text takes at the control's width, backdrop included; one line's height
     // while no device has made the font.
     int GetTextHeight() const;
@@ -180,7 +177,7 @@ class CDXUTStatic : public CDXUTControl {
   private:
     std::string m_Text; // UTF-8
     DXUT_STATIC_LOOK m_Look = DXUT_STATIC_LOOK::Plain;
-    DXUT_STATIC_LONG_WORDS m_LongWords = DXUT_STATIC_LONG_WORDS::Break;
+    LongWords m_LongWords = LongWords::Break;
 };
 
 // A bar filled in proportion to a value from 0 to 1, with a text centred on it; takes no input.

@@ -7,7 +7,6 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -21,71 +20,6 @@ constexpr ImU32 kNoticeMark = IM_COL32(110, 160, 240, 255);
 constexpr ImU32 kBarFill = IM_COL32(70, 150, 90, 240);
 constexpr float kPadding = 4.0f;
 constexpr float kMarkWidth = 3.0f; // the coloured stripe of a message, inside the padding
-
-float TextWidth(const ImFont* font, float size, const std::string& text) {
-    return const_cast<ImFont*>(font)->CalcTextSizeA(size, 1e9f, 0.0f, text.c_str()).x;
-}
-
-// The longest start of `word` (whole UTF-8 sequences, at least one) that fits into `width`.
-size_t FittingPrefix(const ImFont* font, float size, const std::string& word, float width) {
-    size_t fits = 0;
-    for (size_t end = 1; end <= word.size(); ++end) {
-        if (end < word.size() && (static_cast<unsigned char>(word[end]) & 0xC0) == 0x80)
-            continue;
-        if (TextWidth(font, size, word.substr(0, end)) > width)
-            break;
-        fits = end;
-    }
-    if (fits == 0) // not even one character fits: take it anyway, so that the text goes on
-        while (++fits < word.size() && (static_cast<unsigned char>(word[fits]) & 0xC0) == 0x80) {
-        }
-    return fits;
-}
-
-// Greedy wrapping at spaces, paragraph by paragraph; what a word too wide for a line becomes
-// follows the rule.
-std::vector<std::string> WrapLines(const ImFont* font, float size, const std::string& text, float width,
-                                   DXUT_STATIC_LONG_WORDS rule) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start <= text.size()) {
-        const size_t end = std::min(text.find('\n', start), text.size());
-        const std::string paragraph = text.substr(start, end - start);
-        start = end + 1;
-        if (!font) {
-            lines.push_back(paragraph);
-            continue;
-        }
-        std::string line;
-        size_t at = 0;
-        while (at < paragraph.size()) {
-            const size_t space = std::min(paragraph.find(' ', at), paragraph.size());
-            std::string word = paragraph.substr(at, space - at);
-            at = space + 1;
-            const std::string joined = line.empty() ? word : line + " " + word;
-            if (TextWidth(font, size, joined) <= width) {
-                line = joined;
-                continue;
-            }
-            if (!line.empty())
-                lines.push_back(line);
-            line.clear();
-            if (rule == DXUT_STATIC_LONG_WORDS::Shorten) {
-                line = FitText(font, size, word, width, EllipsisAt::Middle);
-                continue;
-            }
-            while (TextWidth(font, size, word) > width) {
-                const size_t cut = FittingPrefix(font, size, word, width);
-                lines.push_back(word.substr(0, cut));
-                word.erase(0, cut);
-            }
-            line = word;
-        }
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 } // namespace
 
 CDXUTStatic::CDXUTStatic(CDXUTDialog* pDialog) : CDXUTControl(pDialog, DXUT_CONTROL_STATIC) {}
@@ -99,7 +33,7 @@ std::vector<std::string> CDXUTStatic::GetDrawnLines() const {
     const ImFont* font = manager ? manager->GetFont() : nullptr;
     const float size = manager ? manager->GetFontSize() : 13.0f;
     const float inset = m_Look == DXUT_STATIC_LOOK::Plain ? 0.0f : kMarkWidth + kPadding;
-    return WrapLines(font, size, m_Text, static_cast<float>(m_width) - 2 * kPadding - inset, m_LongWords);
+    return WrapText(font, size, m_Text, static_cast<float>(m_width) - 2 * kPadding - inset, m_LongWords);
 }
 
 int CDXUTStatic::GetTextHeight() const {

@@ -1,9 +1,9 @@
-// Fitting a line of text into a width.
+// Fitting text into a width: a line shortened with an ellipsis, a text wrapped into lines.
 #include "text_fit.h"
 
 #include <imgui.h>
 
-#include <vector>
+#include <algorithm>
 
 namespace {
 
@@ -11,14 +11,27 @@ float Width(const ImFont* font, float size, const std::string& text) {
     return const_cast<ImFont*>(font)->CalcTextSizeA(size, 1e9f, 0.0f, text.c_str()).x;
 }
 
+bool IsContinuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
 // Byte offsets where a cut may fall: the start of each UTF-8 sequence, and the end.
 std::vector<size_t> CutPoints(const std::string& text) {
     std::vector<size_t> points;
     for (size_t i = 0; i < text.size(); ++i)
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+        if (!IsContinuationByte(text[i]))
             points.push_back(i);
     points.push_back(text.size());
     return points;
+}
+
+// The longest start of `word` (whole UTF-8 sequences, at least one) that fits into `width`.
+size_t FittingPrefix(const ImFont* font, float size, const std::string& word, float width) {
+    const std::vector<size_t> points = CutPoints(word);
+    size_t fits = points.size() > 1 ? points[1] : word.size(); // one character even when it does not fit
+    for (size_t i = 2; i < points.size() && Width(font, size, word.substr(0, points[i])) <= width; ++i)
+        fits = points[i];
+    return fits;
 }
 
 } // namespace
@@ -47,4 +60,45 @@ std::string FitText(const ImFont* font, float size, const std::string& text, flo
             high = mid - 1;
     }
     return shortened(low);
+}
+
+std::vector<std::string> WrapText(const ImFont* font, float size, const std::string& text, float width,
+                                  LongWords rule) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        const std::string paragraph = text.substr(start, end - start);
+        start = end + 1;
+        if (!font) {
+            lines.push_back(paragraph);
+            continue;
+        }
+        std::string line;
+        size_t at = 0;
+        while (at < paragraph.size()) {
+            const size_t space = std::min(paragraph.find(' ', at), paragraph.size());
+            std::string word = paragraph.substr(at, space - at);
+            at = space + 1;
+            const std::string joined = line.empty() ? word : line + " " + word;
+            if (Width(font, size, joined) <= width) {
+                line = joined;
+                continue;
+            }
+            if (!line.empty())
+                lines.push_back(line);
+            if (rule == LongWords::Shorten) {
+                line = FitText(font, size, word, width, EllipsisAt::Middle);
+                continue;
+            }
+            while (Width(font, size, word) > width) {
+                const size_t cut = FittingPrefix(font, size, word, width);
+                lines.push_back(word.substr(0, cut));
+                word.erase(0, cut);
+            }
+            line = word;
+        }
+        lines.push_back(line);
+    }
+    return lines;
 }

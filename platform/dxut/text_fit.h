@@ -1,8 +1,9 @@
-// Fitting a line of text into a width: what is cut is marked with an ellipsis, so that no control
-// shows a text cut off at its edge without saying so.
+// Fitting text into a width: what is cut from a line is marked with an ellipsis, so that no
+// control shows a text cut off at its edge without saying so; a longer text wraps into lines.
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct ImFont;
 
@@ -15,3 +16,13 @@ enum class EllipsisAt {
 // "..." for a font without that glyph) where it was cut. Never cuts inside a UTF-8 sequence.
 std::string FitText(const ImFont* font, float size, const std::string& text, float width,
                     EllipsisAt where = EllipsisAt::End);
+
+enum class LongWords {
+    Break,   // a word wider than a line is cut across lines wherever it must (texts quoted exactly)
+    Shorten, // it is shortened with an ellipsis in its middle (a file name that must read as one word)
+};
+
+// The lines of the text (UTF-8) at `width` pixels: each '\n' starts a paragraph, which wraps at
+// spaces. Without a font, the paragraphs as they are.
+std::vector<std::string> WrapText(const ImFont* font, float size, const std::string& text, float width,
+                                  LongWords rule);

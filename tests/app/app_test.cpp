@@ -6,6 +6,7 @@
 #include "device_lifecycle.h"
 #include "effect_interface.h"
 #include "frame_render.h"
+#include "make_panel.h"
 #include "scripted_demo.h"
 #include "tile_resources.h"
 #include "win_user.h"
@@ -16,6 +17,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -139,6 +141,56 @@ TEST_F(Demo, TileSetChoiceRebuildsEverythingAndKeepsTheTechnique) {
               0);
 }
 
+// The line below the lists, as drawn: a line break where it wraps reads as the space it replaced.
+std::string InUseLine() {
+    auto* line = static_cast<CDXUTStatic*>(g_MakeDlg.GetControl(IDC_IN_USE));
+    std::string text = line->GetVisible() ? line->GetTextUtf8() : std::string();
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+// Whatever changes the technique or the tile set, the line names both, in the rows' full texts,
+// while the lists select nothing by themselves.
+TEST_F(Demo, TheLineBelowTheListsNamesTheTechniqueAndTileSetInUse) {
+    const std::string dot = " \xC2\xB7 ";
+    EXPECT_EQ(RunDemo({[&] {
+                           EXPECT_EQ(InUseLine(), "Interpolation" + dot + "Pipes");
+                           EXPECT_EQ(g_TileSetList->GetSelectedIndex(), -1);
+                           // Five techniques: the list shows them all, with room for no more.
+                           EXPECT_EQ(g_TechniqueList->GetHeight(), g_TechniqueList->GetHeightForRows(5));
+                           EXPECT_EQ(g_TechniqueList->GetVisibleRowCount(), 5);
+                           SelectRow(g_TechniqueList, 4, IDC_TECHNIQUE_LIST);
+                           SelectRow(g_TileSetList, 7, IDC_TILESET_LIST);
+                       },
+                       [&] {
+                           EXPECT_EQ(InUseLine(), "Stochastic (by example)" + dot + "Flat");
+                           // Too long for one line: it breaks after the technique, not inside it.
+                           auto* line = static_cast<CDXUTStatic*>(g_MakeDlg.GetControl(IDC_IN_USE));
+                           EXPECT_EQ(line->GetDrawnLines().back(), "Flat");
+                           SelectRow(g_TechniqueList, 2, IDC_TECHNIQUE_LIST);
+                       },
+                       [&] {
+                           EXPECT_EQ(InUseLine(), "Interpolation (cond.)" + dot + "Flat");
+                           OnControlEvent(EVENT_BUTTON_CLICKED, IDC_RELOAD_SHADER, nullptr, nullptr);
+                       },
+                       [&] {
+                           EXPECT_EQ(InUseLine(), "Interpolation" + dot + "Flat");
+                           OnControlEvent(EVENT_BUTTON_CLICKED, IDC_TOGGLEREF, nullptr, nullptr);
+                       },
+                       [&] {
+                           EXPECT_EQ(D3D10GetDriverType(DXUTGetD3D10Device()), D3D10_DRIVER_TYPE_REFERENCE);
+                           EXPECT_EQ(InUseLine(), "Interpolation" + dot + "Pipes");
+                           EXPECT_EQ(g_TileSetList->GetSelectedIndex(), -1);
+                           EXPECT_EQ(g_TechniqueList->GetSelectedIndex(), -1);
+                           // Below the tile-set list, inside the panel's column.
+                           CDXUTControl* line = g_MakeDlg.GetControl(IDC_IN_USE);
+                           EXPECT_GE(line->GetY(), g_TileSetList->GetY() + g_TileSetList->GetHeight());
+                           EXPECT_GE(line->GetX(), 0);
+                           EXPECT_LE(line->GetX() + line->GetWidth(), 170);
+                       }}),
+              0);
+}
+
 TEST_F(Demo, TechniqueChoiceRebuildsNothing) {
     EXPECT_EQ(RunDemo({[&] {
                   ID3D10Texture2D* packed = g_Tex2D;
@@ -187,6 +239,7 @@ TEST_F(Demo, AnEffectWithoutTheStochasticTechniqueKeepsFourRows) {
     EXPECT_EQ(RunDemo({[&] {
                            EXPECT_FALSE(g_RenderStochasticTechnique->IsValid());
                            ASSERT_EQ(g_TechniqueList->GetSize(), 4);
+                           EXPECT_EQ(g_TechniqueList->GetHeight(), 70);
                            EXPECT_EQ(RowText(g_TechniqueList, 3), "Packing");
                            EXPECT_EQ(g_CurrentTechnique, g_RenderInterpTMTechnique);
                            SelectRow(g_TileSetList, 0, IDC_TILESET_LIST);

@@ -294,6 +294,34 @@ TEST_F(UserTileSets, RowsComeAfterTheEightAndStayThroughReloadAndNewDevices) {
               0);
 }
 
+// The selected row is among those the list shows.
+void ExpectSelectedRowShows() {
+    const int row = g_TileSetList->GetSelectedIndex();
+    const int top = g_TileSetList->GetScrollPosition();
+    EXPECT_GE(row, top);
+    EXPECT_LT(row, top + g_TileSetList->GetVisibleRowCount());
+}
+
+// No two shown controls of the panel below the lists overlap; all stay in the panel's column,
+// below the lists.
+void ExpectPanelStacked() {
+    std::vector<CDXUTControl*> shown;
+    for (int i = 0; i < g_MakeDlg.GetControlCount(); ++i)
+        if (g_MakeDlg.GetControlAt(i)->GetVisible())
+            shown.push_back(g_MakeDlg.GetControlAt(i));
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const CDXUTControl* a = shown[i];
+        EXPECT_GE(a->GetY(), g_TileSetList->GetY() + g_TileSetList->GetHeight()) << "control " << a->GetID();
+        EXPECT_GE(a->GetX(), 0);
+        EXPECT_LE(a->GetX() + a->GetWidth(), 170) << "control " << a->GetID();
+        for (size_t j = i + 1; j < shown.size(); ++j) {
+            const CDXUTControl* b = shown[j];
+            const bool apart = a->GetY() + a->GetHeight() <= b->GetY() || b->GetY() + b->GetHeight() <= a->GetY();
+            EXPECT_TRUE(apart) << "controls " << a->GetID() << " and " << b->GetID() << " overlap";
+        }
+    }
+}
+
 // A click as the list reports it: the selection, then its end when the button goes up.
 void ClickRow(CDXUTListBox* list, int row, int controlId) {
     SelectRow(list, row, controlId);
@@ -337,6 +365,7 @@ TEST_F(UserTileSets, UnusableFilesAreLeftOutWithTheirMessageAndAGoneFileKeepsThe
                        // that is not drawn.
                        EXPECT_EQ(PackedLevel0(), before);
                        EXPECT_EQ(g_TileSetList->GetSelectedIndex(), 7);
+                       ExpectSelectedRowShows();
                        EXPECT_EQ(InUseText(), "Interpolation \xC2\xB7 Flat");
                        EXPECT_EQ(PanelMessageText().substr(0, 14), "4x4.later.png ");
                    }},
@@ -438,6 +467,7 @@ TEST_F(UserTileSets, ADroppedTileSetBecomesARowAndIsSelected) {
                        EXPECT_EQ(D3D10DebugReleaseCalls(D3D10ObjectKind::ShaderResourceView), viewReleases + 6);
                        EXPECT_EQ(RowTexts(), WithUserRows({"alpha", "zeta", "mine"}));
                        EXPECT_EQ(g_TileSetList->GetSelectedIndex(), 10);
+                       ExpectSelectedRowShows();
                        EXPECT_EQ(PackedLevel0(), TileSetTexels(mine));
                        // Dropped again, it is the same row.
                        DropFile(mine);
@@ -549,6 +579,80 @@ TEST_F(UserTileSets, DamagedOrUnusableDropsShowTheMessageAndKeepThePreviousSet) 
     }
     steps.push_back([&] { SaveFrame("drop-damaged"); });
     EXPECT_EQ(Run(std::move(steps)), 0);
+}
+
+// Two files of one name, or one named like a fixed row, get rows that read differently.
+TEST_F(UserTileSets, RowsOfTheSameNameAreNumbered) {
+    ::mkdir((folder + "/other").c_str(), 0755);
+    Shell("cp " + Quoted(media("4x4.pebbles.png")) + " " + Quoted(folder + "/other/4x4.mine.png"));
+    Shell("convert " + Quoted(media("4x4.flat.png")) + " -negate PNG24:" + Quoted(folder + "/other/4x4.Flat.png"));
+    const std::string mine = folder + "/elsewhere/4x4.mine.png";
+    EXPECT_EQ(Run({[&] {
+                       EXPECT_EQ(RowTexts(), WithUserRows({"mine", "mine (2)", "Flat (2)", "alpha", "zeta"}));
+                       // The second "mine" is its own file.
+                       SelectRow(g_TileSetList, 9, IDC_TILESET_LIST);
+                       EXPECT_EQ(PackedLevel0(), TileSetTexels(folder + "/other/4x4.mine.png"));
+                       EXPECT_EQ(InUseText(), "Interpolation \xC2\xB7 mine (2)");
+                       ExpectSelectedRowShows();
+                       DropFile(mine);
+                   },
+                   WaitUntil([&] { return !IsMakingTileSet(); }, "the dropped tile set"),
+                   [&] {
+                       // Dropped again, a file keeps its row and its name.
+                       EXPECT_EQ(g_TileSetList->GetSize(), 13);
+                       EXPECT_EQ(g_TileSetList->GetSelectedIndex(), 8);
+                       EXPECT_EQ(InUseText(), "Interpolation \xC2\xB7 mine");
+                   }},
+                  L"-tileset:" + Wide(mine) + L" -tileset:other/4x4.mine.png -tileset:other/4x4.Flat.png"),
+              0);
+}
+
+// Tiles of 1 or 2 texels keep the format rules: such a set is used as it is, and the panel says
+// how small its tiles are.
+TEST_F(UserTileSets, ATinyTileSetIsUsedAndTheMessageSaysHowSmallItsTilesAre) {
+    struct Case {
+        std::string path, message;
+    };
+    const std::vector<Case> cases = {
+        {folder + "/pictures/speck.png",
+         "speck.png is in use, but its tiles are tiny: 1 \xC3\x97 1 texel each, so the square shows blocks of colour"},
+        {folder + "/pictures/grain.png",
+         "grain.png is in use, but its tiles are tiny: 2 \xC3\x97 2 texels each, so the square shows blocks of colour"},
+    };
+    Shell("convert -size 4x4 -seed 3 plasma: PNG24:" + Quoted(cases[0].path));
+    Shell("convert -size 8x8 -seed 4 plasma: PNG24:" + Quoted(cases[1].path));
+    std::vector<DemoStep> steps;
+    for (const Case& c : cases) {
+        steps.push_back([&] { DropFile(c.path); });
+        steps.push_back(WaitUntil([&] { return !IsMakingTileSet(); }, "the dropped tiny set"));
+        steps.push_back([&] {
+            ASSERT_GE(g_TileSetList->GetSelectedIndex(), 10);
+            EXPECT_EQ(static_cast<const char*>(g_TileSetList->GetSelectedItem()->pData), c.path);
+            EXPECT_EQ(PackedLevel0(), TileSetTexels(c.path));
+            EXPECT_EQ(PanelMessageText(), c.message);
+            EXPECT_EQ(MessageControl()->GetLook(), DXUT_STATIC_LOOK::Notice);
+        });
+    }
+    steps.push_back([&] { SaveFrame("tiny-tiles"); });
+    EXPECT_EQ(Run(std::move(steps)), 0);
+}
+
+// A drop while a set is being made: its message stands below the step, the bar and "Cancel".
+TEST_F(UserTileSets, AMessageDuringAMakeStandsClearOfTheProgress) {
+    EXPECT_EQ(Run({[&] { DropFile(folder + "/pictures/rock.jpg"); },
+                   WaitUntil([&] { return IsMakingTileSet(); }, "the make to start"),
+                   [&] { DropFile(folder + "/elsewhere/turned.png"); },
+                   WaitUntil([&] { return !PanelMessageText().empty() || !IsMakingTileSet(); }, "the message"),
+                   [&] {
+                       ASSERT_TRUE(IsMakingTileSet()) << "the make ended before the second drop was seen";
+                       const CDXUTControl* cancel = PanelControl(IDC_MAKE_CANCEL);
+                       EXPECT_TRUE(cancel->GetVisible());
+                       EXPECT_GE(MessageControl()->GetY(), cancel->GetY() + cancel->GetHeight());
+                       ExpectPanelStacked();
+                       SaveFrame("message-during-make");
+                       CancelTileSetMaking();
+                   }}),
+              0);
 }
 
 } // namespace

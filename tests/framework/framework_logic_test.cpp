@@ -1,10 +1,15 @@
 // The framework's logic that needs no window: command line, statistics text, media search order,
-// event translation, dialog routing (focus, capture, hot keys, list-box events) and the maths.
+// event translation, dialog routing (focus, capture, hot keys, list-box events), fitting text into
+// a control, and the maths.
 #include "DXUT.h"
 #include "command_line.h"
+#include "font_lookup.h"
 #include "frame_stats.h"
 #include "sdl_messages.h"
 #include "test_support.h"
+#include "text_fit.h"
+
+#include <imgui.h>
 
 #include <gtest/gtest.h>
 
@@ -517,4 +522,83 @@ TEST(Math, TransposeInPlaceAndProduct) {
     EXPECT_EQ(product, m);
     D3DXMatrixMultiply(&product, &product, &product); // aliasing both operands
     EXPECT_FLOAT_EQ(product._11, 1 * 1 + 5 * 2 + 9 * 3 + 13 * 4);
+}
+
+// ---- fitting text into a control's width, on the controls' own font
+
+class TextFit : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const std::string file = FindFontFile("Arial", 400, false);
+        if (file.empty())
+            GTEST_SKIP() << "no outline font for Arial (Debian package fonts-liberation2)";
+        static const ImWchar ranges[] = {0x0020, 0x017F, 0x2010, 0x2027, 0};
+        font = atlas.AddFontFromFileTTF(file.c_str(), kSize, nullptr, ranges);
+        ASSERT_NE(font, nullptr);
+        ASSERT_TRUE(atlas.Build());
+    }
+    float width(const std::string& text) { return font->CalcTextSizeA(kSize, 1e9f, 0.0f, text.c_str()).x; }
+    static constexpr float kSize = 13.0f;
+    ImFontAtlas atlas;
+    ImFont* font = nullptr;
+};
+
+TEST_F(TextFit, ALineTooLongEndsInAnEllipsisAndKeepsAllThatFits) {
+    const std::string ellipsis = "\xE2\x80\xA6";
+    struct Case {
+        std::string text;
+        EllipsisAt where;
+    };
+    const Case cases[] = {
+        {"Stochastic (by example)", EllipsisAt::End},
+        {"rock-from-the-north-face-of-the-quarry.jpg", EllipsisAt::Middle},
+        {"\xC5\xBB\xC3\xB3\xC5\x82w \xC5\xBC\xC3\xB3\xC5\x82ty na \xC5\x82\xC4\x85" "ce", EllipsisAt::End}, // "Żółw żółty na łące"
+        {"\xC5\xBB\xC3\xB3\xC5\x82\xC4\x87\xC5\xBB\xC3\xB3\xC5\x82\xC4\x87\xC5\xBB\xC3\xB3\xC5\x82\xC4\x87", EllipsisAt::Middle},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const float limit = std::floor(width(c.text) * 0.6f);
+        const std::string fitted = FitText(font, kSize, c.text, limit, c.where);
+        EXPECT_LE(width(fitted), limit);
+        const size_t mark = fitted.find(ellipsis);
+        ASSERT_NE(mark, std::string::npos) << fitted;
+        const std::string head = fitted.substr(0, mark), tail = fitted.substr(mark + ellipsis.size());
+        EXPECT_EQ(c.text.compare(0, head.size(), head), 0) << "the start is kept as it is";
+        EXPECT_EQ(c.text.compare(c.text.size() - tail.size(), tail.size(), tail), 0) << "so is the end";
+        EXPECT_EQ(tail.empty(), c.where == EllipsisAt::End);
+        // No sequence is cut: every piece decodes as UTF-8 on its own.
+        for (const std::string& piece : {head, tail})
+            EXPECT_TRUE(piece.empty() || (static_cast<unsigned char>(piece[0]) & 0xC0) != 0x80) << piece;
+        EXPECT_TRUE(head.empty() || (static_cast<unsigned char>(head.back()) & 0xC0) != 0xC0) << head;
+        // The most that fits: one more character of the start does not.
+        const size_t next = head.size() + 1 + (c.text[head.size()] & 0x80 ? 1 : 0);
+        EXPECT_GT(width(c.text.substr(0, next) + ellipsis + tail), limit);
+    }
+    EXPECT_EQ(FitText(font, kSize, "Pipes", 100.0f), "Pipes");
+}
+
+TEST_F(TextFit, WrappingKeepsWordsWholeUnlessOneIsWiderThanALine) {
+    const float line = width("Interpolation (cond.) \xC2\xB7");
+    // Spaces and line ends break; nothing else does.
+    const std::vector<std::string> lines =
+        WrapText(font, kSize, "Interpolation (cond.) \xC2\xB7 Pipes\nsecond", line, LongWords::Break);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Interpolation (cond.) \xC2\xB7", "Pipes", "second"}));
+    // A path wider than a line: cut across lines (quoted exactly), or shortened in its middle.
+    const std::string path = "/tmp/some-folder-with-a-long-name/pictures/damaged.jpg";
+    const std::vector<std::string> cut = WrapText(font, kSize, "at " + path, 100.0f, LongWords::Break);
+    std::string joined;
+    for (const std::string& piece : cut) {
+        EXPECT_LE(width(piece), 100.0f) << piece;
+        joined += piece;
+    }
+    EXPECT_EQ(joined, "at" + path);
+    const std::vector<std::string> shortened =
+        WrapText(font, kSize, "damaged-photograph-of-rock.jpg: reading the picture", 100.0f, LongWords::Shorten);
+    ASSERT_GE(shortened.size(), 2u);
+    EXPECT_LE(width(shortened[0]), 100.0f);
+    EXPECT_EQ(shortened[0].substr(0, 4), "dama");
+    EXPECT_EQ(shortened[0].substr(shortened[0].size() - 5), ".jpg:");
+    EXPECT_EQ(shortened.back().find("picture") != std::string::npos, true);
+    // Without a font (no device yet) the paragraphs stand as they are.
+    EXPECT_EQ(WrapText(nullptr, kSize, "a b\nc", 1.0f, LongWords::Break), (std::vector<std::string>{"a b", "c"}));
 }
