@@ -325,6 +325,54 @@ class ReferenceDevice(DemoTestCase):
         self.assertChanged(h1, h4, "the first and fourth build")
 
 
+class PanelLines(DemoTestCase):
+    """The line below the lists names what is drawn; a message about a file stands below it, marked
+    as an error in red."""
+
+    # The line's place for a 1024-pixel window: in the panel's column, 6 below the tile-set list.
+    LINE = (1024 - ds.PANEL_WIDTH + 10, ds.TILESET_LIST[0] + ds.TILESET_LIST[1] + 6, 150, 21)
+
+    def light_pixels(self, shot, x, y, w, h):
+        rgb = shot.rgb(x, y, w, h)
+        return sum(1 for i in range(0, len(rgb), 3) if min(rgb[i], rgb[i + 1], rgb[i + 2]) > 200)
+
+    def line_region(self, shot, lines=1):
+        x, y, w, h = self.LINE
+        return shot.rgb(x, y, w, h + 13 * (lines - 1))
+
+    def test_the_line_follows_each_choice_and_an_error_is_marked(self):
+        folder = tempfile.mkdtemp(prefix="tessarine-e2e-lines-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        for name in os.listdir(MEDIA):
+            os.symlink(os.path.join(MEDIA, name), os.path.join(folder, name))
+        demo = self.start("lines", args=["-tileset:missing.png"], cwd=folder)
+        demo.wait_window()
+        start = demo.settled_shot("start")
+        x, y, w, h = self.LINE
+        self.assertGreater(self.light_pixels(start, x, y, w, h), 60, f"no text in the line ({start.path})")
+        # Below it, the message about the missing file, with a red mark at its left edge.
+        mark = start.rgb(x + 2, y + h + 4 + 4, 3, 20)
+        red = sum(1 for i in range(0, len(mark), 3) if mark[i] > 180 and mark[i + 1] < 120 and mark[i + 2] < 120)
+        self.assertGreater(red, 30, f"no red mark on the message ({start.path})")
+
+        self.click_row(demo, 1024, tileset_row_y(7))
+        flat = demo.settled_shot("flat", changed_from=start)
+        self.assertNotEqual(self.line_region(start), self.line_region(flat), "the line did not change for Flat")
+        demo.pick_stochastic_row()
+        demo.park_mouse()
+        stochastic = demo.settled_shot("stochastic", changed_from=flat)
+        # "Stochastic (by example) · Flat" takes more than one line.
+        self.assertGreater(self.light_pixels(stochastic, x, y + h, w, 13), 20,
+                           f"the long line does not go on below its first line ({stochastic.path})")
+        # F5 goes back to Interpolation and keeps Flat: the line reads as it did after the click.
+        demo.key("F5")
+        time.sleep(1.0)
+        reloaded = demo.settled_shot("flat-after-f5")
+        d = ds.difference(flat, reloaded, (w, h, x, y))
+        self.assertLessEqual(d.peak, SAME_PEAK, f"the line after F5 is not the one after Flat: {d}")
+        self.close_with_escape(demo)
+
+
 class FullScreen(DemoTestCase):
     """On a bare X server (the test script's Xvfb has no window manager) a full-screen window keeps
     its size while the back buffer takes the display's, so the full-screen picture is judged where it
