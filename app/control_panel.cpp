@@ -2,6 +2,7 @@
 #include "control_panel.h"
 
 #include "app_state.h"
+#include "compare_view.h"
 #include "effect_interface.h"
 #include "d3dx10_font.h"
 #include "make_panel.h"
@@ -99,6 +100,7 @@ void InitControls() {
     g_LowerDlg.SetCallback(OnControlEvent, nullptr);
     g_Trackball.reset(g_BackBufferWidth, g_BackBufferHeight);
     InitMakePanel();
+    InitCompareView();
 }
 
 void CALLBACK OnControlEvent(UINT nEvent, int nControlID, CDXUTControl*, void*) {
@@ -126,6 +128,7 @@ void CALLBACK OnControlEvent(UINT nEvent, int nControlID, CDXUTControl*, void*) 
         OnTileSetEvent(nEvent);
         break;
     default:
+        OnCompareControlEvent(nControlID);
         break;
     }
 }
@@ -142,6 +145,8 @@ LRESULT CALLBACK OnMsgProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, b
     if (*pbNoFurtherProcessing)
         return 0;
     *pbNoFurtherProcessing = MakePanelMsgProc(hWnd, uMsg, wParam, lParam);
+    if (!*pbNoFurtherProcessing)
+        *pbNoFurtherProcessing = CompareViewMsgProc(hWnd, uMsg, wParam, lParam);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "device_lifecycle.h"
 
 #include "app_state.h"
+#include "compare_view.h"
 #include "control_panel.h"
 #include "effect_interface.h"
 #include "fatal_error.h"
@@ -91,6 +92,7 @@ HRESULT CALLBACK OnD3D10SwapChainResized(ID3D10Device* pd3dDevice, IDXGISwapChai
     g_LowerDlg.SetSize(170, 300);
     g_MakeDlg.SetLocation(g_BackBufferWidth - 170, 0);
     g_MakeDlg.SetSize(170, 170);
+    PlaceCompareView(g_BackBufferWidth, g_BackBufferHeight);
     return S_OK;
 }
 
@@ -99,6 +101,7 @@ void CALLBACK OnD3D10SwapChainReleasing(void*) {
 }
 
 void CALLBACK OnD3D10DeviceDestroyed(void*) {
+    ReleaseCompareView();
     g_DialogResourceManager.OnD3D10DestroyDevice();
     g_D3DSettingsDlg.OnD3D10DestroyDevice();
     CDXUTDirectionWidget::StaticOnD3D10DestroyDevice();
@@ -131,10 +134,13 @@ void CALLBACK OnKeyboard(UINT, bool, bool, void*) {}
 
 void CALLBACK OnFrameMove(double, float, void*) {
     UpdateMakePanel();
+    UpdateCompareView();
 }
 
 void CALLBACK OnMouse(bool bLeftButtonDown, bool bRightButtonDown, bool bMiddleButtonDown, bool, bool, int,
                       int xPos, int yPos, void*) {
+    if (CompareViewMouse(bLeftButtonDown, xPos, yPos))
+        return;
     FeedTrackball(g_Trackball, g_MouseButtons, bLeftButtonDown, bRightButtonDown, bMiddleButtonDown, xPos,
                   yPos);
 }

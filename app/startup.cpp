@@ -3,6 +3,7 @@
 
 #include "app_state.h"
 #include "build_memory.h"
+#include "compare_view.h"
 #include "control_panel.h"
 #include "device_lifecycle.h"
 #include "fatal_error.h"
@@ -27,10 +28,14 @@ int RunTessarine(LPDXUTCALLBACKD3D10FRAMERENDER frameRender, const WCHAR* extraC
 
     DXUTAddProgramOption("tileset", "FILE",
                          "add a tile-set file as a row after the eight (may be given several times)");
+    AddCompareOptions();
     const HRESULT initialised = DXUTInit(true, true, extraCommandLine, false);
     DXUTSetCursorSettings(true, true);
-    if (initialised == S_OK) // not after --help or a bad command line
+    if (initialised == S_OK) { // not after --help or a bad command line
         AddStartupTileSets(DXUTGetProgramOptionValues("tileset"));
+        if (!ApplyCompareOptions())
+            return DXUT_EXIT_BAD_COMMAND_LINE;
+    }
 
     DXUTSetCallbackDeviceChanging(OnDeviceChanging);
     DXUTSetCallbackMsgProc(OnMsgProc);
@@ -50,5 +55,6 @@ int RunTessarine(LPDXUTCALLBACKD3D10FRAMERENDER frameRender, const WCHAR* extraC
     DXUTMainLoop(nullptr);
     // The window is gone: a set still being made has nowhere to go.
     CancelTileSetMaking();
+    ReportCompareView();
     return DXUTGetExitCode();
 }

@@ -2,6 +2,7 @@
 #include "frame_render.h"
 
 #include "app_state.h"
+#include "compare_view.h"
 #include "control_panel.h"
 #include "effect_interface.h"
 #include "fatal_error.h"
@@ -86,8 +87,11 @@ void CALLBACK OnD3D10FrameRender(ID3D10Device* pd3dDevice, double, float fElapse
     pd3dDevice->IASetIndexBuffer(g_QuadIB, DXGI_FORMAT_R32_UINT, 0);
     pd3dDevice->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
 
-    g_CurrentTechnique->GetPassByIndex(0)->Apply(0);
-    pd3dDevice->DrawIndexed(6, 0, 0);
+    if (!DrawCompareView(pd3dDevice, proj, view)) {
+        g_CurrentTechnique->GetPassByIndex(0)->Apply(0);
+        pd3dDevice->DrawIndexed(6, 0, 0);
+    }
+    RenderCompareOverlay(pd3dDevice, fElapsedTime);
 
     // Nothing drawn after the square may be hidden by its depth.
     pd3dDevice->ClearDepthStencilView(DXUTGetD3D10DepthStencilView(), D3D10_CLEAR_DEPTH, 1.0f, 0);

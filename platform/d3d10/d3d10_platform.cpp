@@ -61,6 +61,19 @@ HRESULT D3D10ReadBackBuffer(ID3D10Device* device, std::vector<uint8_t>* rgba, UI
     return d ? d->ReadBackBuffer(rgba, width, height) : E_INVALIDARG;
 }
 
+void D3D10WaitForIdle(ID3D10Device* device) {
+    if (GLDevice* d = AsGLDevice(device)) {
+        d->MakeCurrent();
+        glFinish();
+    }
+}
+
+HRESULT D3D10CopyBackBufferToTexture(ID3D10Device* device, ID3D10Texture2D* texture, UINT x, UINT y, UINT width,
+                                     UINT height) {
+    GLDevice* d = AsGLDevice(device);
+    return d ? d->CopyBackBuffer(texture, x, y, width, height) : E_INVALIDARG;
+}
+
 HRESULT D3D10ReadTexture2D(ID3D10Texture2D* texture, UINT mipLevel, UINT arraySlice,
                            D3D10TextureReadback* out) {
     auto* t = dynamic_cast<d3d10layer::GLTexture2D*>(texture);

@@ -39,6 +39,18 @@ void D3D10MakeCurrent(ID3D10Device* device);
 // The back buffer as RGBA8, top row first. For a window, read before the buffers are swapped.
 HRESULT D3D10ReadBackBuffer(ID3D10Device* device, std::vector<uint8_t>* rgba, UINT* width, UINT* height);
 
+// Waits until the device has run every command given so far (glFinish): a draw timed between
+// two of these is timed whole, where llvmpipe's timer queries measure one bin only.
+void D3D10WaitForIdle(ID3D10Device* device);
+
+// Copies a rectangle of the back buffer into level 0 of an R8G8B8A8_UNORM texture of this device,
+// at texel (0, 0), on the device's queue (no wait): what a comparison of two draws in one frame
+// needs. x, y is the rectangle's lower-left corner counted from the bottom, and the texture's row
+// 0 receives the rectangle's bottom row, as GL holds both; shaders read it back with texelFetch at
+// gl_FragCoord. E_INVALIDARG for another texture or a rectangle outside either.
+HRESULT D3D10CopyBackBufferToTexture(ID3D10Device* device, ID3D10Texture2D* texture, UINT x, UINT y, UINT width,
+                                     UINT height);
+
 // One level of one slice of a texture as the GL holds it: 4 bytes per texel, top row first
 // (the first row uploaded), rows without gaps. E_INVALIDARG for a level or slice the texture
 // does not have.

@@ -153,6 +153,27 @@ HRESULT GLDevice::ReadBackBuffer(std::vector<uint8_t>* rgba, UINT* width, UINT* 
     return glGetError() == GL_NO_ERROR ? S_OK : E_FAIL;
 }
 
+// No format conversion and no flip: the texels keep GL's order, so shaders read them back with
+// texelFetch at gl_FragCoord.
+HRESULT GLDevice::CopyBackBuffer(ID3D10Texture2D* target, UINT x, UINT y, UINT width, UINT height) {
+    static const char kCall[] = "D3D10CopyBackBufferToTexture";
+    auto* texture = dynamic_cast<GLTexture2D*>(target);
+    if (!texture || texture->IsDead() || texture->device() != this || texture->target() != GL_TEXTURE_2D)
+        return Refuse(E_INVALIDARG, kCall, "not a 2D texture of this device");
+    const D3D10_TEXTURE2D_DESC& desc = texture->desc();
+    if (desc.Format != DXGI_FORMAT_R8G8B8A8_UNORM)
+        return Refuse(E_INVALIDARG, kCall, "the texture is not R8G8B8A8_UNORM");
+    if (width == 0 || height == 0 || width > desc.Width || height > desc.Height || x > m_width ||
+        y > m_height || width > m_width - x || height > m_height - y)
+        return Refuse(E_INVALIDARG, kCall, "the rectangle lies outside the back buffer or the texture");
+    MakeCurrent();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
+    glReadBuffer(m_offscreen ? GL_COLOR_ATTACHMENT0 : GL_BACK);
+    GLState().BindTextureForUpdate(GL_TEXTURE_2D, texture->name());
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLint(x), GLint(y), GLsizei(width), GLsizei(height));
+    return S_OK;
+}
+
 HRESULT GLDevice::CreateTexture2D(const D3D10_TEXTURE2D_DESC* pDesc,
                                   const D3D10_SUBRESOURCE_DATA* pInitialData, ID3D10Texture2D** ppTexture2D) {
     if (ppTexture2D)

@@ -75,6 +75,7 @@ class GLDevice final : public Object<ID3D10Device, D3D10ObjectKind::Device> {
     void MakeCurrent() const { m_egl.MakeCurrent(); }
     void ResizeBackBuffer(UINT width, UINT height);
     HRESULT ReadBackBuffer(std::vector<uint8_t>* rgba, UINT* width, UINT* height);
+    HRESULT CopyBackBuffer(ID3D10Texture2D* target, UINT x, UINT y, UINT width, UINT height);
     BackBufferRTV* renderTargetView() const { return m_rtv.get(); }
     BackBufferDSV* depthStencilView() const { return m_dsv.get(); }
     D3D10_DRIVER_TYPE driverType() const { return m_driver; }

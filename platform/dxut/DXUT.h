@@ -106,7 +106,8 @@ void DXUTSetCursorSettings(bool bShowCursorWhenFullScreen = false, bool bClipCur
 
 // An option of the program's own, declared before DXUTInit: the framework then accepts
 // -name:VALUE any number of times (a missing value is a bad command line) and lists it under
-// --help. The values, in command-line order, are there once DXUTInit has parsed the line.
+// --help. The values, in command-line order, are there once DXUTInit has parsed the line. An empty
+// valueName makes a flag, -name without a value, that adds an empty value each time.
 void DXUTAddProgramOption(const char* name, const char* valueName, const char* description);
 std::vector<std::string> DXUTGetProgramOptionValues(const char* name);
 

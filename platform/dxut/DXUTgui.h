@@ -26,7 +26,13 @@ struct ImFontAtlas;
 #define EVENT_LISTBOX_SELECTION 0x0702     // a row became selected (press, drag or arrow key)
 #define EVENT_LISTBOX_SELECTION_END 0x0703 // the button that selected a row went up
 
-enum DXUT_CONTROL_TYPE { DXUT_CONTROL_BUTTON, DXUT_CONTROL_LISTBOX, DXUT_CONTROL_STATIC, DXUT_CONTROL_PROGRESSBAR };
+enum DXUT_CONTROL_TYPE {
+    DXUT_CONTROL_BUTTON,
+    DXUT_CONTROL_LISTBOX,
+    DXUT_CONTROL_STATIC,
+    DXUT_CONTROL_PROGRESSBAR,
+    DXUT_CONTROL_PLOT,
+};
 
 // List-box styles.
 #define DXUT_LISTBOX_SINGLE 0
@@ -198,6 +204,21 @@ class CDXUTProgressBar : public CDXUTControl {
     std::string m_Text; // UTF-8
 };
 
+// Up to two series of values drawn as lines over a dark backdrop, the first in yellow, the second
+// in cyan, scaled so that the largest value shown reaches the top; takes no input.
+class CDXUTPlot : public CDXUTControl {
+  public:
+    explicit CDXUTPlot(CDXUTDialog* pDialog);
+
+    // The oldest value first; the newest is drawn at the right edge.
+    void SetSeries(int index, const std::vector<float>& values);
+    bool ContainsPoint(POINT) const override { return false; }
+    void Render(ImDrawList& list, float ox, float oy, float fElapsedTime) override;
+
+  private:
+    std::vector<float> m_Series[2];
+};
+
 struct CDXUTListBoxItem {
     WCHAR strText[256];
     void* pData;
@@ -276,6 +297,7 @@ class CDXUTDialog {
     HRESULT AddStatic(int ID, const char* strText, int x, int y, int width, int height,
                       CDXUTStatic** ppCreated = nullptr);
     HRESULT AddProgressBar(int ID, int x, int y, int width, int height, CDXUTProgressBar** ppCreated = nullptr);
+    HRESULT AddPlot(int ID, int x, int y, int width, int height, CDXUTPlot** ppCreated = nullptr);
 
     CDXUTControl* GetControl(int ID) const;
     CDXUTButton* GetButton(int ID) const;

@@ -68,7 +68,7 @@ std::vector<std::string> SplitCommandLine(const std::string& line) {
 std::string DXUTCommandLineUsage(const std::vector<DXUTProgramOption>& programOptions) {
     std::string usage = DXUTCommandLineUsage();
     for (const DXUTProgramOption& option : programOptions) {
-        std::string left = "  -" + option.name + ":" + option.valueName;
+        std::string left = "  -" + option.name + (option.valueName.empty() ? "" : ":" + option.valueName);
         left.resize(left.size() < 22 ? 22 : left.size() + 1, ' ');
         usage += left + option.description + "\n";
     }
@@ -141,7 +141,9 @@ bool ParseDXUTCommandLine(const std::vector<std::string>& arguments, DXUTCommand
                     own = &option;
             if (own == nullptr)
                 return fail("unknown option '" + argument + "'");
-            if (value.empty())
+            if (own->valueName.empty() && hasValue)
+                return fail("option -" + name + " takes no value");
+            if (!own->valueName.empty() && value.empty())
                 return fail("option -" + name + " needs a " + own->valueName + " after ':', as in -" + name + ":" +
                             own->valueName);
             out->programValues[name].push_back(value);

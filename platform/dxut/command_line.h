@@ -20,10 +20,11 @@ struct DXUTCommandLine {
 };
 
 // An option of the program itself, which the framework accepts as -name:VALUE, any number of
-// times, and lists under --help after its own.
+// times, and lists under --help after its own. Without a value name it is a flag, -name, whose
+// every occurrence adds an empty value.
 struct DXUTProgramOption {
     std::string name; // lower case, without the dash
-    std::string valueName;
+    std::string valueName; // empty: a flag that takes no value
     std::string description;
 };
 

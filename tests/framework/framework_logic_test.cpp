@@ -109,6 +109,24 @@ TEST(CommandLine, ProgramOptionsRepeatInOrderNeedAValueAndShowInTheUsage) {
     EXPECT_NE(usage.find("\n  -tileset:FILE       adds a row\n"), std::string::npos) << usage;
 }
 
+// A program option without a value name is a flag: -name alone, and a value is refused.
+TEST(CommandLine, ProgramFlagsTakeNoValue) {
+    const std::vector<DXUTProgramOption> own = {{"difference", "", "shows the difference"},
+                                                {"compare", "NAME", "compares"}};
+    DXUTCommandLine parsed;
+    std::string error;
+    ASSERT_TRUE(ParseDXUTCommandLine({"-Difference", "-compare:Ground truth"}, &parsed, &error, own)) << error;
+    EXPECT_EQ(parsed.programValues["difference"], std::vector<std::string>{""});
+    EXPECT_EQ(parsed.programValues["compare"], std::vector<std::string>{"Ground truth"});
+    for (const char* bad : {"-difference:1", "-difference:"}) {
+        DXUTCommandLine again;
+        EXPECT_FALSE(ParseDXUTCommandLine({bad}, &again, &error, own)) << bad;
+        EXPECT_EQ(error, "option -difference takes no value") << bad;
+    }
+    const std::string usage = DXUTCommandLineUsage(own);
+    EXPECT_NE(usage.find("\n  -difference          shows the difference\n"), std::string::npos) << usage;
+}
+
 // The program parses its command line in the user's locale; option names and the screenshot's
 // extension compare with only A to Z lowered, so an 'I' stays an i in Turkish too.
 TEST(CommandLine, OptionNamesIgnoreCaseInEveryLocale) {

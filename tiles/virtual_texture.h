@@ -1,4 +1,4 @@
-// The whole texture that a tile map describes, assembled on the CPU: the reference that the
+// The whole texture that a tile map describes, assembled on the CPU: the ground truth that the
 // tile-map techniques are compared with.
 #pragma once
 

@@ -1,0 +1,560 @@
+// The comparison view.
+#include "compare_view.h"
+
+#include "app_state.h"
+#include "compare_render.h"
+#include "control_panel.h"
+#include "effect_interface.h"
+#include "file_names.h"
+#include "ground_truth_build.h"
+#include "release.h"
+#include "tile_map.h"
+#include "tile_resources.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <thread>
+#include <vector>
+
+CDXUTDialog g_CompareDlg;
+
+namespace {
+
+constexpr UINT kMagnifierKey = 'M';
+constexpr int kDrawsInMedian = 60;
+constexpr double kPlotSeconds = 5.0;
+constexpr double kFiguresEverySeconds = 0.5;
+constexpr int kDividerGrip = 5; // pixels either side of the divider that pick it up
+// The panel: controls stacked from the bottom up, 125 wide, 35 in from the dialog's left edge.
+constexpr int kPanelWidth = 170;
+constexpr int kPanelHeight = 232;
+constexpr int kToggleFromBottom = 28; // the toggle, in the control panel, this far above the bottom
+
+// The rows the list offers besides the ground truth: the technique list's, by position.
+struct State {
+    bool on = false;
+    bool difference = false;
+    int rightRow = -1; // in g_CompareList; the last row is the ground truth
+    double divider = 0.5; // a share of the back buffer's width
+    bool dragging = false;
+    bool lens = false;
+    int mouseX = 0, mouseY = 0;
+    std::string optionName; // -compare:NAME, matched once the rows exist
+    bool groundTruthPossible = true;
+    // Started from the command line: the first ground truth is waited for, so that frame N of
+    // -quitafterframe shows what the command line asked for.
+    bool waitForGroundTruth = false;
+};
+State g_State;
+
+CDXUTButton* g_Toggle = nullptr;
+CDXUTListBox* g_CompareList = nullptr;
+CDXUTButton* g_DifferenceButton = nullptr;
+CDXUTStatic* g_Figures = nullptr;
+CDXUTPlot* g_Plot = nullptr;
+CDXUTProgressBar* g_Progress = nullptr;
+
+// The ground truth: built for the tile map it was made from, which is held so that its address
+// names that map for as long as the texture lives.
+GroundTruthBuild g_Build;
+ID3D10Texture2D* g_GroundTruthMap = nullptr;
+std::chrono::steady_clock::time_point g_BuildStart;
+std::string g_GroundTruthNote; // its memory and build time, once made
+
+// The draw times of the last frames, and what the panel shows of them.
+struct DrawSample {
+    double time;
+    float leftMs, rightMs;
+};
+std::deque<DrawSample> g_Samples;
+double g_FiguresShownAt = -1;
+FrameComparison g_Comparison;
+bool g_Compared = false;
+// The camera, size, pair and tile map that the PSNR was taken for.
+struct ViewKey {
+    std::array<float, 16> view{};
+    int width = 0, height = 0;
+    const void* left = nullptr;
+    const void* right = nullptr;
+    const void* map = nullptr;
+    bool operator==(const ViewKey& o) const {
+        return view == o.view && width == o.width && height == o.height && left == o.left && right == o.right &&
+               map == o.map;
+    }
+};
+ViewKey g_ViewKey;
+std::string g_Message; // why the comparison cannot be shown, in place of the figures
+std::string g_Notice;  // a passing remark, for a few seconds
+double g_NoticeUntil = 0;
+
+bool IsGroundTruthRow(int row) {
+    return g_CompareList && row >= 0 && row == g_CompareList->GetSize() - 1;
+}
+
+std::string Narrow(const WCHAR* text) {
+    std::string out;
+    for (; *text; ++text)
+        out.push_back(*text < 128 ? char(*text) : '?');
+    return out;
+}
+
+std::string RowText(int row) {
+    CDXUTListBoxItem* item = g_CompareList ? g_CompareList->GetItem(row) : nullptr;
+    return item ? Narrow(item->strText) : std::string();
+}
+
+int DividerPixels() {
+    return int(std::lround(g_State.divider * g_BackBufferWidth));
+}
+
+std::string Fixed(double value, int digits) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", digits, value);
+    return text;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+// The median of the last 60 draws of each side.
+void MedianDraws(double* left, double* right) {
+    std::vector<double> l, r;
+    for (auto it = g_Samples.rbegin(); it != g_Samples.rend() && l.size() < size_t(kDrawsInMedian); ++it) {
+        l.push_back(it->leftMs);
+        r.push_back(it->rightMs);
+    }
+    *left = Median(l);
+    *right = Median(r);
+}
+
+void ShowControls() {
+    const bool on = g_State.on;
+    g_Toggle->SetText(on ? "Compare off (C)" : "Compare (C)");
+    g_CompareDlg.SetVisible(on);
+    g_DifferenceButton->SetText(g_State.difference ? "Split view (D)" : "Difference (D)");
+    g_Plot->SetVisible(!g_Build.busy());
+    g_Progress->SetVisible(g_Build.busy());
+}
+
+void DropGroundTruth() {
+    g_Build.abandon();
+    ReleaseGroundTruthTexture();
+    ReleaseAndClear(g_GroundTruthMap);
+}
+
+void ResetFigures() {
+    g_Samples.clear();
+    g_Compared = false;
+    g_ViewKey = ViewKey();
+    g_FiguresShownAt = -1;
+}
+
+void SetOn(bool on) {
+    g_State.on = on;
+    if (!on) {
+        DropGroundTruth();
+        g_State.dragging = false;
+    }
+    ResetFigures();
+    ShowControls();
+}
+
+// The technique list's rows, then the ground truth; the picked row stays by position.
+void RefillRows() {
+    const int rows = g_TechniqueList->GetSize();
+    bool same = g_CompareList->GetSize() == rows + 1;
+    for (int i = 0; same && i < rows; ++i)
+        same = g_CompareList->GetItem(i)->pData == g_TechniqueList->GetItem(i)->pData;
+    const UINT side = UINT(g_TileWidth) * kTileMapSide;
+    ID3D10Device* device = DXUTGetD3D10Device();
+    const bool possible = device && g_TileWidth > 0 && CanMakeGroundTruth(device, side);
+    if (same && possible == g_State.groundTruthPossible)
+        return;
+    g_State.groundTruthPossible = possible;
+    const int picked = g_CompareList->GetSelectedIndex();
+    g_CompareList->RemoveAllItems();
+    for (int i = 0; i < rows; ++i)
+        g_CompareList->AddItem(g_TechniqueList->GetItem(i)->strText, g_TechniqueList->GetItem(i)->pData);
+    g_CompareList->AddItem(possible ? kGroundTruthRow : "Ground truth (too large)", nullptr);
+    if (picked >= 0)
+        g_CompareList->SelectItem(std::min(picked, rows));
+    g_State.rightRow = g_CompareList->GetSelectedIndex();
+    if (!possible && IsGroundTruthRow(g_State.rightRow))
+        DropGroundTruth();
+}
+
+// The -compare name against the rows, once they exist.
+void MatchOptionName() {
+    if (g_State.optionName.empty())
+        return;
+    const std::string wanted = AsciiLower(g_State.optionName);
+    g_State.optionName.clear();
+    for (int row = 0; row < g_CompareList->GetSize(); ++row) {
+        const std::string text = IsGroundTruthRow(row) ? std::string(kGroundTruthRow) : RowText(row);
+        if (AsciiLower(text) == wanted) {
+            g_CompareList->SelectItem(row);
+            g_State.rightRow = row;
+            return;
+        }
+    }
+    // Only a row of an effect without it: the list then has no such row.
+    g_Message = "-compare: this effect has no row '" + wanted + "'.";
+    std::fprintf(stderr, "%s\n", g_Message.c_str());
+}
+
+// The texels the techniques sample, read back from the device: the tile map and level 0 of the
+// packed tile set (the tile-set picture as RGBA).
+bool StartGroundTruth() {
+    D3D10TextureReadback map, packed;
+    if (FAILED(D3D10ReadTexture2D(g_TileMap, 0, 0, &map)) || map.texels.size() != kTileMapBytes ||
+        FAILED(D3D10ReadTexture2D(g_Tex2D, 0, 0, &packed)))
+        return false;
+    auto tileSet = std::make_unique<ImageRGBA>(packed.width, packed.height);
+    std::copy(packed.texels.begin(), packed.texels.end(), tileSet->getData());
+    g_GroundTruthMap = g_TileMap;
+    g_GroundTruthMap->AddRef();
+    g_BuildStart = std::chrono::steady_clock::now();
+    g_Build.start(std::move(tileSet), std::move(map.texels));
+    return true;
+}
+
+// Starts, follows and finishes the ground truth's build while it is shown; lets it go when not.
+void UpdateGroundTruth(ID3D10Device* device) {
+    const bool wanted = g_State.on && IsGroundTruthRow(g_State.rightRow) && g_State.groundTruthPossible;
+    // A new tile map (another tile set, a new device) makes the one built stale.
+    if (!wanted || (g_GroundTruthMap && g_GroundTruthMap != g_TileMap)) {
+        if (g_GroundTruthMap || g_Build.busy() || HasGroundTruthTexture())
+            ResetFigures();
+        DropGroundTruth();
+    }
+    if (!wanted || HasGroundTruthTexture())
+        return;
+    if (!g_Build.busy()) {
+        if (!StartGroundTruth())
+            g_Message = "The tile textures cannot be read back for the ground truth.";
+        ShowControls();
+        if (!g_State.waitForGroundTruth)
+            return;
+    }
+    LevelChain chain;
+    while (g_State.waitForGroundTruth && g_Build.busy() && !g_Build.collect(&chain))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    g_State.waitForGroundTruth = false;
+    if (chain.empty() && !g_Build.collect(&chain)) {
+        std::string step;
+        double fraction = 0;
+        g_Build.progress(&step, &fraction);
+        g_Figures->SetText(("Ground truth: " + step).c_str());
+        g_Progress->SetValue(float(fraction));
+        g_Progress->SetText((std::to_string(int(std::floor(fraction * 100))) + "%").c_str());
+        return;
+    }
+    const UINT side = chain[0]->getWidth();
+    if (!CreateGroundTruthTexture(device, chain)) {
+        g_Message = "The device did not make the ground truth's texture.";
+        DropGroundTruth();
+    } else {
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - g_BuildStart).count();
+        g_GroundTruthNote = "ground truth " + std::to_string(side) + "x" + std::to_string(side) + ", " +
+                            Fixed(double(GroundTruthTextureBytes()) / (1024.0 * 1024.0), 1) + " MiB, built in " +
+                            Fixed(seconds, 2) + " s";
+        std::fprintf(stderr, "comparison: %s\n", g_GroundTruthNote.c_str());
+    }
+    ShowControls();
+}
+
+void UpdateFigures() {
+    const double now = DXUTGetTime();
+    if (g_Build.busy() || (g_FiguresShownAt >= 0 && now - g_FiguresShownAt < kFiguresEverySeconds))
+        return;
+    g_FiguresShownAt = now;
+    if (!g_Message.empty() || now < g_NoticeUntil) {
+        g_Figures->SetText((g_Message.empty() ? g_Notice : g_Message).c_str());
+        return;
+    }
+    if (IsGroundTruthRow(g_State.rightRow) && !g_State.groundTruthPossible) {
+        g_Figures->SetText("This tile set's ground truth is too large for the device: pick another row.");
+        return;
+    }
+    double left = 0, right = 0;
+    MedianDraws(&left, &right);
+    std::string text = "Left " + Fixed(left, 2) + " ms\nRight " + Fixed(right, 2) + " ms";
+    if (left > 0)
+        text += "\nRight / left " + Fixed(right / left, 2);
+    if (g_Compared)
+        text += "\nPSNR " + (g_Comparison.psnrDb >= kIdenticalPsnrDb ? std::string("equal")
+                                                                      : Fixed(g_Comparison.psnrDb, 2) + " dB");
+    g_Figures->SetText(text.c_str());
+    std::vector<float> l, r;
+    for (const DrawSample& s : g_Samples) {
+        l.push_back(s.leftMs);
+        r.push_back(s.rightMs);
+    }
+    g_Plot->SetSeries(0, l);
+    g_Plot->SetSeries(1, r);
+}
+
+void CALLBACK OnCompareEvent(UINT, int nControlID, CDXUTControl*, void*) {
+    OnCompareControlEvent(nControlID);
+}
+
+} // namespace
+
+void OnCompareControlEvent(int nControlID) {
+    switch (nControlID) {
+    case IDC_COMPARE_TOGGLE:
+        g_Message.clear();
+        SetOn(!g_State.on);
+        break;
+    case IDC_COMPARE_DIFFERENCE:
+        g_State.difference = !g_State.difference;
+        ShowControls();
+        break;
+    case IDC_COMPARE_LIST: {
+        const int row = g_CompareList->GetSelectedIndex();
+        if (row < 0)
+            break;
+        if (IsGroundTruthRow(row) && !g_State.groundTruthPossible) {
+            // The row only says why it cannot be had: the pick goes back.
+            g_CompareList->SelectItem(g_State.rightRow);
+            g_Notice = "The ground truth of this tile set needs a texture of " +
+                       std::to_string(g_TileWidth * kTileMapSide) + " texels a side; this device makes " +
+                       std::to_string(D3D10_REQ_TEXTURE2D_U_OR_V_DIMENSION) + " at most.";
+            g_NoticeUntil = DXUTGetTime() + 5.0;
+            g_FiguresShownAt = -1;
+            break;
+        }
+        g_Message.clear();
+        g_State.rightRow = row;
+        ResetFigures();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+namespace {
+
+// Whether the PSNR must be taken again: the camera, the size, the pair or the map changed.
+bool ViewChanged(const D3DXMATRIX& view, ID3D10EffectTechnique* left, ID3D10EffectTechnique* right) {
+    ViewKey key;
+    std::copy(static_cast<const float*>(view), static_cast<const float*>(view) + 16, key.view.begin());
+    key.width = g_BackBufferWidth;
+    key.height = g_BackBufferHeight;
+    key.left = left;
+    key.right = right;
+    key.map = g_TileMap;
+    if (key == g_ViewKey)
+        return false;
+    g_ViewKey = key;
+    return true;
+}
+
+} // namespace
+
+void InitCompareView() {
+    g_CompareDlg.Init(&g_DialogResourceManager, true);
+    g_CompareDlg.SetCallback(OnCompareEvent, nullptr);
+    g_CompareDlg.AddStatic(IDC_COMPARE_FIGURES, "", 35, 0, 125, 72, &g_Figures);
+    g_CompareDlg.AddPlot(IDC_COMPARE_PLOT, 35, 76, 125, 36, &g_Plot);
+    g_CompareDlg.AddProgressBar(IDC_COMPARE_PROGRESS, 35, 86, 125, 16, &g_Progress);
+    g_CompareDlg.AddListBox(IDC_COMPARE_LIST, 35, 116, 125, 88, 0, &g_CompareList);
+    g_CompareDlg.AddButton(IDC_COMPARE_DIFFERENCE, "Difference (D)", 35, 208, 125, 22, 'D', false,
+                           &g_DifferenceButton);
+    // The toggle is the one control shown while the comparison is off: it stands in the control
+    // panel, whose drawing it joins, at the window's bottom.
+    g_ControlDlg.AddButton(IDC_COMPARE_TOGGLE, "Compare (C)", 35, g_BackBufferHeight - kToggleFromBottom, 125, 22,
+                           'C', false, &g_Toggle);
+    ShowControls();
+}
+
+void AddCompareOptions() {
+    DXUTAddProgramOption("compare", "NAME",
+                         "start with the split view against the technique whose row reads NAME, or \"Ground truth\"");
+    DXUTAddProgramOption("difference", "", "start with the difference view (against the ground truth without -compare)");
+}
+
+bool ApplyCompareOptions() {
+    static const char* const kRows[] = {"No interpolation", "Interpolation", "Interpolation (cond.)", "Packing",
+                                        "Stochastic (by example)", kGroundTruthRow};
+    const std::vector<std::string> names = DXUTGetProgramOptionValues("compare");
+    const bool difference = !DXUTGetProgramOptionValues("difference").empty();
+    if (names.empty() && !difference)
+        return true;
+    std::string name = names.empty() ? std::string() : names.back();
+    if (!name.empty()) {
+        bool known = false;
+        for (const char* row : kRows)
+            known = known || AsciiLower(row) == AsciiLower(name);
+        if (!known) {
+            std::string rows;
+            for (const char* row : kRows)
+                rows += std::string(rows.empty() ? "" : ", ") + "\"" + row + "\"";
+            std::fprintf(stderr, "option -compare: no row reads '%s'; the rows are %s\n", name.c_str(), rows.c_str());
+            return false;
+        }
+    }
+    // -difference alone compares the technique in use with the ground truth.
+    g_State.optionName = name.empty() ? std::string(kGroundTruthRow) : name;
+    g_State.difference = difference;
+    g_State.divider = 0.5;
+    g_State.waitForGroundTruth = true;
+    SetOn(true);
+    return true;
+}
+
+void PlaceCompareView(int backBufferWidth, int backBufferHeight) {
+    g_CompareDlg.SetLocation(backBufferWidth - kPanelWidth, backBufferHeight - kToggleFromBottom - kPanelHeight);
+    g_CompareDlg.SetSize(kPanelWidth, kPanelHeight);
+    g_Toggle->SetLocation(35, backBufferHeight - kToggleFromBottom);
+}
+
+bool CompareViewMsgProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if ((uMsg == WM_KEYDOWN || uMsg == WM_KEYUP) && wParam == kMagnifierKey) {
+        g_State.lens = uMsg == WM_KEYDOWN;
+        return true;
+    }
+    return g_CompareDlg.MsgProc(hWnd, uMsg, wParam, lParam);
+}
+
+bool CompareViewMouse(bool leftButtonDown, int x, int y) {
+    g_State.mouseX = x;
+    g_State.mouseY = y;
+    if (!g_State.on) {
+        g_State.dragging = false;
+        return false;
+    }
+    if (g_State.dragging) {
+        if (!leftButtonDown) {
+            g_State.dragging = false;
+            return true;
+        }
+        if (g_BackBufferWidth > 0)
+            g_State.divider = std::clamp(double(x) / g_BackBufferWidth, 0.0, 1.0);
+        return true;
+    }
+    // A press near the divider, but not on the panels, picks it up.
+    const bool overPanel = x >= g_BackBufferWidth - kPanelWidth;
+    if (leftButtonDown && !overPanel && std::abs(x - DividerPixels()) <= kDividerGrip) {
+        g_State.dragging = true;
+        return true;
+    }
+    return false;
+}
+
+void UpdateCompareView() {
+    ID3D10Device* device = DXUTGetD3D10Device();
+    if (!device || !g_TechniqueList || g_TechniqueList->GetSize() == 0)
+        return;
+    if (!g_State.on)
+        return;
+    RefillRows();
+    MatchOptionName();
+    if (g_State.rightRow < 0) {
+        // Against the ground truth until the user picks another row.
+        g_State.rightRow = g_CompareList->GetSize() - 1;
+        g_CompareList->SelectItem(g_State.rightRow);
+    }
+    std::string message;
+    if (!PrepareCompareEffect(device, &message)) {
+        g_Message = message;
+        std::fprintf(stderr, "%s\n", message.c_str());
+        SetOn(false);
+        return;
+    }
+    UpdateGroundTruth(device);
+    UpdateFigures();
+}
+
+bool DrawCompareView(ID3D10Device* pd3dDevice, const D3DXMATRIX& proj, const D3DXMATRIX& view) {
+    if (!g_State.on || g_State.rightRow < 0 || !g_Message.empty())
+        return false;
+    CompareDraw request;
+    request.left = g_CurrentTechnique;
+    if (!IsGroundTruthRow(g_State.rightRow)) {
+        CDXUTListBoxItem* item = g_CompareList->GetItem(g_State.rightRow);
+        request.right = item ? static_cast<ID3D10EffectTechnique*>(item->pData) : nullptr;
+        if (!request.right)
+            return false;
+    } else if (!HasGroundTruthTexture()) {
+        return false; // still being built: the frame shows the technique in use meanwhile
+    }
+    request.proj = proj;
+    request.view = view;
+    request.divider = DividerPixels();
+    request.difference = g_State.difference;
+    request.measure = ViewChanged(view, request.left, request.right);
+    CompareResult result;
+    DrawComparedSquare(pd3dDevice, request, &result);
+
+    const double now = DXUTGetTime();
+    g_Samples.push_back({now, float(result.leftMs), float(result.rightMs)});
+    while (g_Samples.size() > size_t(kDrawsInMedian) && now - g_Samples.front().time > kPlotSeconds)
+        g_Samples.pop_front();
+    if (result.measured) {
+        g_Comparison = result.comparison;
+        g_Compared = true;
+        g_FiguresShownAt = -1;
+    }
+    return true;
+}
+
+void RenderCompareOverlay(ID3D10Device* pd3dDevice, float fElapsedTime) {
+    if (g_State.lens) {
+        std::string message;
+        if (PrepareCompareEffect(pd3dDevice, &message))
+            DrawMagnifierLens(pd3dDevice, g_State.mouseX, g_State.mouseY);
+    }
+    if (g_State.on && g_State.difference && g_Compared && g_Message.empty() && g_pTextHelper) {
+        const std::string psnr =
+            g_Comparison.psnrDb >= kIdenticalPsnrDb ? "equal" : "PSNR " + Fixed(g_Comparison.psnrDb, 2) + " dB";
+        g_pTextHelper->Begin();
+        g_pTextHelper->SetInsertionPos(DividerPixels() + 8, 20);
+        g_pTextHelper->SetForegroundColor(D3DXCOLOR(1.0f, 1.0f, 0.0f, 1.0f));
+        g_pTextHelper->DrawTextLine(psnr.c_str());
+        g_pTextHelper->End();
+    }
+    if (g_State.on)
+        g_CompareDlg.OnRender(fElapsedTime);
+}
+
+// The figures stay for the report at exit; the next device measures anew.
+void ReleaseCompareView() {
+    DropGroundTruth();
+    ReleaseCompareObjects();
+    g_ViewKey = ViewKey();
+}
+
+void ReportCompareView() {
+    if (!g_State.on || !g_CompareList)
+        return;
+    double left = 0, right = 0;
+    MedianDraws(&left, &right);
+    CDXUTListBoxItem* leftItem = nullptr;
+    for (int i = 0; i < g_TechniqueList->GetSize(); ++i)
+        if (g_TechniqueList->GetItem(i)->pData == g_CurrentTechnique)
+            leftItem = g_TechniqueList->GetItem(i);
+    std::string line = "comparison: \"" + (leftItem ? Narrow(leftItem->strText) : std::string("?")) + "\" | \"" +
+                       (IsGroundTruthRow(g_State.rightRow) ? std::string(kGroundTruthRow) : RowText(g_State.rightRow)) +
+                       "\"";
+    if (g_Compared)
+        line += ": PSNR " + Fixed(g_Comparison.psnrDb, 2) + " dB over " + std::to_string(g_Comparison.pixels) +
+                " pixels";
+    line += "; draws " + Fixed(left, 2) + " ms | " + Fixed(right, 2) + " ms (median of " +
+            std::to_string(std::min<size_t>(g_Samples.size(), kDrawsInMedian)) + ")";
+    if (!g_GroundTruthNote.empty())
+        line += "; " + g_GroundTruthNote;
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}

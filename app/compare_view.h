@@ -1,0 +1,52 @@
+// The comparison view: the square split between the technique in use (left) and a second one or
+// the ground truth (right) at a divider the mouse drags, or the difference of the two with the
+// PSNR of the visible square; both techniques' draw times in the same frames; a magnifier held
+// on a key. Its panel stands at the window's bottom right. While the comparison is off and the
+// magnifier's key is up, the frame draws exactly as without it.
+#pragma once
+
+#include "DXUT.h"
+
+enum CompareControlId {
+    IDC_COMPARE_TOGGLE = 30,
+    IDC_COMPARE_LIST = 31,
+    IDC_COMPARE_DIFFERENCE = 32,
+    IDC_COMPARE_FIGURES = 33,
+    IDC_COMPARE_PLOT = 34,
+    IDC_COMPARE_PROGRESS = 35,
+};
+
+// The list's last row: the whole virtual texture, sampled directly.
+constexpr char kGroundTruthRow[] = "Ground truth";
+
+extern CDXUTDialog g_CompareDlg;
+
+// Builds the panel; InitControls calls it.
+void InitCompareView();
+// -compare:NAME and -difference, declared before DXUTInit.
+void AddCompareOptions();
+// After DXUTInit: takes the two options. False, with the reason on standard error, for a NAME
+// that no row reads (a bad command line).
+bool ApplyCompareOptions();
+// The events of the panel's controls, and of its toggle in the control panel.
+void OnCompareControlEvent(int nControlID);
+// At every swap-chain resize.
+void PlaceCompareView(int backBufferWidth, int backBufferHeight);
+// The magnifier's key and the panel's controls; true when the message was taken.
+bool CompareViewMsgProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+// Every mouse report, before the trackball's: true while the divider is being dragged, when the
+// trackball must not see the mouse.
+bool CompareViewMouse(bool leftButtonDown, int x, int y);
+// Once a frame, before it is drawn: the list's rows, the ground truth's build and release, the
+// panel's figures.
+void UpdateCompareView();
+// In place of the frame's own draw of the square, with the square's state set: false, having
+// drawn nothing, while the comparison is off.
+bool DrawCompareView(ID3D10Device* pd3dDevice, const D3DXMATRIX& proj, const D3DXMATRIX& view);
+// After the square: the magnifier while its key is held, the PSNR beside the difference, the
+// panel while the comparison is on.
+void RenderCompareOverlay(ID3D10Device* pd3dDevice, float fElapsedTime);
+// With the device: every device object of the comparison, the ground truth, a build in flight.
+void ReleaseCompareView();
+// At exit, when the comparison was on: its last figures on standard output, one line.
+void ReportCompareView();

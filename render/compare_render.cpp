@@ -1,0 +1,256 @@
+// Drawing the comparison view.
+#include "compare_render.h"
+
+#include "release.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+constexpr int kLensCells = 25; // pixels on a side that the lens shows; it is kLensZoom times that
+constexpr int kLensZoom = 8;
+
+ID3D10Effect* g_pCompareEffect = nullptr;
+ID3D10EffectTechnique* g_GroundTruthTechnique = nullptr;
+ID3D10EffectTechnique* g_CoverageTechnique = nullptr;
+ID3D10EffectTechnique* g_SplitRightTechnique = nullptr;
+ID3D10EffectTechnique* g_LensTechnique = nullptr;
+
+// Copies of the back buffer: the second technique's frame, the first's (difference only), the
+// pixels under the lens.
+struct FrameCopy {
+    ID3D10Texture2D* texture = nullptr;
+    ID3D10ShaderResourceView* view = nullptr;
+    UINT width = 0, height = 0;
+
+    void release() {
+        ReleaseAndClear(view);
+        ReleaseAndClear(texture);
+        width = height = 0;
+    }
+    bool fit(ID3D10Device* device, UINT w, UINT h) {
+        if (texture && width == w && height == h)
+            return true;
+        release();
+        D3D10_TEXTURE2D_DESC desc{};
+        desc.Width = w;
+        desc.Height = h;
+        desc.MipLevels = 1;
+        desc.ArraySize = 1;
+        desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+        desc.SampleDesc = {1, 0};
+        desc.Usage = D3D10_USAGE_DEFAULT;
+        desc.BindFlags = D3D10_BIND_SHADER_RESOURCE;
+        if (FAILED(device->CreateTexture2D(&desc, nullptr, &texture)) ||
+            FAILED(device->CreateShaderResourceView(texture, nullptr, &view))) {
+            release();
+            return false;
+        }
+        width = w;
+        height = h;
+        return true;
+    }
+};
+FrameCopy g_RightCopy, g_LeftCopy, g_LensCopy;
+
+ID3D10Texture2D* g_GroundTruth = nullptr;
+ID3D10ShaderResourceView* g_GroundTruthRV = nullptr;
+
+void SetResource(const char* name, ID3D10ShaderResourceView* view) {
+    g_pCompareEffect->GetVariableByName(name)->AsShaderResource()->SetResource(view);
+}
+
+void SetFloat(const char* name, float value) {
+    g_pCompareEffect->GetVariableByName(name)->AsScalar()->SetFloat(value);
+}
+
+// The draw alone: the commands before it have run when the clock starts, and it has run when it
+// stops.
+double TimedDraw(ID3D10Device* device, ID3D10EffectTechnique* technique) {
+    using Clock = std::chrono::steady_clock;
+    D3D10WaitForIdle(device);
+    const Clock::time_point start = Clock::now();
+    technique->GetPassByIndex(0)->Apply(0);
+    device->DrawIndexed(6, 0, 0);
+    D3D10WaitForIdle(device);
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void ClearBackBuffer(ID3D10Device* device) {
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    device->ClearRenderTargetView(DXUTGetD3D10RenderTargetView(), white);
+    device->ClearDepthStencilView(DXUTGetD3D10DepthStencilView(), D3D10_CLEAR_DEPTH, 1.0f, 0);
+}
+
+std::vector<uint8_t> ReadFrame(ID3D10Device* device) {
+    std::vector<uint8_t> rgba;
+    D3D10ReadBackBuffer(device, &rgba, nullptr, nullptr);
+    return rgba;
+}
+
+} // namespace
+
+bool PrepareCompareEffect(ID3D10Device* pd3dDevice, std::string* message) {
+    if (g_pCompareEffect)
+        return true;
+    WCHAR path[MAX_PATH];
+    if (FAILED(DXUTFindDXSDKMediaFileCch(path, MAX_PATH, L"compare.fx"))) {
+        *message = "The comparison needs compare.fx, which is not beside patchworks.fx.";
+        return false;
+    }
+    if (FAILED(D3DX10CreateEffectFromFileW(path, nullptr, nullptr, "fx_4_0", 0, 0, pd3dDevice, nullptr, nullptr,
+                                           &g_pCompareEffect, nullptr, nullptr))) {
+        *message = "compare.fx does not compile; its errors are on standard error.";
+        return false;
+    }
+    g_GroundTruthTechnique = g_pCompareEffect->GetTechniqueByName("RenderGroundTruth");
+    g_CoverageTechnique = g_pCompareEffect->GetTechniqueByName("RenderCoverage");
+    g_SplitRightTechnique = g_pCompareEffect->GetTechniqueByName("RenderSplitRight");
+    g_LensTechnique = g_pCompareEffect->GetTechniqueByName("RenderLens");
+    if (!g_GroundTruthTechnique->IsValid() || !g_CoverageTechnique->IsValid() ||
+        !g_SplitRightTechnique->IsValid() || !g_LensTechnique->IsValid()) {
+        ReleaseAndClear(g_pCompareEffect);
+        *message = "compare.fx lacks one of its four techniques.";
+        return false;
+    }
+    if (g_GroundTruthRV)
+        SetResource("GroundTruth", g_GroundTruthRV);
+    return true;
+}
+
+void DrawComparedSquare(ID3D10Device* pd3dDevice, const CompareDraw& request, CompareResult* result) {
+    const DXGI_SURFACE_DESC* backBuffer = DXUTGetDXGIBackBufferSurfaceDesc();
+    const UINT width = backBuffer->Width, height = backBuffer->Height;
+    g_pCompareEffect->GetVariableByName("Proj")->AsMatrix()->SetMatrix(request.proj);
+    g_pCompareEffect->GetVariableByName("Trackball")->AsMatrix()->SetMatrix(request.view);
+    ID3D10EffectTechnique* right = request.right ? request.right : g_GroundTruthTechnique;
+
+    std::vector<uint8_t> coverage, rightFrame;
+    if (request.measure) {
+        g_CoverageTechnique->GetPassByIndex(0)->Apply(0);
+        pd3dDevice->DrawIndexed(6, 0, 0);
+        coverage = ReadFrame(pd3dDevice);
+        ClearBackBuffer(pd3dDevice);
+    }
+
+    // The second technique first: its frame is copied away, and the first one's stays in the back
+    // buffer, left of the divider.
+    result->rightMs = TimedDraw(pd3dDevice, right);
+    if (request.measure)
+        rightFrame = ReadFrame(pd3dDevice);
+    const bool copied = g_RightCopy.fit(pd3dDevice, width, height) &&
+                        SUCCEEDED(D3D10CopyBackBufferToTexture(pd3dDevice, g_RightCopy.texture, 0, 0, width, height));
+    ClearBackBuffer(pd3dDevice);
+    result->leftMs = TimedDraw(pd3dDevice, request.left);
+    result->measured = request.measure;
+    if (request.measure)
+        result->comparison = CompareFrames(ReadFrame(pd3dDevice), rightFrame, CoverageMask(coverage));
+    if (!copied)
+        return;
+    const bool difference = request.difference && g_LeftCopy.fit(pd3dDevice, width, height) &&
+                            SUCCEEDED(D3D10CopyBackBufferToTexture(pd3dDevice, g_LeftCopy.texture, 0, 0, width, height));
+
+    SetResource("Right", g_RightCopy.view);
+    SetResource("Left", difference ? g_LeftCopy.view : g_RightCopy.view);
+    SetFloat("Divider", float(request.divider));
+    g_pCompareEffect->GetVariableByName("ShowDifference")->AsScalar()->SetInt(difference ? 1 : 0);
+    g_SplitRightTechnique->GetPassByIndex(0)->Apply(0);
+    pd3dDevice->DrawIndexed(6, 0, 0);
+}
+
+void DrawMagnifierLens(ID3D10Device* pd3dDevice, int x, int y) {
+    const DXGI_SURFACE_DESC* backBuffer = DXUTGetDXGIBackBufferSurfaceDesc();
+    const int width = int(backBuffer->Width), height = int(backBuffer->Height);
+    if (width < kLensCells || height < kLensCells)
+        return;
+    // GL counts rows from the bottom; the cells around the cursor stay inside the back buffer.
+    const int glY = height - 1 - y;
+    const int left = std::clamp(x - kLensCells / 2, 0, width - kLensCells);
+    const int bottom = std::clamp(glY - kLensCells / 2, 0, height - kLensCells);
+    if (!g_LensCopy.fit(pd3dDevice, kLensCells, kLensCells) ||
+        FAILED(D3D10CopyBackBufferToTexture(pd3dDevice, g_LensCopy.texture, UINT(left), UINT(bottom), kLensCells,
+                                            kLensCells)))
+        return;
+    // The cell of the cursor's pixel is centred on the cursor, as far as the window lets it.
+    const int side = kLensCells * kLensZoom;
+    const int lensLeft = std::clamp(x - (x - left) * kLensZoom - kLensZoom / 2, 2, std::max(2, width - side - 2));
+    const int lensBottom =
+        std::clamp(glY - (glY - bottom) * kLensZoom - kLensZoom / 2, 2, std::max(2, height - side - 2));
+    SetResource("Lens", g_LensCopy.view);
+    SetFloat("LensLeft", float(lensLeft));
+    SetFloat("LensBottom", float(lensBottom));
+    SetFloat("LensCells", float(kLensCells));
+    SetFloat("LensZoom", float(kLensZoom));
+    g_LensTechnique->GetPassByIndex(0)->Apply(0);
+    pd3dDevice->DrawIndexed(6, 0, 0);
+}
+
+bool CanMakeGroundTruth(ID3D10Device* pd3dDevice, UINT side) {
+    D3D10_TEXTURE2D_DESC desc{};
+    desc.Width = side;
+    desc.Height = side;
+    desc.MipLevels = 0; // every level
+    desc.ArraySize = 1;
+    desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    desc.SampleDesc = {1, 0};
+    desc.Usage = D3D10_USAGE_DEFAULT;
+    desc.BindFlags = D3D10_BIND_SHADER_RESOURCE;
+    return pd3dDevice->CreateTexture2D(&desc, nullptr, nullptr) == S_FALSE;
+}
+
+bool CreateGroundTruthTexture(ID3D10Device* pd3dDevice, const LevelChain& chain) {
+    ReleaseGroundTruthTexture();
+    const std::vector<SubresourceData> levels = LevelSubresources(chain);
+    std::vector<D3D10_SUBRESOURCE_DATA> init;
+    for (const SubresourceData& level : levels)
+        init.push_back({level.pSysMem, level.SysMemPitch, 0});
+    D3D10_TEXTURE2D_DESC desc{};
+    desc.Width = chain[0]->getWidth();
+    desc.Height = chain[0]->getHeight();
+    desc.MipLevels = UINT(chain.size());
+    desc.ArraySize = 1;
+    desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    desc.SampleDesc = {1, 0};
+    desc.Usage = D3D10_USAGE_DEFAULT;
+    desc.BindFlags = D3D10_BIND_SHADER_RESOURCE;
+    if (FAILED(pd3dDevice->CreateTexture2D(&desc, init.data(), &g_GroundTruth)) ||
+        FAILED(pd3dDevice->CreateShaderResourceView(g_GroundTruth, nullptr, &g_GroundTruthRV))) {
+        ReleaseGroundTruthTexture();
+        return false;
+    }
+    if (g_pCompareEffect)
+        SetResource("GroundTruth", g_GroundTruthRV);
+    return true;
+}
+
+bool HasGroundTruthTexture() {
+    return g_GroundTruthRV != nullptr;
+}
+
+size_t GroundTruthTextureBytes() {
+    if (!g_GroundTruth)
+        return 0;
+    D3D10_TEXTURE2D_DESC desc;
+    g_GroundTruth->GetDesc(&desc);
+    size_t bytes = 0;
+    for (UINT l = 0; l < desc.MipLevels; ++l)
+        bytes += size_t(std::max<UINT>(1, desc.Width >> l)) * std::max<UINT>(1, desc.Height >> l) * 4;
+    return bytes;
+}
+
+void ReleaseGroundTruthTexture() {
+    if (g_pCompareEffect)
+        SetResource("GroundTruth", nullptr);
+    ReleaseAndClear(g_GroundTruthRV);
+    ReleaseAndClear(g_GroundTruth);
+}
+
+void ReleaseCompareObjects() {
+    ReleaseGroundTruthTexture();
+    g_RightCopy.release();
+    g_LeftCopy.release();
+    g_LensCopy.release();
+    ReleaseAndClear(g_pCompareEffect);
+    g_GroundTruthTechnique = g_CoverageTechnique = g_SplitRightTechnique = g_LensTechnique = nullptr;
+}

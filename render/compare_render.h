@@ -1,0 +1,54 @@
+// Drawing the comparison view: two techniques drawn whole one after the other in the same frame,
+// the split (or the difference) put together from them, the ground-truth texture, the PSNR of the
+// visible square and the magnifier's lens. The device objects live from their first use to
+// ReleaseCompareObjects.
+#pragma once
+
+#include "DXUT.h"
+#include "frame_compare.h"
+#include "level_chain.h"
+
+#include <string>
+
+// What one comparison frame draws. The square's input layout, buffers and topology are set, and
+// the back buffer is cleared, as the frame sets them before its own draw.
+struct CompareDraw {
+    ID3D10EffectTechnique* left = nullptr;  // the technique in use
+    ID3D10EffectTechnique* right = nullptr; // null: the ground truth
+    D3DXMATRIX proj;
+    D3DXMATRIX view;
+    int divider = 0; // back-buffer pixels from the left: the divider's first column
+    bool difference = false;
+    bool measure = false; // read both frames back and compare them
+};
+
+struct CompareResult {
+    double leftMs = 0;  // each draw alone, between two waits for the device
+    double rightMs = 0;
+    bool measured = false;
+    FrameComparison comparison; // when measured: right against left over the square's pixels
+};
+
+// Loads compare.fx (found through the media search) on first use. False, with the reason, when it
+// cannot be had: the comparison then stays off.
+bool PrepareCompareEffect(ID3D10Device* pd3dDevice, std::string* message);
+// Draws the frame's square as the request says. The frames are copied into textures of the back
+// buffer's size, made again when it changes.
+void DrawComparedSquare(ID3D10Device* pd3dDevice, const CompareDraw& request, CompareResult* result);
+// The lens of 8x nearest-neighbour zoom around the pixel (x, y), counted from the top left, of
+// what the back buffer holds now.
+void DrawMagnifierLens(ID3D10Device* pd3dDevice, int x, int y);
+
+// Whether the device can make a texture of side x side texels with every level (a check-only
+// call: nothing is made).
+bool CanMakeGroundTruth(ID3D10Device* pd3dDevice, UINT side);
+// Uploads the chain as the ground-truth texture that a null right technique draws with. False
+// when the device refuses it.
+bool CreateGroundTruthTexture(ID3D10Device* pd3dDevice, const LevelChain& chain);
+bool HasGroundTruthTexture();
+// Every level of the ground-truth texture, 0 when there is none.
+size_t GroundTruthTextureBytes();
+void ReleaseGroundTruthTexture();
+
+// Every object above, at device destruction.
+void ReleaseCompareObjects();
