@@ -172,11 +172,13 @@ void DrawMagnifierLens(ID3D10Device* pd3dDevice, int x, int y) {
         FAILED(D3D10CopyBackBufferToTexture(pd3dDevice, g_LensCopy.texture, UINT(left), UINT(bottom), kLensCells,
                                             kLensCells)))
         return;
-    // The cell of the cursor's pixel is centred on the cursor, as far as the window lets it.
+    // The cell of the cursor's pixel is centred on the cursor, as far as the window lets it: it
+    // covers columns x - 4 to x + 3 and rows y - 4 to y + 3, which are GL's rows glY + 4 down to
+    // glY - 3.
     const int side = kLensCells * kLensZoom;
     const int lensLeft = std::clamp(x - (x - left) * kLensZoom - kLensZoom / 2, 2, std::max(2, width - side - 2));
     const int lensBottom =
-        std::clamp(glY - (glY - bottom) * kLensZoom - kLensZoom / 2, 2, std::max(2, height - side - 2));
+        std::clamp(glY - (glY - bottom) * kLensZoom - (kLensZoom / 2 - 1), 2, std::max(2, height - side - 2));
     SetResource("Lens", g_LensCopy.view);
     SetFloat("LensLeft", float(lensLeft));
     SetFloat("LensBottom", float(lensBottom));

@@ -124,7 +124,7 @@ TEST(CommandLine, ProgramFlagsTakeNoValue) {
         EXPECT_EQ(error, "option -difference takes no value") << bad;
     }
     const std::string usage = DXUTCommandLineUsage(own);
-    EXPECT_NE(usage.find("\n  -difference          shows the difference\n"), std::string::npos) << usage;
+    EXPECT_NE(usage.find("\n  -difference         shows the difference\n"), std::string::npos) << usage;
 }
 
 // The program parses its command line in the user's locale; option names and the screenshot's

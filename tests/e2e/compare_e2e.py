@@ -1,0 +1,124 @@
+# End-to-end tests of the comparison view: the real program, driven with xdotool and judged from
+# screenshots, and started with -compare and -difference for scripted pictures.
+#
+#   compare_e2e.py --exe build/app/tessarine --media media --out DIR [unittest arguments]
+#
+# Exits 77 (skipped) without a display or without the X tools.
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import demo_session as ds  # noqa: E402
+import tessarine_e2e as te  # noqa: E402
+
+WIDTH, HEIGHT = 1024, 768
+DIVIDER = WIDTH // 2  # -compare and the C key put the divider in the middle
+# The comparison's panel above the toggle at the window's bottom right: its list's first row.
+COMPARE_LIST_TOP = HEIGHT - 28 - 232 + 116
+# Rows the PSNR written beside the difference takes at the top of the right half.
+PSNR_TEXT_BOTTOM = 40
+
+
+def compare_row_y(row):
+    return COMPARE_LIST_TOP + ds.FIRST_ROW_OFFSET + ds.ROW_HEIGHT * row + ds.ROW_HEIGHT // 2
+
+
+def left_of(divider, height=HEIGHT):
+    """The square left of the divider, below the statistics line."""
+    return (divider, height - 24, 0, 24)
+
+
+def right_of(divider, width=WIDTH, height=HEIGHT, top=24):
+    """The square right of the divider's two columns, left of the panels."""
+    x = divider + 2
+    return (width - ds.PANEL_WIDTH - 6 - x, height - top, x, top)
+
+
+class Comparison(te.DemoTestCase):
+    def assertEqualOver(self, a, b, region, what):
+        peak = ds.peak_difference(a, b, region)
+        self.assertEqual(peak, 0, f"{what}: peak difference {peak} ({a.path} against {b.path}, region {region})")
+
+    def test_split_halves_are_the_two_techniques_full_frames_and_the_divider_drags(self):
+        demo = self.start("split")
+        demo.wait_window()
+        demo.park_mouse()
+        interpolation = demo.settled_shot("interpolation")
+        demo.click(ds.row_x(WIDTH), ds.technique_row_y(0))
+        demo.park_mouse()
+        nearest = demo.settled_shot("no-interpolation", changed_from=interpolation)
+        demo.click(ds.row_x(WIDTH), ds.technique_row_y(1))
+        demo.park_mouse()
+        back = demo.settled_shot("interpolation-again", changed_from=nearest)
+        self.assertEqualOver(back, interpolation, ds.scene_region(WIDTH, HEIGHT), "the same technique twice")
+
+        demo.key("c")
+        demo.click(ds.row_x(WIDTH), compare_row_y(0))  # "No interpolation" on the right
+        demo.park_mouse()
+        split = demo.settled_shot("split", changed_from=back, timeout=30)
+        self.assertEqualOver(split, interpolation, left_of(DIVIDER), "left of the divider")
+        self.assertEqualOver(split, nearest, right_of(DIVIDER), "right of the divider")
+
+        # The divider follows the mouse, and the camera stays where it was.
+        moved = 300
+        demo.drag(1, (DIVIDER, 400), (moved, 400), steps=4)
+        demo.park_mouse()
+        dragged = demo.settled_shot("dragged", changed_from=split)
+        self.assertEqualOver(dragged, interpolation, left_of(moved), "left of the dragged divider")
+        self.assertEqualOver(dragged, nearest, right_of(moved), "right of the dragged divider")
+
+        # Held, M shows the pixels around the cursor eight times as large; let go, it is gone.
+        cursor = (200, 400)
+        ds.run_tool("xdotool", "mousemove", "--window", demo.window, *map(str, cursor))
+        ds.run_tool("xdotool", "windowfocus", "--sync", demo.window, "keydown", "m")
+        try:
+            lens = demo.settled_shot("lens", changed_from=dragged)
+        finally:
+            ds.run_tool("xdotool", "keyup", "m")
+        # The lens's centre cell is the cursor's pixel, drawn as an 8 x 8 block.
+        block = lens.rgb(cursor[0] - 4, cursor[1] - 4, 8, 8)
+        self.assertEqual(set(block[i:i + 3] for i in range(0, len(block), 3)),
+                         {dragged.rgb(cursor[0], cursor[1], 1, 1)}, "the cursor's cell is not its pixel")
+        demo.park_mouse()
+        after = demo.settled_shot("lens-gone", changed_from=lens)
+        self.assertEqualOver(after, dragged, ds.scene_region(WIDTH, HEIGHT), "after the magnifier")
+
+    def scripted(self, name, *args):
+        path = os.path.join(self.out_dir(), f"{name}.png")
+        code, err = te.run_plain(["-noerrormsgboxes", "-quitafterframe:3", f"-screenshot:{path}"] + list(args),
+                                 te.MEDIA)
+        self.assertEqual(code, 0, err)
+        return ds.Shot(path)
+
+    def test_the_difference_is_black_only_for_two_equal_techniques(self):
+        same = self.scripted("same", "-compare:Interpolation", "-difference")
+        pixels = same.rgb(*_xywh(right_of(DIVIDER, top=PSNR_TEXT_BOTTOM)))
+        self.assertEqual(max(pixels), 0, f"not black: {same.path}")
+        other = self.scripted("other", "-compare:no interpolation", "-difference")
+        pixels = other.rgb(*_xywh(right_of(DIVIDER, top=PSNR_TEXT_BOTTOM)))
+        lit = sum(1 for i in range(0, len(pixels), 3) if max(pixels[i:i + 3]) >= 32)
+        self.assertGreater(lit, len(pixels) // 3 // 100, f"no difference shows: {other.path}")
+        # The left half stays the technique in use.
+        plain = self.scripted("plain")
+        self.assertEqual(ds.peak_difference(other, plain, left_of(DIVIDER)), 0)
+
+    def test_a_name_that_no_row_reads_is_a_bad_command_line(self):
+        started = time.monotonic()
+        code, err = te.run_plain(["-noerrormsgboxes", "-compare:Bilinear", "-quitafterframe:1"], te.MEDIA)
+        self.assertEqual(code, 2, err)
+        self.assertIn("option -compare: no row reads 'Bilinear'", err)
+        self.assertIn('"Ground truth"', err)
+        self.assertLess(time.monotonic() - started, 5)
+        code, err = te.run_plain(["-noerrormsgboxes", "-difference:yes"], te.MEDIA)
+        self.assertEqual(code, 2, err)
+        self.assertIn("option -difference takes no value", err)
+
+
+def _xywh(region):
+    w, h, x, y = region
+    return x, y, w, h
+
+
+if __name__ == "__main__":
+    te.main()
