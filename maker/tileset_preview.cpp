@@ -22,7 +22,8 @@ std::vector<uint8_t> PaintTileMap(const TileSetPicture& tiles, const std::vector
 }
 
 std::vector<uint8_t> RenderTileMapPreview(const TileSetPicture& tiles, uint32_t cells) {
-    const std::vector<uint8_t> demoMap = GenerateTileMap();
+    uint32_t state = 1; // the demo's generator at its start
+    const std::vector<uint8_t> demoMap = GenerateTileMapFrom(&state);
     std::vector<uint8_t> map(size_t(cells) * cells);
     for (uint32_t cy = 0; cy < cells; ++cy)
         for (uint32_t cx = 0; cx < cells; ++cx)

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-// Draws one new tile map from the demo's generator and paints its cells (0..cells-1,
-// 0..cells-1), each a copy of its tile: an RGB picture of cells x tile texels square. The
-// demo's generator is one sequence for the whole process: call this from one thread only.
+// Paints cells (0..cells-1, 0..cells-1) of the first tile map the demo draws after its start,
+// each a copy of its tile: an RGB picture of cells x tile texels square. Drawn from a generator
+// of its own, so the demo's sequence is untouched and any thread may call it.
 std::vector<uint8_t> RenderTileMapPreview(const TileSetPicture& tiles, uint32_t cells);
 
 // A cells x cells map of tile indices (row-major) whose neighbours agree on their shared

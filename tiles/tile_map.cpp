@@ -9,11 +9,15 @@ uint32_t g_RandomState = 1;
 
 constexpr int kGridSide = kTileMapSide + 1;
 
+int NextRandom(uint32_t* state) {
+    *state = *state * 214013u + 2531011u;
+    return int((*state >> 16) & 0x7FFF);
+}
+
 } // namespace
 
 int TileMapRandom() {
-    g_RandomState = g_RandomState * 214013u + 2531011u;
-    return int((g_RandomState >> 16) & 0x7FFF);
+    return NextRandom(&g_RandomState);
 }
 
 uint32_t TileMapRandomState() {
@@ -25,14 +29,18 @@ void SetTileMapRandomState(uint32_t state) {
 }
 
 std::vector<uint8_t> GenerateTileMap() {
+    return GenerateTileMapFrom(&g_RandomState);
+}
+
+std::vector<uint8_t> GenerateTileMapFrom(uint32_t* state) {
     // h: colour of the upper edge of cell (x, y); v: colour of its left edge. Row and column
     // 128 give the lower and right edges of the last map row and column.
     std::vector<uint8_t> h(size_t(kGridSide) * kGridSide), v(size_t(kGridSide) * kGridSide);
     auto at = [](int x, int y) { return size_t(y) * kGridSide + size_t(x); };
     for (int x = 0; x < kGridSide; ++x) {
         for (int y = 0; y < kGridSide; ++y) {
-            h[at(x, y)] = uint8_t((TileMapRandom() / 113) % 2);
-            v[at(x, y)] = uint8_t((TileMapRandom() / 17) % 2);
+            h[at(x, y)] = uint8_t((NextRandom(state) / 113) % 2);
+            v[at(x, y)] = uint8_t((NextRandom(state) / 17) % 2);
         }
     }
 

@@ -20,3 +20,7 @@ void SetTileMapRandomState(uint32_t state);
 // Draws a new map: texel (x, y) at byte 512 y + 4 x holds the tile index of cell (x, y) and of
 // its right, lower and lower-right neighbours (0 in the last column and row).
 std::vector<uint8_t> GenerateTileMap();
+
+// The same map drawn from a generator of the caller's own, whose state (the process-wide one
+// starts at 1) it takes and moves on: the demo's sequence stays untouched.
+std::vector<uint8_t> GenerateTileMapFrom(uint32_t* state);

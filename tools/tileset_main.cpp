@@ -64,8 +64,8 @@ const char kDumpHelp[] =
 
 const char kPreviewHelp[] =
     "  preview FILE OUT.png [--cells N]\n"
-    "      Draws the upper-left N x N cells (default 8, at most 128) of a freshly drawn\n"
-    "      tile map from the tile set, as an 8-bit RGB PNG.\n";
+    "      Draws the upper-left N x N cells (default 8, at most 128) of the first tile map\n"
+    "      the demo draws after its start, from the tile set, as an 8-bit RGB PNG.\n";
 
 const char kMeasures[] =
     "measures (make, check): medians over 5 tile maps of 16 x 16 cells that the maker never\n"

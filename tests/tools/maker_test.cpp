@@ -3,7 +3,9 @@
 #include "cut_measure.h"
 #include "make_progress.h"
 #include "quilt_method.h"
+#include "tile_map.h"
 #include "tileset_maker.h"
+#include "tileset_preview.h"
 #include "tool_random.h"
 #include "tool_runner.h"
 #include "work_crew.h"
@@ -292,6 +294,25 @@ TEST(WriteTileSetPng, WritesWholeFilesOrNothing) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("new.png")));
     EXPECT_FALSE(WriteTileSetPng(dir.file("odd.png"), RgbPicture{16, 16, {1, 2}}, &error));
     EXPECT_FALSE(std::filesystem::exists(dir.file("odd.png")));
+}
+
+TEST(Preview, PaintsTheDemosFirstMapAndLeavesTheDemosSequenceAlone) {
+    // Each tile one grey, its own index, so the picture names the tile of each cell.
+    TileSetPicture tiles(4);
+    for (int t = 0; t < 16; ++t)
+        for (uint32_t y = 0; y < 4; ++y)
+            std::fill_n(tiles.texel(t, 0, y), 12, uint8_t(t));
+    const uint32_t before = TileMapRandomState();
+    std::vector<uint8_t> other;
+    std::thread elsewhere([&] { other = RenderTileMapPreview(tiles, 8); });
+    const std::vector<uint8_t> picture = RenderTileMapPreview(tiles, 8);
+    elsewhere.join();
+    EXPECT_EQ(TileMapRandomState(), before);
+    EXPECT_EQ(picture, other);
+    // The first row of the demo's first map after start.
+    const int row0[8] = {0, 12, 9, 2, 2, 15, 12, 4};
+    for (uint32_t x = 0; x < 8; ++x)
+        EXPECT_EQ(picture[size_t(4 * x + 1) * 3], row0[x]) << "cell " << x;
 }
 
 } // namespace
