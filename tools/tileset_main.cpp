@@ -7,6 +7,7 @@
 #include "tileset_dump.h"
 #include "tileset_maker.h"
 #include "tileset_measures.h"
+#include "tileset_sheet.h"
 #include "tileset_preview.h"
 
 #include <cerrno>
@@ -34,6 +35,7 @@ const char kAbout[] =
 
 const char kMakeHelp[] =
     "  make --from SAMPLE.png --tile N -o OUT.png [--seed S] [--threads T] [--flatten-light]\n"
+    "       [--sheet SHEET.png]\n"
     "      Makes a tile set of N x N-texel tiles (N a power of two, 4 to 512) from a sample\n"
     "      texture of at least 2N x 2N texels: a PNG of any layout (grey, palette, 16-bit and\n"
     "      alpha are converted to 8-bit RGB) or, where the image library has a JPEG plug-in, a\n"
@@ -43,17 +45,20 @@ const char kMakeHelp[] =
     "      light and shade larger than a tile (photographs). Prints the set's measures (below)\n"
     "      against the sample's and the worst cut inside a tile, and warns when a target is\n"
     "      missed, a cut may show, or the sample's features are large for the tile (with a\n"
-    "      tile size that suits it). The output folder is checked before the work starts; on a\n"
+    "      tile size that suits it). --sheet writes the sample as the maker used it beside\n"
+    "      16 x 16 cells of the first map the set is measured on, at 1:1: look at it before\n"
+    "      using the set. The output folders are checked before the work starts; on a\n"
     "      terminal a progress bar shows on standard error.\n";
 
 const char kCheckHelp[] =
-    "  check FILE [--strict]\n"
+    "  check FILE [--strict] [--sheet SHEET.png]\n"
     "      Checks the format rules and the edge layout: for each edge of each tile, the\n"
     "      difference across it to every tile that may meet it there, against the difference\n"
     "      between neighbouring texel rows inside the tiles. Then the set's measures (below);\n"
     "      without the sample, seams are held to the same maps measured off the tile grid\n"
     "      (at odd periods near 3/4 and 5/4 of a tile), and contrast and mean are not known.\n"
-    "      A missed target is a warning; with --strict, a failure.\n";
+    "      A missed target is a warning; with --strict, a failure. --sheet writes 16 x 16\n"
+    "      cells of the first map the set is measured on, at 1:1.\n";
 
 const char kDumpHelp[] =
     "  dump FILE DIR\n"
@@ -160,6 +165,12 @@ bool ReadTileSet(const std::string& path, TileSetPicture* out, int* code) {
     return true;
 }
 
+TileSetPicture TileSetOf(const RgbPicture& picture) {
+    TileSetPicture tiles(picture.width / 4);
+    tiles.rgb = picture.rgb;
+    return tiles;
+}
+
 const char* Verdict(bool met) {
     return met ? "ok" : "MISSED";
 }
@@ -201,7 +212,7 @@ void PrintMeasures(const TileSetMeasures& m) {
 }
 
 int RunMake(const std::vector<std::string>& args) {
-    std::string from, output;
+    std::string from, output, sheet;
     MakeOptions options;
     bool haveTile = false;
     std::set<std::string> seen;
@@ -213,7 +224,7 @@ int RunMake(const std::vector<std::string>& args) {
             options.flatten_light = true;
             continue;
         }
-        if (a != "--from" && a != "--tile" && a != "-o" && a != "--seed" && a != "--threads")
+        if (a != "--from" && a != "--tile" && a != "-o" && a != "--seed" && a != "--threads" && a != "--sheet")
             return UsageError("make: unexpected argument '" + a + "'");
         if (!seen.insert(a).second)
             return UsageError("make: " + a + " is given twice");
@@ -224,6 +235,8 @@ int RunMake(const std::vector<std::string>& args) {
             from = value;
         } else if (a == "-o") {
             output = value;
+        } else if (a == "--sheet") {
+            sheet = value;
         } else if (a == "--tile") {
             uint64_t tile = 0;
             if (!ParseNumber(value, 512, &tile) || tile < 4 || (tile & (tile - 1)) != 0)
@@ -246,7 +259,7 @@ int RunMake(const std::vector<std::string>& args) {
 
     std::string error;
     // Refused before the work, not after it.
-    if (!CanWriteFile(output, &error))
+    if (!CanWriteFile(output, &error) || (!sheet.empty() && !CanWriteFile(sheet, &error)))
         return Fail(kExitCannotWrite, error);
     RgbPicture sample;
     if (!ReadSample(from, &sample, &error))
@@ -266,6 +279,12 @@ int RunMake(const std::vector<std::string>& args) {
     std::printf("%s: %u x %u, tiles of %u texels, from %s (%u x %u)\n", output.c_str(), tiles.width,
                 tiles.height, options.tile, from.c_str(), sample.width, sample.height);
     PrintMeasures(result.measures);
+    if (!sheet.empty()) {
+        if (!WriteTileSetPng(sheet, TileSetSheet(result.source, TileSetOf(tiles)), &error))
+            return Fail(kExitCannotWrite, error);
+        std::printf("  sheet: %s, the sample as used (%u x %u) beside %u x %u cells of a tile map, 1:1\n",
+                    sheet.c_str(), result.source.width, result.source.height, kMeasureCells, kMeasureCells);
+    }
     std::printf("  worst cut inside a tile: across %.2f, limit %.2f (1.5 x the sample's neighbouring-line "
                 "difference + 3)  %s\n",
                 result.worst_cut, result.cut_limit, result.worst_cut <= result.cut_limit ? "ok" : "VISIBLE");
@@ -277,12 +296,21 @@ int RunMake(const std::vector<std::string>& args) {
 
 int RunCheck(const std::vector<std::string>& args) {
     std::vector<std::string> files;
-    bool strict = false;
-    for (const std::string& a : args) {
+    std::string sheet;
+    bool strict = false, haveSheet = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
         if (a == "--strict") {
             if (strict)
                 return UsageError("check: --strict is given twice");
             strict = true;
+        } else if (a == "--sheet") {
+            if (haveSheet)
+                return UsageError("check: --sheet is given twice");
+            if (i + 1 >= args.size())
+                return UsageError("check: --sheet needs a value");
+            sheet = args[++i];
+            haveSheet = true;
         } else if (a.size() > 1 && a[0] == '-') {
             return UsageError("check: unexpected option '" + a + "'");
         } else {
@@ -294,6 +322,8 @@ int RunCheck(const std::vector<std::string>& args) {
     const std::string& path = files[0];
     PngPicture picture;
     std::string error;
+    if (haveSheet && !CanWriteFile(sheet, &error))
+        return Fail(kExitCannotWrite, error);
     if (!ReadPng(path, PngConversion::None, &picture, &error))
         return Fail(kExitBadInput, error);
 
@@ -324,6 +354,11 @@ int RunCheck(const std::vector<std::string>& args) {
     }
     const TileSetMeasures measures = MeasureTileSetAlone(tiles);
     PrintMeasures(measures);
+    if (haveSheet) {
+        if (!WriteTileSetPng(sheet, TileSetSheet(RgbPicture{}, tiles), &error))
+            return Fail(kExitCannotWrite, error);
+        std::printf("  sheet: %s, %u x %u cells of a tile map, 1:1\n", sheet.c_str(), kMeasureCells, kMeasureCells);
+    }
     const std::vector<std::string> missed = measures.missedTargets();
     if (failed > 0) {
         std::printf("%s: FAILED: %d of 64 tile edges do not match the layout\n", path.c_str(), failed);
