@@ -16,7 +16,8 @@ constexpr uint8_t kBackground = 128;
 
 RgbPicture TileSetSheet(const RgbPicture& sample, const TileSetPicture& tiles) {
     const uint32_t side = kMeasureCells * tiles.tile;
-    const std::vector<uint8_t> map = PaintTileMap(tiles, RandomTileMap(kMeasureCells, kMeasureMapSeeds[0]), kMeasureCells);
+    const std::vector<uint8_t> map =
+        PaintTileMap(tiles, RandomTileMap(kMeasureCells, kMeasureMapSeeds[0]), kMeasureCells);
     const uint32_t left = sample.width > 0 ? sample.width + kGap : 0;
     RgbPicture sheet;
     sheet.width = left + side;

@@ -1,9 +1,12 @@
 // make: tiles that continue one another exactly along equal edges, deterministic for a seed.
+#include "tileset_figures.h"
+#include "tileset_preview.h"
 #include "tool_runner.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -158,6 +161,56 @@ TEST(Make, TakesGreyPaletteAndAlphaSamplesAsRgb) {
     for (size_t i = 0; i < fromGrey.rgb.size(); i += 3)
         ASSERT_TRUE(fromGrey.rgb[i] == fromGrey.rgb[i + 1] && fromGrey.rgb[i] == fromGrey.rgb[i + 2])
             << i / 3;
+}
+
+TEST(Sheet, ShowsTheSampleAsUsedBesideTheFirstMeasuredMapAtOneToOne) {
+    TempDir dir;
+    const std::string sample = WritePng8File(dir, "waves.png", 160, 144, 3, WavePixels(160, 144));
+    const std::string set = dir.file("set.png"), sheet = dir.file("sheet.png"), mapOnly = dir.file("map.png");
+    const ToolRun make = RunTileSetTool({"make", "--from", sample, "--tile", "16", "-o", set, "--sheet", sheet});
+    ASSERT_EQ(make.exitCode, 0) << make.err;
+    unsigned usedWidth = 0, usedHeight = 0;
+    const size_t at = make.out.find("the sample as used (");
+    ASSERT_NE(at, std::string::npos) << make.out;
+    ASSERT_EQ(std::sscanf(make.out.c_str() + at, "the sample as used (%u x %u)", &usedWidth, &usedHeight), 2);
+
+    const TileSetPicture tiles = ReadTileSetFile(set);
+    const uint32_t side = kMeasureCells * tiles.tile;
+    const std::vector<uint8_t> map = PaintTileMap(tiles, RandomTileMap(kMeasureCells, kMeasureMapSeeds[0]), kMeasureCells);
+    PngPicture picture;
+    std::string error;
+    ASSERT_TRUE(ReadPng(sheet, PngConversion::None, &picture, &error)) << error;
+    ASSERT_EQ(picture.width, usedWidth + 16 + side);
+    ASSERT_EQ(picture.height, std::max(usedHeight, side));
+    for (uint32_t y = 0; y < side; ++y)
+        ASSERT_EQ(std::memcmp(&picture.rgb[(size_t(y) * picture.width + usedWidth + 16) * 3], &map[size_t(y) * side * 3],
+                              size_t(side) * 3),
+                  0)
+            << "map row " << y;
+    // Without a scale the maker uses the sample as it is.
+    PngPicture original;
+    ASSERT_TRUE(ReadPng(sample, PngConversion::None, &original, &error)) << error;
+    if (usedWidth == original.width && usedHeight == original.height) {
+        for (uint32_t y = 0; y < usedHeight; ++y)
+            ASSERT_EQ(std::memcmp(&picture.rgb[size_t(y) * picture.width * 3], &original.rgb[size_t(y) * usedWidth * 3],
+                                  size_t(usedWidth) * 3),
+                      0)
+                << "sample row " << y;
+    }
+
+    // check draws the same map alone.
+    const ToolRun check = RunTileSetTool({"check", set, "--sheet", mapOnly});
+    ASSERT_EQ(check.exitCode, 0) << check.out << check.err;
+    PngPicture alone;
+    ASSERT_TRUE(ReadPng(mapOnly, PngConversion::None, &alone, &error)) << error;
+    EXPECT_EQ(alone.width, side);
+    EXPECT_EQ(alone.rgb, map);
+
+    // A sheet that cannot be written is refused before the work, and no set is written.
+    const ToolRun refused = RunTileSetTool(
+        {"make", "--from", sample, "--tile", "16", "-o", dir.file("other.png"), "--sheet", dir.file("no/sheet.png")});
+    EXPECT_EQ(refused.exitCode, 4) << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("other.png")));
 }
 
 } // namespace
