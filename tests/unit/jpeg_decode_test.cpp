@@ -1,14 +1,24 @@
 // The JPEG decoder under the plug-in: decoding at a reduced size, stopping on the caller's flag,
 // memory that follows the data, the warnings real photographs carry, EXIF orientation and CMYK.
+#include "exif_orientation.h"
 #include "image.h"
 #include "jpeg_decode.h"
 #include "jpeg_fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -45,6 +55,16 @@ Decoded Decode(const std::string& path, const JpegDecodeOptions& options = {}) {
     std::fclose(file);
     return out;
 }
+
+} // namespace
+
+void PrintTo(DecodeStatus status, std::ostream* out) {
+    *out << (status == DecodeStatus::Decoded     ? "Decoded"
+             : status == DecodeStatus::Cancelled ? "Cancelled"
+                                                 : "Refused");
+}
+
+namespace {
 
 class JpegDecode : public ::testing::Test {
   protected:
@@ -95,6 +115,220 @@ TEST_F(JpegDecode, ReducedPicturesEqualImageMagicksReducedDecode) {
     const Decoded whole = Decode(baseline);
     std::unique_ptr<Image> image(Image::load(baseline.c_str()));
     EXPECT_TRUE(std::equal(whole.target.pixels.begin(), whole.target.pixels.end(), image->getData()));
+}
+
+// Harmless warnings pass, as in other decoders, and give the pixels of the clean file; data that
+// ends early or runs into a marker stays refused.
+TEST_F(JpegDecode, TakesTheWarningsOfRealPhotographsAndRefusesDamage) {
+    LibjpegWrite how;
+    how.width = 40;
+    how.height = 24;
+    const std::string clean = WriteJpegWithLibjpeg(dir.file("clean.jpg"), how);
+    how.jfifMajor = 2;
+    const std::string revision = WriteJpegWithLibjpeg(dir.file("jfif2.jpg"), how);
+    const std::vector<uint8_t> bytes = ReadFileBytes(clean);
+    // Three stray bytes between the JFIF segment (SOI, then APP0 of 16 bytes) and the next marker.
+    std::vector<uint8_t> stray = bytes;
+    stray.insert(stray.begin() + 2 + 2 + 16, {0x00, 0x17, 0x2A});
+    const std::string extraneous = dir.file("stray.jpg");
+    WriteFileBytes(extraneous, stray);
+    const std::string truncated = dir.file("truncated.jpg");
+    WriteFileBytes(truncated, std::vector<uint8_t>(bytes.begin(), bytes.end() - 40));
+    // A marker where the scan's data should go on: the rest of the picture is missing.
+    std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 40);
+    cut.insert(cut.end(), {0xFF, 0xD9});
+    const std::string interrupted = dir.file("interrupted.jpg");
+    WriteFileBytes(interrupted, cut);
+
+    const Decoded reference = Decode(clean);
+    ASSERT_EQ(reference.status, DecodeStatus::Decoded) << reference.message;
+    for (const std::string& accepted : {revision, extraneous}) {
+        const Decoded d = Decode(accepted);
+        EXPECT_EQ(d.status, DecodeStatus::Decoded) << accepted << ": " << d.message;
+        EXPECT_EQ(d.target.pixels, reference.target.pixels) << accepted;
+    }
+    struct Refused {
+        std::string path, description;
+    };
+    for (const Refused& r : {Refused{truncated, "Premature end of JPEG file"},
+                             Refused{interrupted, "Corrupt JPEG data: premature end of data segment"}}) {
+        const Decoded d = Decode(r.path);
+        EXPECT_EQ(d.status, DecodeStatus::Refused) << r.path;
+        EXPECT_EQ(d.message,
+                  "ImageFormat_JPEG::load - corrupted JPEG file (" + r.path + "): " + r.description);
+    }
+}
+
+// Every orientation in both byte orders turns the picture as ImageMagick's -auto-orient does,
+// through the decoder and through the plug-in; at a reduced size too.
+TEST_F(JpegDecode, TurnsThePictureByEachExifOrientation) {
+    const std::string plain = MakeJpeg(dir, "plain.jpg", 24, 16, "-quality 95 -sampling-factor 1x1");
+    const std::vector<uint8_t> bytes = ReadFileBytes(plain);
+    for (int orientation = 1; orientation <= 8; ++orientation)
+        for (bool bigEndian : {false, true}) {
+            const std::string name = "o" + std::to_string(orientation) + (bigEndian ? "MM" : "II");
+            const std::string path = dir.file(name + ".jpg");
+            WriteFileBytes(path,
+                           WithSegmentAfterStart(bytes, 0xE1, ExifWithOrientation(orientation, bigEndian)));
+            const Decoded d = Decode(path);
+            ASSERT_EQ(d.status, DecodeStatus::Decoded) << name << ": " << d.message;
+            EXPECT_EQ(d.facts.orientation, orientation) << name;
+            EXPECT_EQ(d.target.width, SwapsSides(orientation) ? 16u : 24u) << name;
+            EXPECT_EQ(d.target.pixels, DecodedByImageMagick(dir, path, "", "-auto-orient")) << name;
+
+            std::unique_ptr<Image> image(Image::load(path.c_str()));
+            EXPECT_TRUE(std::equal(d.target.pixels.begin(), d.target.pixels.end(), image->getData())) << name;
+
+            JpegDecodeOptions half;
+            half.minSide = 8;
+            const Decoded reduced = Decode(path, half);
+            EXPECT_EQ(reduced.target.pixels,
+                      DecodedByImageMagick(dir, path, "-define jpeg:size=12x8", "-auto-orient"))
+                << name << " at 1/2";
+        }
+}
+
+// What is not a well-formed orientation tag leaves the picture upright, and nothing outside
+// the segment is read (the sanitizer build watches).
+TEST(ExifOrientation, IsUprightForAnythingButAWellFormedTag) {
+    const std::vector<uint8_t> good = ExifWithOrientation(6, false);
+    ASSERT_EQ(ExifOrientation(good.data(), good.size()), 6);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> data;
+    };
+    auto with = [&](size_t at, uint8_t value) {
+        std::vector<uint8_t> data = good;
+        data[at] = value;
+        return data;
+    };
+    const std::vector<Case> cases = {
+        {"no Exif header", with(0, 'e')},
+        {"unknown byte order", with(6, 'X')},
+        {"not TIFF", with(8, 43)},
+        {"IFD beyond the end", with(10, 200)},
+        {"no entries", with(14, 0)},
+        {"another tag", with(16, 0x13)},
+        {"not a SHORT", with(18, 4)},
+        {"two values", with(20, 2)},
+        {"value 0", with(24, 0)},
+        {"value 9", with(24, 9)},
+        {"cut in the entry", std::vector<uint8_t>(good.begin(), good.begin() + 22)},
+        {"only the header", std::vector<uint8_t>(good.begin(), good.begin() + 6)},
+        {"empty", {}},
+    };
+    for (const Case& c : cases) {
+        const std::unique_ptr<uint8_t[]> exact(new uint8_t[c.data.size() + 1]);
+        std::copy(c.data.begin(), c.data.end(), exact.get());
+        EXPECT_EQ(ExifOrientation(exact.get(), c.data.size()), 1) << c.what;
+    }
+}
+
+// CMYK and YCCK files come out as RGB, Adobe's inverted samples included, as ImageMagick
+// decodes them (to within one level of rounding).
+TEST_F(JpegDecode, ConvertsCmykAndYcckToRgb) {
+    LibjpegWrite how;
+    how.width = 20;
+    how.height = 12;
+    how.colours = LibjpegWrite::Ycck;
+    const std::string ycck = WriteJpegWithLibjpeg(dir.file("ycck.jpg"), how);
+    how.colours = LibjpegWrite::Cmyk;
+    const std::string adobe = WriteJpegWithLibjpeg(dir.file("adobe.jpg"), how);
+    const std::string magick = MakeJpeg(dir, "magick.jpg", 20, 12, "-colorspace CMYK -quality 95");
+    for (const std::string& path : {ycck, adobe, magick}) {
+        const Decoded d = Decode(path);
+        ASSERT_EQ(d.status, DecodeStatus::Decoded) << path << ": " << d.message;
+        EXPECT_TRUE(d.facts.fromCmyk);
+        const std::vector<uint8_t> reference = DecodedByImageMagick(dir, path);
+        ASSERT_EQ(d.target.pixels.size(), reference.size()) << path;
+        for (size_t i = 0; i < reference.size(); ++i)
+            ASSERT_LE(std::abs(int(d.target.pixels[i]) - int(reference[i])), 1) << path << " byte " << i;
+    }
+    // The ImageMagick file came from the test picture: its colours survive the CMYK round trip.
+    const Decoded d = Decode(magick);
+    const std::vector<uint8_t> original = TestPicture(20, 12);
+    double error = 0;
+    for (size_t i = 0; i < original.size(); ++i)
+        error += std::abs(int(d.target.pixels[i]) - int(original[i]));
+    EXPECT_LT(error / double(original.size()), 12.0);
+
+    // Without Adobe's marker the samples are the ink itself: a file of no ink at all is white.
+    how.adobeMarker = false;
+    how.width = how.height = 8;
+    const std::string plain =
+        WriteJpegWithLibjpeg(dir.file("plain-cmyk.jpg"), how, std::vector<uint8_t>(8 * 8 * 4, 0));
+    const Decoded white = Decode(plain);
+    ASSERT_EQ(white.status, DecodeStatus::Decoded) << white.message;
+    for (uint8_t v : white.target.pixels)
+        ASSERT_GE(v, 254);
+}
+
+// Small files whose headers declare 18900 x 18900 pixels and whose data ends after a few
+// hundred bytes: refused, having taken memory for what they held, not for what they declared
+// (a whole picture is 1 GiB, and so are a progressive file's coefficients).
+TEST_F(JpegDecode, ASmallFileThatDeclaresAHugePictureTakesLittleMemory) {
+    struct Case {
+        const char* name;
+        std::string options;
+    };
+    const Case cases[] = {
+        {"baseline.jpg", "-quality 50"},
+        {"grey-progressive.jpg", "-quality 50 -colorspace Gray -interlace Plane"},
+        {"colour-progressive.jpg", "-quality 50 -interlace Plane"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.file(std::string("huge-") + c.name);
+        WriteFileBytes(
+            path, WithDeclaredSize(ReadFileBytes(MakeJpeg(dir, c.name, 16, 16, c.options)), 18900, 18900));
+        const std::string expected = "ImageFormat_JPEG::load - corrupted JPEG file (" + path +
+                                     "): Corrupt JPEG data: premature end of data segment";
+        std::string message;
+        const int64_t growth = PeakResidentGrowth([&] {
+            std::unique_ptr<Image> image(Image::tryLoad(path.c_str(), &message));
+            EXPECT_EQ(image, nullptr) << c.name;
+        });
+        EXPECT_EQ(message, expected);
+        EXPECT_LT(growth, int64_t(48) << 20) << c.name;
+    }
+}
+
+// A progressive grey file of 499 scans: each scan is a pass over the whole picture, so its
+// decode is long; the flag stops it within moments, before or during the decode.
+TEST_F(JpegDecode, StopsPromptlyWhenTheCallerCancels) {
+    LibjpegWrite how;
+    how.width = how.height = 1536;
+    how.colours = LibjpegWrite::Grey;
+    how.scans = 499;
+    const std::string path = WriteJpegWithLibjpeg(dir.file("scans.jpg"), how);
+
+    std::atomic<bool> cancel{true};
+    JpegDecodeOptions options;
+    options.cancel = &cancel;
+    Decoded before = Decode(path, options);
+    EXPECT_EQ(before.status, DecodeStatus::Cancelled);
+    EXPECT_EQ(before.message, "");
+
+    cancel = false;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    Decoded whole = Decode(path, options);
+    const double wholeSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    ASSERT_EQ(whole.status, DecodeStatus::Decoded) << whole.message;
+
+    Clock::time_point cancelledAt;
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::duration<double>(wholeSeconds / 4));
+        cancelledAt = Clock::now();
+        cancel = true;
+    });
+    Decoded during = Decode(path, options);
+    const Clock::time_point ended = Clock::now();
+    canceller.join();
+    EXPECT_EQ(during.status, DecodeStatus::Cancelled);
+    EXPECT_EQ(during.message, "");
+    // One row of blocks of one scan is a tiny part of the whole.
+    EXPECT_LT(std::chrono::duration<double>(ended - cancelledAt).count(), wholeSeconds / 10)
+        << "a decode of " << wholeSeconds << " s";
 }
 
 } // namespace

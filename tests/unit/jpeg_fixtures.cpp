@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
 
@@ -158,4 +160,46 @@ std::vector<uint8_t> ExifWithOrientation(int orientation, bool bigEndian) {
     u16(data, 0); // the rest of the value field
     u32(data, 0); // no next IFD
     return data;
+}
+
+std::vector<uint8_t> WithDeclaredSize(const std::vector<uint8_t>& jpeg, uint16_t width, uint16_t height) {
+    std::vector<uint8_t> bytes = jpeg;
+    for (size_t at = 2; at + 9 < bytes.size() && bytes[at] == 0xFF;) {
+        const uint8_t marker = bytes[at + 1];
+        if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
+            bytes[at + 5] = uint8_t(height >> 8);
+            bytes[at + 6] = uint8_t(height);
+            bytes[at + 7] = uint8_t(width >> 8);
+            bytes[at + 8] = uint8_t(width);
+            return bytes;
+        }
+        at += 2 + (size_t(bytes[at + 2]) << 8 | bytes[at + 3]);
+    }
+    ADD_FAILURE() << "no frame header";
+    return bytes;
+}
+
+namespace {
+
+// A line of /proc/self/status in bytes ("VmRSS", "VmHWM").
+int64_t StatusBytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0 && line[std::strlen(field)] == ':')
+            return std::atoll(line.c_str() + std::strlen(field) + 1) * 1024;
+    ADD_FAILURE() << "no " << field << " in /proc/self/status";
+    return 0;
+}
+
+} // namespace
+
+int64_t PeakResidentGrowth(const std::function<void()>& work) {
+    {
+        std::ofstream reset("/proc/self/clear_refs");
+        reset << "5";
+    }
+    const int64_t before = StatusBytes("VmRSS");
+    work();
+    return StatusBytes("VmHWM") - before;
 }

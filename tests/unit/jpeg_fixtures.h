@@ -6,6 +6,7 @@
 #include "test_support.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,3 +47,11 @@ std::vector<uint8_t> WithSegmentAfterStart(const std::vector<uint8_t>& jpeg, uin
 
 // An APP1 Exif segment's data holding IFD0 with one orientation tag, in either byte order.
 std::vector<uint8_t> ExifWithOrientation(int orientation, bool bigEndian);
+
+// The file with the size in its frame header (SOF) replaced: a small file that declares a
+// large picture and then ends.
+std::vector<uint8_t> WithDeclaredSize(const std::vector<uint8_t>& jpeg, uint16_t width, uint16_t height);
+
+// How far this process's peak resident memory rises above its resident memory at the start
+// while `work` runs, in bytes (the kernel's peak is reset first, through /proc/self/clear_refs).
+int64_t PeakResidentGrowth(const std::function<void()>& work);
