@@ -90,7 +90,8 @@ TEST_F(PictureRead, ASmallFileThatDeclaresAHugePictureTakesLittleMemory) {
             [&] { EXPECT_EQ(ReadPicture(path, {}, &picture, &error), ReadStatus::Failed) << path; });
         EXPECT_NE(error, "") << path;
         EXPECT_TRUE(picture.rgb.empty());
-        EXPECT_LT(growth, int64_t(32) << 20) << path << ": " << error;
+        EXPECT_LT(growth, (int64_t(32) << 20) + UnwrittenAllocationCost(uint64_t(1) << 30))
+            << path << ": " << error;
     }
 }
 

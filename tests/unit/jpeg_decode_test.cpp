@@ -288,7 +288,8 @@ TEST_F(JpegDecode, ASmallFileThatDeclaresAHugePictureTakesLittleMemory) {
             EXPECT_EQ(image, nullptr) << c.name;
         });
         EXPECT_EQ(message, expected);
-        EXPECT_LT(growth, int64_t(48) << 20) << c.name;
+        // The picture and a progressive file's coefficients: about 1 GiB each, never written.
+        EXPECT_LT(growth, (int64_t(48) << 20) + UnwrittenAllocationCost(uint64_t(2) << 30)) << c.name;
     }
 }
 

@@ -203,3 +203,20 @@ int64_t PeakResidentGrowth(const std::function<void()>& work) {
     work();
     return StatusBytes("VmHWM") - before;
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TESSARINE_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESSARINE_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+int64_t UnwrittenAllocationCost(uint64_t bytes) {
+#ifdef TESSARINE_ADDRESS_SANITIZER
+    return int64_t(bytes / 8);
+#else
+    (void)bytes;
+    return 0;
+#endif
+}

@@ -55,3 +55,7 @@ std::vector<uint8_t> WithDeclaredSize(const std::vector<uint8_t>& jpeg, uint16_t
 // How far this process's peak resident memory rises above its resident memory at the start
 // while `work` runs, in bytes (the kernel's peak is reset first, through /proc/self/clear_refs).
 int64_t PeakResidentGrowth(const std::function<void()>& work);
+
+// What `PeakResidentGrowth` may show for memory that is allocated but never written: nothing,
+// but under AddressSanitizer up to an eighth of it, for the shadow it writes.
+int64_t UnwrittenAllocationCost(uint64_t bytes);
