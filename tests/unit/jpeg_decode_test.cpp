@@ -293,6 +293,22 @@ TEST_F(JpegDecode, ASmallFileThatDeclaresAHugePictureTakesLittleMemory) {
     }
 }
 
+// Each scan is a pass over the whole picture: up to the limit a file decodes, beyond it the
+// file is taken for a hostile one.
+TEST_F(JpegDecode, RefusesMoreScansThanTheLimit) {
+    LibjpegWrite how;
+    how.colours = LibjpegWrite::Grey;
+    how.scans = 500;
+    const Decoded most = Decode(WriteJpegWithLibjpeg(dir.file("500.jpg"), how));
+    EXPECT_EQ(most.status, DecodeStatus::Decoded) << most.message;
+    how.scans = 501;
+    const std::string path = WriteJpegWithLibjpeg(dir.file("501.jpg"), how);
+    const Decoded beyond = Decode(path);
+    EXPECT_EQ(beyond.status, DecodeStatus::Refused);
+    EXPECT_EQ(beyond.message,
+              "ImageFormat_JPEG::load - corrupted JPEG file (" + path + "): more than 500 scans");
+}
+
 // A progressive grey file of 499 scans: each scan is a pass over the whole picture, so its
 // decode is long; the flag stops it within moments, before or during the decode.
 TEST_F(JpegDecode, StopsPromptlyWhenTheCallerCancels) {

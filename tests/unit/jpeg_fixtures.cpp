@@ -58,7 +58,7 @@ int ComponentsOf(LibjpegWrite::Colours colours) {
 // coefficient on its own, then successive-approximation refinements of them, one bit at a time.
 std::vector<jpeg_scan_info> GreyScans(int count) {
     std::vector<jpeg_scan_info> scans;
-    const int bits = 6; // first scans drop this many low bits, refinements bring them back
+    const int bits = 7; // first scans drop this many low bits, refinements bring them back
     scans.push_back({1, {0, 0, 0, 0}, 0, 0, 0, 0});
     for (int k = 1; k <= 63 && int(scans.size()) < count; ++k)
         scans.push_back({1, {0, 0, 0, 0}, k, k, 0, bits});
