@@ -13,8 +13,13 @@
 #include <cmath>
 #include <limits>
 #include <cstddef>
+#include <iterator>
 
 namespace {
+
+// How much a busy place (its squared gradient over the sample's median) lowers the price of a
+// cut through it.
+constexpr double kBusyWeight = 0.1;
 
 struct Place {
     uint32_t x = 0, y = 0;
@@ -89,21 +94,57 @@ class Quilt {
         m_canvas.rgb.assign(size_t(m_canvas.width) * m_canvas.height * 3, 0);
         for (uint32_t y = 0; y < m_height; ++y)
             std::copy_n(sample.texel(0, y), size_t(m_width) * 3, m_canvas.texel(0, y));
+        m_gradient.assign(size_t(m_canvas.width) * m_canvas.height, 0.0f);
+        updateGradient(0, 0, m_width, m_height);
+        {
+            // The sample's typical detail: what a cut's cost is weighed against.
+            std::vector<float> some;
+            for (uint32_t y = 0; y < m_height; y += 3)
+                for (uint32_t x = 0; x < m_width; x += 3)
+                    some.push_back(m_gradient[size_t(y) * m_canvas.width + x]);
+            double mean = 0;
+            for (float g : some)
+                mean += double(g) / double(some.size());
+            m_meanGradient = std::max(1e-3, mean);
+            std::nth_element(some.begin(), some.begin() + some.size() / 2, some.end());
+            m_gradientScale = std::max(1.0f, some[some.size() / 2]);
+        }
         const Look whole = wholeLook();
         m_meanLuminance = Luminance(whole.mean);
-        // Two unrelated texels differ by twice the variance, on average.
-        m_unrelated = std::max(1.0, 2.0 * whole.variance);
         m_luminanceVariance = std::max(1.0, whole.luminanceVariance);
+        // Over how many texels the sample changes by its own spread: short for sharp features
+        // (stones, blades), long for soft ones (clouds, smooth noise).
+        m_softness = std::sqrt(m_luminanceVariance / m_meanGradient);
+        ToolRandom random(0x51ed);
+        // What a cut between unrelated texels costs, on average.
+        double unrelated = 0;
+        constexpr int kPairs = 4096;
+        for (int k = 0; k < kPairs; ++k)
+            unrelated += cutError(at(random.below(m_width), random.below(m_height)),
+                                  at(random.below(m_width), random.below(m_height)));
+        m_unrelated = std::max(1e-3, unrelated / kPairs);
         // A cut may go deep to pass round a feature that crosses the edge, but each texel of
         // depth is shared with the tiles of that edge colour, so it has a small price.
         m_depthPrice = 0.05 * m_unrelated;
-        ToolRandom random(0x51ed);
         m_typicalLine = typicalLine(random);
     }
+
+    // The price of cutting between two pieces at one texel: their squared colour difference
+    // there, weighed down where either piece is busy (a large luminance gradient). A seam is
+    // least seen where the picture changes anyway: along mortar, the rims of stones, the
+    // spaces between blades; in a calm area the same mismatch shows plainly.
+    double cutError(const uint8_t* a, const uint8_t* b) const {
+        const float ga = m_gradient[size_t(a - m_canvas.rgb.data()) / 3];
+        const float gb = m_gradient[size_t(b - m_canvas.rgb.data()) / 3];
+        return double(SquaredDifference(a, b)) / (1.0 + kBusyWeight * double(ga + gb) / m_gradientScale);
+    }
+    // The squared luminance gradient at a canvas texel (central differences).
+    float gradientAt(uint32_t x, uint32_t y) const { return m_gradient[size_t(y) * m_canvas.width + x]; }
 
     static double Luminance(const double* rgb) { return 0.299 * rgb[0] + 0.587 * rgb[1] + 0.114 * rgb[2]; }
     static double Luminance(const uint8_t* rgb) { return 0.299 * rgb[0] + 0.587 * rgb[1] + 0.114 * rgb[2]; }
     double depthPrice() const { return m_depthPrice; }
+    double softness() const { return m_softness; }
 
     uint32_t n() const { return m_n; }
     uint32_t band() const { return m_band; }
@@ -190,14 +231,16 @@ class Quilt {
         double mean[3];
         double variance;          // sum over the three channels
         double luminanceVariance; // of 0.299 R + 0.587 G + 0.114 B
+        double detail;            // the mean squared luminance gradient: low where blurred or flat
     };
     // Mean colour and variance of a w x h region, from every `step`-th texel each way.
     Look look(uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, uint32_t step) const {
-        double sum[3] = {}, squares[3] = {}, lum = 0, lumSquares = 0;
+        double sum[3] = {}, squares[3] = {}, lum = 0, lumSquares = 0, detail = 0;
         double count = 0;
         for (uint32_t y = 0; y < h; y += step)
             for (uint32_t x = 0; x < w; x += step) {
                 const uint8_t* p = at(x0 + x, y0 + y);
+                detail += gradientAt(x0 + x, y0 + y);
                 for (int c = 0; c < 3; ++c) {
                     sum[c] += p[c];
                     squares[c] += double(p[c]) * p[c];
@@ -213,6 +256,7 @@ class Quilt {
             result.variance += squares[c] / count - result.mean[c] * result.mean[c];
         }
         result.luminanceVariance = lumSquares / count - (lum / count) * (lum / count);
+        result.detail = detail / count;
         return result;
     }
     Look edgeLook(bool vertical, Place p) const {
@@ -240,6 +284,38 @@ class Quilt {
         return sum / (weights * m_luminanceVariance);
     }
 
+    // How much the lines either side of an edge run along it: the variance of their mean
+    // luminances (a blade, a strand or a crack lying along the edge makes one line stand out)
+    // over the sample's variance, plus how little of their gradient points along the edge
+    // (lines lying along the edge change across it, not along it). Whatever lies along an edge
+    // recurs in every tile of that colour and draws the grid as a trellis.
+    double edgeStreak(bool vertical, Place p) const {
+        const uint32_t first = m_half >= 4 ? m_half - 4 : 0, last = std::min(2 * m_half, m_half + 4);
+        std::vector<double> means;
+        double along = 0, across = 0;
+        for (uint32_t l = first; l < last; ++l) {
+            double sum = 0;
+            for (uint32_t i = 0; i < m_n; ++i) {
+                const uint32_t x = vertical ? p.x + l : p.x + i, y = vertical ? p.y + i : p.y + l;
+                sum += Luminance(at(x, y));
+                if (i + 1 < m_n && l + 1 < last) {
+                    const double here = Luminance(at(x, y));
+                    const double a = Luminance(vertical ? at(x, y + 1) : at(x + 1, y)) - here;
+                    const double c = Luminance(vertical ? at(x + 1, y) : at(x, y + 1)) - here;
+                    along += a * a;
+                    across += c * c;
+                }
+            }
+            means.push_back(sum / m_n);
+        }
+        double mean = 0, variance = 0;
+        for (double m : means)
+            mean += m / double(means.size());
+        for (double m : means)
+            variance += (m - mean) * (m - mean) / double(means.size());
+        return variance / m_luminanceVariance + across / std::max(1.0, along + across);
+    }
+
     // The same for a corner piece, over all of it: it recurs at every corner of every tile.
     double cornerProminence(Place p) const {
         double sum = 0;
@@ -263,6 +339,8 @@ class Quilt {
             layout.horizontal[c] = {uint32_t(c) * m_n, m_height + m_n};
             writeStrip(true, choice.vertical[c], choice.corner, layout.vertical[c]);
             writeStrip(false, choice.horizontal[c], choice.corner, layout.horizontal[c]);
+            updateGradient(layout.vertical[c].x, layout.vertical[c].y, 2 * m_half, m_n);
+            updateGradient(layout.horizontal[c].x, layout.horizontal[c].y, m_n, 2 * m_half);
         }
         return layout;
     }
@@ -356,11 +434,11 @@ class Quilt {
                 const uint8_t* a = m_canvas.rgb.data() + origin + first;
                 const uint8_t* b = m_canvas.rgb.data() + own + first;
                 double cheapest = std::numeric_limits<double>::infinity();
-                int previous = SquaredDifference(a, b);
+                double previous = cutError(a, b);
                 for (uint32_t d = 1; d <= m_band; ++d) {
                     a += stride;
                     b += stride;
-                    const int e = SquaredDifference(a, b);
+                    const double e = cutError(a, b);
                     cheapest = std::min(cheapest, previous + e + m_depthPrice * d);
                     previous = e;
                 }
@@ -386,6 +464,10 @@ class Quilt {
             const uint32_t along = end == 0 ? m_half + e : m_half - 1 - e;
             return vertical ? at(corner.x + j, corner.y + along) : at(corner.x + along, corner.y + j);
         };
+        auto cornerGradient = [&](int end, uint32_t j, uint32_t e) {
+            const uint32_t along = end == 0 ? m_half + e : m_half - 1 - e;
+            return vertical ? gradientAt(corner.x + j, corner.y + along) : gradientAt(corner.x + along, corner.y + j);
+        };
         const uint32_t reach = std::min(m_half, m_n / 4); // how far the corner piece may reach in
         for (int end = 0; end < 2; ++end) {
             auto stripTexel = [&](uint32_t j, uint32_t e) {
@@ -393,14 +475,18 @@ class Quilt {
             };
             // Texels e < cut[j] come from the corner piece; the cut stays off the end line.
             const uint32_t lo = std::min(reach, 2u), hi = std::max(lo, reach > 0 ? reach - 1 : 0);
-            const std::vector<uint32_t> cut = CheapestPath(
+            const std::vector<uint32_t> path = CheapestPath(
                 width, hi + 1, 1, [&](uint32_t) { return lo; }, [&](uint32_t) { return hi; },
                 [&](uint32_t j, uint32_t p) {
                     double e = SquaredDifference(cornerTexel(end, j, p), stripTexel(j, p));
                     if (p > 0)
                         e += SquaredDifference(cornerTexel(end, j, p - 1), stripTexel(j, p - 1));
-                    return e;
+                    return e / (1.0 + kBusyWeight * double(cornerGradient(end, j, p)) / m_gradientScale);
                 });
+            // The two texels either side of the edge line are blended alike, so that across
+            // the edge the strip still continues one place of the sample.
+            std::vector<uint32_t> cut = path;
+            cut[m_half] = cut[m_half - 1];
             for (uint32_t j = 0; j < width; ++j) {
                 for (uint32_t e = 0; e <= cut[j] && e < m_half; ++e) {
                     // The last texel before the cut and the first after it are blended.
@@ -434,6 +520,21 @@ class Quilt {
     }
 
   private:
+    // Recomputes the gradient of the canvas texels in [x0, x0 + w) x [y0, y0 + h); neighbours
+    // are taken within the same rectangle (clamped at its border), so that a strip's gradient
+    // never mixes in the texels of the strip beside it.
+    void updateGradient(uint32_t x0, uint32_t y0, uint32_t w, uint32_t h) {
+        auto lum = [&](uint32_t x, uint32_t y) { return float(Luminance(at(x, y))); };
+        for (uint32_t y = y0; y < y0 + h; ++y)
+            for (uint32_t x = x0; x < x0 + w; ++x) {
+                const uint32_t l = x > x0 ? x - 1 : x, r = x + 1 < x0 + w ? x + 1 : x;
+                const uint32_t u = y > y0 ? y - 1 : y, d = y + 1 < y0 + h ? y + 1 : y;
+                const float gx = (lum(r, y) - lum(l, y)) / float(std::max(1u, r - l));
+                const float gy = (lum(x, d) - lum(x, u)) / float(std::max(1u, d - u));
+                m_gradient[size_t(y) * m_canvas.width + x] = gx * gx + gy * gy;
+            }
+    }
+
     uint32_t m_n;
     uint32_t m_band; // the deepest a cut may lie from its edge
     uint32_t m_half; // half the width of an edge piece: the band and room for the cut's texels
@@ -441,8 +542,12 @@ class Quilt {
     double m_unrelated = 1;  // the mean squared difference of two unrelated texels
     double m_depthPrice = 0; // what a cut pays per texel of depth
     double m_typicalLine = 0;
+    double m_softness = 1;     // texels over which the sample changes by its spread
+    double m_meanGradient = 1; // the mean squared luminance gradient of the sample
     uint32_t m_width, m_height; // of the sample
     RgbPicture m_canvas;
+    std::vector<float> m_gradient; // per canvas texel, see gradientAt
+    float m_gradientScale = 1;     // the sample's median squared gradient
 };
 
 double ColourDistance(const double* a, const double* b) {
@@ -457,24 +562,31 @@ class Typical {
   public:
     template <typename LookOf>
     Typical(const Quilt::Look& whole, ToolRandom& random, LookOf lookOf) : m_whole(whole) {
-        std::vector<double> variances, distances;
+        std::vector<double> variances, distances, details;
         for (int k = 0; k < 31; ++k) {
             const Quilt::Look look = lookOf(random);
             variances.push_back(look.variance);
             distances.push_back(ColourDistance(look.mean, whole.mean));
+            details.push_back(look.detail);
         }
         std::sort(variances.begin(), variances.end());
         std::sort(distances.begin(), distances.end());
+        std::sort(details.begin(), details.end());
         m_variance = variances[variances.size() / 2];
         m_distance = distances[distances.size() / 2];
+        m_detail = details[details.size() / 2];
     }
+    // A blurred part of a photograph (out of focus, in motion) keeps its colours but loses its
+    // fine detail; cuts are cheap there, so without the detail rule the interiors would all be
+    // taken from it and the surface would show as blurred blocks.
     bool accepts(const Quilt::Look& look) const {
-        return look.variance >= 0.7 * m_variance && ColourDistance(look.mean, m_whole.mean) <= 1.2 * m_distance + 2.0;
+        return look.variance >= 0.7 * m_variance && look.detail >= 0.5 * m_detail &&
+               ColourDistance(look.mean, m_whole.mean) <= 1.2 * m_distance + 2.0;
     }
 
   private:
     Quilt::Look m_whole;
-    double m_variance = 0, m_distance = 0;
+    double m_variance = 0, m_distance = 0, m_detail = 0;
 };
 
 int64_t Apart(Place a, Place b) {
@@ -500,15 +612,21 @@ EdgeChoice DrawEdgePieces(const Quilt& quilt, const Typical& typicalVertical, co
             usual.push_back(quilt.edgeProminence(vertical, quilt.randomEdgePiece(vertical, random)));
         std::sort(usual.begin(), usual.end());
         const double wanted = std::max(1e-6, 0.5 * usual[usual.size() / 2]);
+        std::vector<double> streaks;
+        for (int k = 0; k < 31; ++k)
+            streaks.push_back(quilt.edgeStreak(vertical, quilt.randomEdgePiece(vertical, random)));
+        std::sort(streaks.begin(), streaks.end());
+        const double usualStreak = streaks[streaks.size() / 2];
         for (int c = 0; c < 2; ++c) {
             Place chosen = quilt.randomEdgePiece(vertical, random);
             double least = std::numeric_limits<double>::infinity();
             // Until one piece passes, more are drawn; the last rules give way after a while.
             for (int k = 0; k < 20 * kEdgeDraws && (k < kEdgeDraws || least == std::numeric_limits<double>::infinity()); ++k) {
                 const Place place = quilt.randomEdgePiece(vertical, random);
-                const bool strict = k < 10 * kEdgeDraws;
+                const bool strict = k < 10 * kEdgeDraws, unstreaked = k < 5 * kEdgeDraws;
                 const bool apart = c == 0 || Apart(place, pieces[0]) >= int64_t(quilt.n() / 2);
                 if (!apart || !quilt.ordinaryMiddle(vertical, place) ||
+                    (unstreaked && quilt.edgeStreak(vertical, place) > usualStreak) ||
                     (strict && !typical.accepts(quilt.edgeLook(vertical, place))) ||
                     (c == 1 && !quilt.edgesDiffer(vertical, pieces[0], place, strict ? 1.3 : 1.05)))
                     continue;
@@ -534,6 +652,9 @@ EdgeChoice DrawEdgePieces(const Quilt& quilt, const Typical& typicalVertical, co
     }
     return layout;
 }
+
+// The tile maps the finalists are judged on.
+constexpr uint64_t kChoiceMaps[] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a};
 
 struct Candidate {
     Place place;
@@ -563,7 +684,7 @@ std::vector<Candidate> InteriorCandidates(const Quilt& quilt, const Layout& layo
             break;
         bool apart = true;
         for (const Candidate& k : kept)
-            apart = apart && Apart(c.place, k.place) >= int64_t(n / 4);
+            apart = apart && Apart(c.place, k.place) >= int64_t(n / 2);
         if (apart)
             kept.push_back(c);
     }
@@ -615,7 +736,7 @@ void AssignInteriors(const std::vector<std::vector<Candidate>>& candidates, uint
             int64_t nearest = std::numeric_limits<int64_t>::max();
             for (const Place& g : given)
                 nearest = std::min(nearest, Apart(list[k].place, g));
-            if (nearest >= int64_t(n / 2)) {
+            if (nearest >= int64_t(n)) {
                 choice = k;
                 break;
             }
@@ -650,7 +771,7 @@ std::vector<uint8_t> CutTile(const Quilt& quilt, const Layout& layout, int t, do
         auto error = [&](uint32_t i, uint32_t d) {
             const auto [x, y] = texel(i, d);
             const QuiltPiece under = QuiltPiece(owner[size_t(y) * n + x]);
-            return double(SquaredDifference(quilt.value(pieces, piece, x, y), quilt.value(pieces, under, x, y)));
+            return quilt.cutError(quilt.value(pieces, piece, x, y), quilt.value(pieces, under, x, y));
         };
         // Depth p: texels 0..p-1 of the line belong to the band.
         const std::vector<uint32_t> depth = CheapestPath(
@@ -687,7 +808,7 @@ struct Built {
 bool BuildTileSet(const Quilt& quilt, const Layout& edges, const Typical& typicalInterior, uint64_t seed, int draws,
                   WorkCrew& crew, ProgressTracker& progress, double from, double to, Built* built) {
     const uint32_t n = quilt.n();
-    constexpr size_t kKeep = 6;
+    constexpr size_t kKeep = 16;
     built->layout = edges;
     std::vector<std::vector<Candidate>> candidates(16);
     // Four tiles at a time, so that a cancel is seen between them.
@@ -734,7 +855,12 @@ bool BuildTileSet(const Quilt& quilt, const Layout& edges, const Typical& typica
 // hold the strips the set was built on.
 bool BlendTileSet(const Quilt& quilt, WorkCrew& crew, ProgressTracker& progress, Built* built) {
     const uint32_t n = quilt.n();
-    const float screen = float(16.0 / (double(n) * n)); // a correction fades over about a quarter of a tile
+    // A mismatch at a cut is corrected over a few texels either side of it, as far as the
+    // sample's own changes reach (its softness; at least 1.5, at most an eighth of a tile):
+    // across sharp features a wider blend would mix the two pieces into ghosts and smear them,
+    // while a soft sample would keep a step at the cut with a narrower one.
+    const double reach = std::clamp(quilt.softness(), 1.5, std::max(1.5, double(n) / 8));
+    const float screen = float(1.0 / (reach * reach));
     crew.run(16, [&](int t) {
         if (progress.cancelled())
             return;
@@ -766,8 +892,8 @@ bool MakeQuiltTileSet(const RgbPicture& sample, uint32_t tile, uint64_t seed, Wo
                                   [&](ToolRandom& r) { return quilt.interiorLook(quilt.randomInterior(r)); });
 
     // Several sets of edge pieces, each judged by how well quickly found interiors fit it.
-    constexpr int kEdgeSets = 12, kQuickDraws = 120, kDraws = 1500;
-    constexpr size_t kFinalists = 5;
+    constexpr int kEdgeSets = 16, kQuickDraws = 120, kDraws = 1500;
+    constexpr size_t kFinalists = 8;
     std::vector<std::pair<double, EdgeChoice>> sets;
     for (int set = 0; set < kEdgeSets; ++set) {
         if (progress.cancelled())
@@ -789,7 +915,8 @@ bool MakeQuiltTileSet(const RgbPicture& sample, uint32_t tile, uint64_t seed, Wo
     sets.resize(std::min(sets.size(), kFinalists));
 
     // The finalists are built whole, and the one whose tile maps show the least of the grid is
-    // kept. It is judged on maps of their own (seeds 2 and 3), not the one that reports the score.
+    // kept. It is judged on maps of its own, never the ones that report the figures: a choice
+    // judged on the maps it is reported on would look better than it is.
     const uint64_t searchSeed = random.next();
     Built best;
     size_t bestSet = 0;
@@ -800,7 +927,9 @@ bool MakeQuiltTileSet(const RgbPicture& sample, uint32_t tile, uint64_t seed, Wo
         const Layout edges = quilt.writeStrips(sets[k].second);
         if (!BuildTileSet(quilt, edges, typicalInterior, searchSeed, kDraws, crew, progress, from, to, &built))
             return false;
-        const double score = (TileMapGridScore(built.picture, 16, 2) + TileMapGridScore(built.picture, 16, 3)) / 2;
+        double score = 0;
+        for (uint64_t map : kChoiceMaps)
+            score += TileMapGridScore(built.picture, 16, map) / double(std::size(kChoiceMaps));
         if (score < bestScore) {
             bestScore = score;
             bestSet = k;

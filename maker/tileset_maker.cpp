@@ -8,6 +8,7 @@
 #include "png_input.h"
 #include "png_output.h"
 #include "quilt_method.h"
+#include "sample_scale.h"
 #include "tileset_check.h"
 #include "tileset_measures.h"
 #include "tileset_preview.h"
@@ -42,6 +43,12 @@ TileSetPicture AsTileSet(const RgbPicture& picture) {
     TileSetPicture tiles(picture.width / 4);
     tiles.rgb = picture.rgb;
     return tiles;
+}
+
+std::string Figure(double value, int decimals) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return std::string(text);
 }
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -95,12 +102,12 @@ namespace {
 // SuggestTileSize for a sample whose feature scale is already measured.
 uint32_t SuggestTileSizeFor(const RgbPicture& sample, double featureScale) {
     const uint32_t shorter = std::min(sample.width, sample.height);
-    uint32_t largest = 4; // the largest tile the sample allows: at most half its shorter side
-    while (largest < 512 && 2 * (2 * largest) <= shorter)
+    uint32_t largest = 4; // the largest tile suggested: at most a quarter of the shorter side
+    while (largest < 512 && 4 * (2 * largest) <= shorter)
         largest *= 2;
-    const double wanted = std::max(32.0, 4.0 * featureScale);
-    uint32_t tile = 4;
-    while (tile < largest && double(tile) < wanted)
+    uint32_t tile = std::min(32u, largest);
+    while (tile < largest &&
+           featureScale * SmallestScale(sample.width, sample.height, tile) > FittingFeatureScale(tile))
         tile *= 2;
     return tile;
 }
@@ -111,6 +118,23 @@ uint32_t SuggestTileSize(const RgbPicture& sample) {
     if (std::min(sample.width, sample.height) < 8 || sample.rgb.size() != size_t(sample.width) * sample.height * 3)
         return 0;
     return SuggestTileSizeFor(sample, FeatureScale(sample));
+}
+
+double ChooseMakeScale(const RgbPicture& sample, const MakeOptions& options, bool* fit) {
+    const double featureScale = FeatureScale(sample);
+    const ScaleChoice choice = ChooseScale(sample.width, sample.height, featureScale, options.tile);
+    const double factor = options.scale > 0 ? std::min(1.0, options.scale) : choice.factor;
+    if (fit != nullptr)
+        *fit = featureScale * factor <= FittingFeatureScale(options.tile) * 1.05;
+    return factor;
+}
+
+RgbPicture ScaledSample(const RgbPicture& sample, double factor) {
+    if (factor >= 1.0)
+        return sample;
+    uint32_t width = 0, height = 0;
+    ScaledSize(sample.width, sample.height, factor, &width, &height);
+    return AreaAveraged(sample, width, height);
 }
 
 double TileSetGridScore(const RgbPicture& tileset) {
@@ -170,6 +194,10 @@ MakeResult MakeTileSet(const RgbPicture& sample, const MakeOptions& options, con
         result.error = "the sample's size does not match its pixels";
         return result;
     }
+    if (!(options.scale >= 0 && options.scale <= 1)) {
+        result.error = "the scale must be above 0 and at most 1";
+        return result;
+    }
     if (sample.width < 2 * n || sample.height < 2 * n) {
         result.error = "the sample is " + std::to_string(sample.width) + " x " + std::to_string(sample.height) +
                        " texels; tiles of " + std::to_string(n) + " need at least " + std::to_string(2 * n) +
@@ -182,10 +210,27 @@ MakeResult MakeTileSet(const RgbPicture& sample, const MakeOptions& options, con
         return result;
     };
     tracker.step("analysing the sample", 0.04);
-    const RgbPicture flattened = options.flatten_light ? FlattenLight(sample, n) : RgbPicture{};
-    const RgbPicture& source = options.flatten_light ? flattened : sample;
-    const double scale = FeatureScale(source);
-    result.suggested_tile = SuggestTileSizeFor(source, scale);
+    const double featureScale = FeatureScale(sample);
+    result.feature_scale = featureScale;
+    result.suggested_tile = SuggestTileSizeFor(sample, featureScale);
+    const ScaleChoice choice = ChooseScale(sample.width, sample.height, featureScale, n);
+    result.scale = options.scale > 0 ? options.scale : choice.factor;
+    const RgbPicture scaled = result.scale < 1.0 ? ScaledSample(sample, result.scale) : RgbPicture{};
+    const RgbPicture& used = result.scale < 1.0 ? scaled : sample;
+    result.scaled_width = used.width;
+    result.scaled_height = used.height;
+    if (used.width < 2 * n || used.height < 2 * n) {
+        result.error = "at scale " + Figure(result.scale, 3) + " the sample is " +
+                       std::to_string(used.width) + " x " + std::to_string(used.height) + " texels; tiles of " +
+                       std::to_string(n) + " need at least " + std::to_string(2 * n) + " x " +
+                       std::to_string(2 * n);
+        return result;
+    }
+    if (tracker.cancelled())
+        return cancelled();
+    const RgbPicture flattened = options.flatten_light ? FlattenLight(used, n) : RgbPicture{};
+    const RgbPicture& source = options.flatten_light ? flattened : used;
+    const double scale = featureScale * result.scale; // in the texels of the sample as used
     const PictureFigures sampleFigures = MeasurePicture(source, n);
     result.sample_grid_score = sampleFigures.grid;
     result.cut_limit = CutLimitOfSample(source);
@@ -211,22 +256,28 @@ MakeResult MakeTileSet(const RgbPicture& sample, const MakeOptions& options, con
     if (tracker.cancelled())
         return cancelled();
 
-    auto figure = [](double value, int decimals) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.*f", decimals, value);
-        return std::string(text);
-    };
-    // The structure warning asks what the features need, not the floor of the suggestion.
-    if (result.suggested_tile > n && 4.0 * scale > double(n))
-        result.warnings.push_back("its features are about " + figure(scale, 0) +
+    // Features too large for the tile at the scale used: say what would suit.
+    if (scale > FittingFeatureScale(n) * 1.05) {
+        std::string suits;
+        const double needed = FittingFeatureScale(n) / featureScale; // the factor that would fit them
+        const uint32_t shorter = std::min(sample.width, sample.height);
+        if (needed * shorter >= 2.0 * n && (options.scale > 0 || needed < choice.factor))
+            suits = "--scale " + Figure(needed, 2) + " fits them, leaving " +
+                    Figure(needed * shorter / n, 1) + " tiles of picture (a larger sample would keep more)";
+        else
+            suits = "a sample of at least " + std::to_string(uint32_t(std::ceil(8.0 * n / needed))) +
+                    " texels on its shorter side would let them be scaled down to fit";
+        if (result.suggested_tile > n)
+            suits += "; --tile " + std::to_string(result.suggested_tile) + " suits this sample";
+        result.warnings.push_back("its features are about " + Figure(scale, 0) +
                                   " texels across, large for tiles of " + std::to_string(n) +
-                                  ": the tile edges may cut through them; --tile " +
-                                  std::to_string(result.suggested_tile) + " suits this sample");
+                                  ": the tile edges may cut through them; " + suits);
+    }
     for (const std::string& missed : result.measures.missedTargets())
         result.warnings.push_back(missed);
     if (result.worst_cut > result.cut_limit)
         result.warnings.push_back("a cut inside tile " + std::to_string(cuts.worstTile) + " may show: across " +
-                                  figure(result.worst_cut, 1) + ", limit " + figure(result.cut_limit, 1));
+                                  Figure(result.worst_cut, 1) + ", limit " + Figure(result.cut_limit, 1));
     result.source = source;
     *tileset = std::move(picture);
     result.status = MakeStatus::Made;

@@ -29,6 +29,10 @@ struct MakeOptions {
     uint64_t seed = 1;          // the same sample, tile and seed give the same picture
     int threads = 0;            // worker threads, 0 for one per core; never changes the result
     bool flatten_light = false; // take out large-scale light and shade of a photograph first
+    // The factor the sample is used at, area-averaged (0 < scale <= 1; 1 keeps it as it is).
+    // 0 chooses it: shrunk just enough that the sample's features fit the tile, keeping at
+    // least about 8 x 8 tiles of picture (see ChooseMakeScale).
+    double scale = 0;
 };
 
 // How a make reports its progress and learns that it is to stop. Both members may stay empty.
@@ -52,6 +56,9 @@ struct MakeResult {
     std::string error;                 // why it failed (Failed only), without the file name
     std::vector<std::string> warnings; // things the user should know about a made set
     uint32_t suggested_tile = 0;       // the tile size SuggestTileSize gives for the sample
+    double scale = 1;                  // the factor the sample was used at
+    uint32_t scaled_width = 0, scaled_height = 0; // the sample's size at that factor
+    double feature_scale = 0;          // FeatureScale of the sample as given, in its texels
     double grid_score = 0;             // TileSetGridScore of the made set (measures.map.grid)
     double sample_grid_score = 0;      // GridScore of the sample at the same tile size
     // The made set's figures, medians over maps the maker never chose by, against the sample
@@ -72,19 +79,25 @@ struct MakeResult {
 // Above this difference between a set's grid score and its sample's, the tile grid shows.
 constexpr double kGridShows = 0.15;
 
-// Makes a tile set of options.tile-texel tiles from `sample`, which must be at least
-// 2 x tile texels in each direction. On MakeStatus::Made, *tileset is the picture of 4 x 4
+// Makes a tile set of options.tile-texel tiles from `sample`, which at the scale it is used at
+// must be at least 2 x tile texels in each direction. On MakeStatus::Made, *tileset is the picture of 4 x 4
 // tiles, 4 x tile texels square, whose tiles continue one another exactly across every edge of
 // equal colour; otherwise *tileset is left as it was. Deterministic: the same sample and
 // options give the same bytes on every run, whatever options.threads says.
 MakeResult MakeTileSet(const RgbPicture& sample, const MakeOptions& options, const MakeProgress& progress,
                        RgbPicture* tileset);
 
-// A tile size that suits the sample: the smallest power of two at least four times the
-// sample's feature scale (its luminance autocorrelation length) and at least 32, but no larger
-// than the sample allows (half its shorter side) nor 512. 0 when the sample is smaller than
-// 8 x 8.
+// A tile size that suits the sample: the smallest power of two from 32 whose tiles its
+// features fit (eight times the feature scale, its luminance autocorrelation length) once the
+// sample is shrunk as far as the default scale may go, but no larger than a quarter of the
+// sample's shorter side nor 512. 0 when the sample is smaller than 8 x 8.
 uint32_t SuggestTileSize(const RgbPicture& sample);
+
+// The factor MakeTileSet uses the sample at for `options` (options.scale, or the default
+// choice when it is 0), and the sample at that factor, area-averaged; `fit` (may be null)
+// tells whether the sample's features then fit the tile.
+double ChooseMakeScale(const RgbPicture& sample, const MakeOptions& options, bool* fit);
+RgbPicture ScaledSample(const RgbPicture& sample, double factor);
 
 // The sample's feature scale in texels: the shift at which the autocorrelation of its
 // luminance first falls to 1/e, the larger over the two axes.

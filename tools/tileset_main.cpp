@@ -35,11 +35,14 @@ const char kAbout[] =
 
 const char kMakeHelp[] =
     "  make --from SAMPLE.png --tile N -o OUT.png [--seed S] [--threads T] [--flatten-light]\n"
-    "       [--sheet SHEET.png]\n"
+    "       [--sheet SHEET.png] [--scale F]\n"
     "      Makes a tile set of N x N-texel tiles (N a power of two, 4 to 512) from a sample\n"
     "      texture of at least 2N x 2N texels: a PNG of any layout (grey, palette, 16-bit and\n"
     "      alpha are converted to 8-bit RGB) or, where the image library has a JPEG plug-in, a\n"
-    "      .jpg/.jpeg file. Each tile gets its own piece of the sample; only narrow bands along\n"
+    "      .jpg/.jpeg file. The sample is first shrunk (area-averaged) just enough that its\n"
+    "      features fit the tile, keeping at least about 8 x 8 tiles of picture; --scale F sets\n"
+    "      the factor (0 < F <= 1), --scale 1 keeps the sample as it is.\n"
+    "      Each tile gets its own piece of the sample; only narrow bands along\n"
     "      the edges are shared. The same sample and seed (default 1) give the same file, on\n"
     "      any number of threads (T, default 0: one per core). --flatten-light first evens out\n"
     "      light and shade larger than a tile (photographs). Prints the set's measures (below)\n"
@@ -224,7 +227,8 @@ int RunMake(const std::vector<std::string>& args) {
             options.flatten_light = true;
             continue;
         }
-        if (a != "--from" && a != "--tile" && a != "-o" && a != "--seed" && a != "--threads" && a != "--sheet")
+        if (a != "--from" && a != "--tile" && a != "-o" && a != "--seed" && a != "--threads" && a != "--sheet" &&
+            a != "--scale")
             return UsageError("make: unexpected argument '" + a + "'");
         if (!seen.insert(a).second)
             return UsageError("make: " + a + " is given twice");
@@ -243,6 +247,13 @@ int RunMake(const std::vector<std::string>& args) {
                 return UsageError("make: --tile takes a power of two from 4 to 512, not '" + value + "'");
             options.tile = uint32_t(tile);
             haveTile = true;
+        } else if (a == "--scale") {
+            char* end = nullptr;
+            errno = 0;
+            const double scale = std::strtod(value.c_str(), &end);
+            if (value.empty() || errno != 0 || *end != '\0' || !(scale > 0 && scale <= 1))
+                return UsageError("make: --scale takes a factor above 0 and at most 1, not '" + value + "'");
+            options.scale = scale;
         } else if (a == "--threads") {
             uint64_t threads = 0;
             if (!ParseNumber(value, 256, &threads))
@@ -278,6 +289,14 @@ int RunMake(const std::vector<std::string>& args) {
         return Fail(kExitCannotWrite, error);
     std::printf("%s: %u x %u, tiles of %u texels, from %s (%u x %u)\n", output.c_str(), tiles.width,
                 tiles.height, options.tile, from.c_str(), sample.width, sample.height);
+    if (result.scale < 1.0)
+        std::printf("  scale %.3f: the sample used at %u x %u (area-averaged); its features about %.0f texels "
+                    "across, %.0f at this scale\n",
+                    result.scale, result.scaled_width, result.scaled_height, result.feature_scale,
+                    result.feature_scale * result.scale);
+    else
+        std::printf("  scale 1: the sample used as it is; its features about %.0f texels across\n",
+                    result.feature_scale);
     PrintMeasures(result.measures);
     if (!sheet.empty()) {
         if (!WriteTileSetPng(sheet, TileSetSheet(result.source, TileSetOf(tiles)), &error))

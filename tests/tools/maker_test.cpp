@@ -1,6 +1,7 @@
 // The maker library: the grid and cut measures, progress and cancellation, determinism, the
 // structure warning, the format rules and whole-file writing.
 #include "cut_measure.h"
+#include "grid_score.h"
 #include "make_progress.h"
 #include "quilt_method.h"
 #include "tile_map.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -87,6 +89,12 @@ RgbPicture StrongFeatures() {
     return p;
 }
 
+TileSetPicture AsTiles(const RgbPicture& set) {
+    TileSetPicture tiles(set.width / 4);
+    tiles.rgb = set.rgb;
+    return tiles;
+}
+
 MakeResult Make(const RgbPicture& sample, uint32_t tile, uint64_t seed, RgbPicture* out, int threads = 0) {
     MakeOptions options;
     options.tile = tile;
@@ -138,8 +146,13 @@ TEST(Maker, HidesTheGridOfASampleWithStrongFeaturesInEveryPiece) {
     ASSERT_EQ(result.status, MakeStatus::Made) << result.error;
     EXPECT_NEAR(result.sample_grid_score, GridScore(sample, 32), 1e-12);
     EXPECT_NEAR(result.grid_score, TileSetGridScore(set), 1e-12);
-    EXPECT_LE(result.grid_score - result.sample_grid_score, kGridShows)
-        << "grid " << result.grid_score << ", sample " << result.sample_grid_score;
+    // One map's score swings with its draw: the median over maps that the make never saw.
+    std::vector<double> scores;
+    for (uint64_t mapSeed = 101; mapSeed <= 107; ++mapSeed)
+        scores.push_back(TileMapGridScore(AsTiles(set), 16, mapSeed));
+    std::sort(scores.begin(), scores.end());
+    EXPECT_LE(scores[scores.size() / 2] - result.sample_grid_score, kGridShows)
+        << "median grid " << scores[scores.size() / 2] << ", sample " << result.sample_grid_score;
     EXPECT_LE(result.worst_cut, result.cut_limit);
     // A set whose sixteen tiles are one and the same piece shows the grid plainly.
     RgbPicture same = set;
@@ -189,9 +202,11 @@ TEST(Maker, WarnsAndSuggestsATileSizeWhenFeaturesAreLargeForTheTile) {
     EXPECT_NE(result.warnings[0].find("--tile " + std::to_string(result.suggested_tile)), std::string::npos)
         << result.warnings[0];
     EXPECT_TRUE(TileSetFormatError(set).empty());
-    // Fine features ask for no larger tile than 32; a small sample caps the suggestion.
+    // Fine features ask for no larger tile than 32; a small sample caps the suggestion at a
+    // quarter of its side.
     EXPECT_EQ(SuggestTileSize(SmoothNoise(256, 2, 5)), 32u);
-    EXPECT_EQ(SuggestTileSize(SmoothNoise(40, 20, 5)), 16u);
+    EXPECT_EQ(SuggestTileSize(SmoothNoise(40, 20, 5)), 8u);
+    EXPECT_EQ(SuggestTileSize(SmoothNoise(256, 40, 5)), 64u);
 }
 
 TEST(Maker, GivesTheSameBytesForASeedWhateverTheThreadsAndOtherBytesForAnotherSeed) {

@@ -30,8 +30,9 @@ std::vector<uint8_t> PlaceNamingPixels(uint32_t width, uint32_t height) {
 
 TileSetPicture Make(const TempDir& dir, const std::string& sample, uint64_t seed, const std::string& name) {
     const std::string out = dir.file(name);
-    const ToolRun run = RunTileSetTool({"make", "--from", sample, "--tile", std::to_string(kTile), "--seed",
-                                        std::to_string(seed), "-o", out});
+    // At scale 1, so that the texels keep naming their places.
+    const ToolRun run = RunTileSetTool({"make", "--from", sample, "--tile", std::to_string(kTile), "--scale", "1",
+                                        "--seed", std::to_string(seed), "-o", out});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     return ReadTileSetFile(out);
 }
