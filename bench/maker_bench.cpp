@@ -1,13 +1,17 @@
 // The tile-set maker: how long a make takes for 64- and 256-texel tiles from 512 x 512 and
-// 2048 x 2048 samples on two threads, and how soon a cancelled make returns. The sample is
-// drawn here (stones of many sizes on a noisy ground), so no texture file is needed.
+// 2048 x 2048 samples on two threads, how long its measures take (five maps of 16 x 16 cells,
+// on two threads), and how soon a cancelled make returns. The sample is drawn here (stones of
+// many sizes on a noisy ground), so no texture file is needed.
 //   build/release/bench/maker_bench                         # all
 //   taskset -c 0,1 build/release/bench/maker_bench          # on two cores, as the figures are quoted
 #include "tileset_maker.h"
+#include "tileset_measures.h"
 #include "tool_random.h"
+#include "work_crew.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -48,12 +52,29 @@ void BM_Make(benchmark::State& state) {
         const MakeResult result = MakeTileSet(sample, options, MakeProgress{}, &set);
         if (result.status != MakeStatus::Made)
             state.SkipWithError(result.error.c_str());
-        state.counters["grid"] = result.grid_score - result.sample_grid_score;
+        state.counters["grid"] = result.measures.grid();
+        state.counters["seam"] = std::max(result.measures.seamSharp(), result.measures.seamBlurred());
         state.counters["worst_cut"] = result.worst_cut / result.cut_limit;
     }
 }
 BENCHMARK(BM_Make)->ArgNames({"sample", "tile"})->Args({512, 64})->Args({512, 256})->Args({2048, 64})->Args({2048, 256})
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The measures of a set whose tiles are crops of the sample: the part of a make that scores it.
+void BM_Measures(benchmark::State& state) {
+    const uint32_t n = uint32_t(state.range(0));
+    const RgbPicture sample = Stones(4 * n);
+    TileSetPicture tiles(n);
+    for (int t = 0; t < 16; ++t)
+        for (uint32_t y = 0; y < n; ++y)
+            std::copy_n(sample.texel((t % 4) * n, (t / 4) * n + y), 3 * n, tiles.texel(t, 0, y));
+    WorkCrew crew(2);
+    for (auto _ : state) {
+        const TileSetMeasures m = MeasureTileSet(tiles, MeasurePicture(sample, n), &crew);
+        benchmark::DoNotOptimize(m.map.seamSharp);
+    }
+}
+BENCHMARK(BM_Measures)->ArgName("tile")->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // From the moment the cancel is set to the return of MakeTileSet, its threads ended.
 void BM_CancelLatency(benchmark::State& state) {

@@ -165,11 +165,11 @@ double SeamRatio(const GradientTotals& totals, bool blurred, uint32_t n) {
     // have none.
     const std::vector<double>& columns = blurred ? totals.blurredColumns : totals.sharpColumns;
     const std::vector<double>& rows = blurred ? totals.blurredRows : totals.sharpRows;
-    if (totals.width - 1 >= 2 * n)
+    if (totals.width - 1 >= n)
         best = std::max(best,
                         SeamRatioOfProfile(PhaseMeans(std::vector<double>(columns.begin(), columns.end() - 1),
                                                       n, double(totals.height - 1))));
-    if (totals.height - 1 >= 2 * n)
+    if (totals.height - 1 >= n)
         best = std::max(best, SeamRatioOfProfile(PhaseMeans(std::vector<double>(rows.begin(), rows.end() - 1),
                                                             n, double(totals.width - 1))));
     return best;

@@ -30,7 +30,7 @@ struct GradientTotals {
 };
 GradientTotals MeasureGradients(const LuminanceRows& rows);
 
-// The seam ratio, the larger over the two axes long enough to hold two periods, of the sharp or
+// The seam ratio, the larger over the two axes long enough to hold a whole period, of the sharp or
 // the blurred totals at period n; 0 when neither axis is.
 double SeamRatio(const GradientTotals& totals, bool blurred, uint32_t n);
 

@@ -8,14 +8,17 @@
 #include "tileset_maker.h"
 #include "tileset_measures.h"
 #include "tileset_sheet.h"
+#include "work_crew.h"
 #include "tileset_preview.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -371,7 +374,8 @@ int RunCheck(const std::vector<std::string>& args) {
             r.limit, r.ok ? "ok" : "MISMATCH");
         failed += r.ok ? 0 : 1;
     }
-    const TileSetMeasures measures = MeasureTileSetAlone(tiles);
+    WorkCrew crew(int(std::min(unsigned(kMeasureMapCount), std::max(1u, std::thread::hardware_concurrency()))));
+    const TileSetMeasures measures = MeasureTileSetAlone(tiles, &crew);
     PrintMeasures(measures);
     if (haveSheet) {
         if (!WriteTileSetPng(sheet, TileSetSheet(RgbPicture{}, tiles), &error))

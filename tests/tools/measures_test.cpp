@@ -148,11 +148,11 @@ TEST(SeamScore, MatchesAPlainImplementationSharpAndBlurredOnPicturesOfAnyShape) 
         const GradientTotals totals = MeasureGradients(RowsOf(lum, w, h));
         for (uint32_t n : {4u, 9u, 16u}) {
             double sharp = 0, soft = 0;
-            if (w - 1 >= 2 * n) {
+            if (w - 1 >= n) {
                 sharp = std::max(sharp, PlainSeamRatio(plain, w, h, n, true));
                 soft = std::max(soft, PlainSeamRatio(blurred, w, h, n, true));
             }
-            if (h - 1 >= 2 * n) {
+            if (h - 1 >= n) {
                 sharp = std::max(sharp, PlainSeamRatio(plain, w, h, n, false));
                 soft = std::max(soft, PlainSeamRatio(blurred, w, h, n, false));
             }
@@ -169,6 +169,14 @@ RgbPicture FineNoise(uint32_t side, uint64_t seed) {
     for (size_t i = 0; i < noise.rgb.size(); i += 3)
         noise.rgb[i] = noise.rgb[i + 1] = noise.rgb[i + 2] = uint8_t(60 + random.below(120));
     return noise;
+}
+
+TEST(SeamScore, HasAReferenceForTheSmallestSampleAMakeTakes) {
+    // Two tiles across: a make's smallest sample still gives a seam ratio to hold the set to.
+    const RgbPicture sample = Stones(2 * kTile, 2 * kTile, 4);
+    const PictureFigures figures = MeasurePicture(sample, kTile);
+    EXPECT_GT(figures.seamSharp, 1.0);
+    EXPECT_GT(figures.seamBlurred, 1.0);
 }
 
 TEST(SeamScore, CatchesCutFeaturesAndGhostsThatTheGridScorePasses) {
