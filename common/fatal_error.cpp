@@ -3,6 +3,7 @@
 #include "fatal_error.h"
 
 #include "DXUT.h"
+#include "message_box.h"
 
 #include <SDL.h>
 
@@ -30,7 +31,7 @@ bool DisplayExists() {
 void ShowFatalErrorBox(const char* caption, const char* text) {
     // -noerrormsgboxes reaches the framework's switch; tests clear the flag of this file.
     if (g_ShowErrorMessageBoxes && DXUTGetShowMsgBoxOnError() && DisplayExists())
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr);
+        ShowSdlMessageBox(SDL_MESSAGEBOX_ERROR, caption, text);
 }
 
 void FatalDX10Error(const char* text) {

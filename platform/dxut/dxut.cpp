@@ -98,12 +98,14 @@ HRESULT DXUTInit(bool bParseCommandLine, bool bShowMsgBoxOnError, const WCHAR* s
         return E_INVALIDARG;
     }
     if (!s.commandLine.screenshot.empty() && !parentFolderExists(s.commandLine.screenshot)) {
-        // Not made: a typing error in the name would otherwise leave folders behind.
-        std::fprintf(stderr, "DXUT: option -screenshot:%s names a folder that does not exist\n",
-                     s.commandLine.screenshot.c_str());
+        // Not made: a typing error in the name would otherwise leave folders behind. The reason is
+        // the message, also in the box; the screenshot is not tried, so nothing else is said of it.
+        reportFailure("DXUT: option -screenshot:" + s.commandLine.screenshot +
+                          " names a folder that does not exist, so no frame can be written there (the "
+                          "folder is not made)",
+                      DXUT_EXIT_BAD_COMMAND_LINE);
+        s.commandLine.screenshot.clear();
         s.unusable = true;
-        s.exitCode = DXUT_EXIT_BAD_COMMAND_LINE;
-        s.failureRecorded = true;
         return E_INVALIDARG;
     }
     if (s.commandLine.help) {

@@ -727,6 +727,71 @@ class VanishingDragSource(DemoTestCase):
         self.close_with_escape(demo)
 
 
+class MessageBoxes(DemoTestCase):
+    """A box shows the reason itself, and SIGTERM or SIGINT (a session ending, kill, Ctrl+C) end the
+    program while a box stands, before the window is made and while it is there; the box goes with
+    the program, also when it is killed."""
+
+    def box_text_light_pixels(self, box, label):
+        path = os.path.join(self.out_dir(), f"{label}.png")
+        g = ds.window_geometry(box)
+        ds.run_tool("import", "-window", "root", "-crop",
+                    f"{g['Width']}x{g['Height']}+{g['Absolute upper-left X']}+{g['Absolute upper-left Y']}",
+                    "+repage", path)
+        shot = ds.Shot(path)
+        text = shot.rgb(0, 0, shot.width, shot.height // 2)
+        return shot, sum(1 for i in range(0, len(text), 3) if min(text[i:i + 3]) > 180)
+
+    def screenshot_into_missing_folder(self, name):
+        missing = os.path.join(tempfile.gettempdir(), f"tessarine-no-such-folder-{os.getpid()}")
+        self.assertFalse(os.path.exists(missing))
+        demo = self.start(name, args=["-quitafterframe:2", f"-screenshot:{missing}/frame.png"],
+                          message_boxes=True)
+        return demo, f"-screenshot:{missing}/frame.png names a folder that does not exist"
+
+    def test_a_missing_screenshot_folder_is_named_in_the_box(self):
+        demo, reason = self.screenshot_into_missing_folder("screenshot-folder")
+        box = demo.wait_box("Direct3D Window")
+        shot, light = self.box_text_light_pixels(box, "screenshot-folder-box")
+        # The box is as wide as its one line of text: "no frame was drawn, so -screenshot:... was not
+        # written" alone made it about 650 pixels wide, the reason with the folder about 1000.
+        self.assertGreater(shot.width, 850, "a box too narrow for the reason")
+        self.assertGreater(light, 300, "no text in the box")
+        self.assertIn(reason, demo.stderr())
+        ds.run_tool("xdotool", "key", "--window", box, "Return")
+        self.assertEqual(demo.wait_exit(timeout=20), 2, demo.stderr())
+        # One message, the reason: nothing after it about a frame not written.
+        self.assertNotIn("no frame was drawn", demo.stderr())
+
+    def test_signals_end_the_program_while_a_box_stands(self):
+        broken = damaged_media("broken")
+        self.addCleanup(shutil.rmtree, broken, True)
+        # SIGKILL cannot be caught: the box must go with the program all the same.
+        for signal_number in (signal.SIGTERM, signal.SIGINT, signal.SIGKILL):
+            for when in ("before the window", "with the window"):
+                with self.subTest(signal=signal_number.name, box=when):
+                    if when == "before the window":
+                        demo, _ = self.screenshot_into_missing_folder(f"{signal_number.name}-early")
+                        title = "Direct3D Window"
+                    else:
+                        demo = self.start(f"{signal_number.name}-late", cwd=broken, message_boxes=True)
+                        title = ds.ERROR_BOX_TITLE
+                    box = demo.wait_box(title)
+                    time.sleep(0.3)
+                    self.assertIsNone(demo.proc.poll(), "ended before the signal")
+                    demo.proc.send_signal(signal_number)
+                    code = demo.wait_exit(timeout=5)
+                    self.assertEqual(code, -signal_number, f"not ended by {signal_number.name} within "
+                                                           f"5 s: {demo.what_it_did()}")
+                    if signal_number != signal.SIGKILL:
+                        self.assertIn("ended by a signal while a message box was shown", demo.stderr())
+                    # SDL shows the box from a child process, which ends with the program.
+                    deadline = time.monotonic() + 5
+                    while ds.find_window(title, timeout=0.1) and time.monotonic() < deadline:
+                        time.sleep(0.1)
+                    self.assertIsNone(ds.find_window(title, timeout=0.1), "the box is still up")
+
+
 def main():
     global EXE, MEDIA, OUT, DRAG_SOURCE
     parser = argparse.ArgumentParser(description=__doc__)
