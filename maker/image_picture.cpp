@@ -40,23 +40,6 @@ class PictureTarget final : public DecodeTarget {
     RgbPicture* m_picture;
 };
 
-enum class Content { Png, Jpeg, Other };
-
-Content ContentOf(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return Content::Other;
-    unsigned char start[8] = {};
-    const size_t got = std::fread(start, 1, sizeof start, file);
-    std::fclose(file);
-    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (got == sizeof start && std::memcmp(start, kPng, sizeof kPng) == 0)
-        return Content::Png;
-    if (got >= 3 && start[0] == 0xFF && start[1] == 0xD8 && start[2] == 0xFF)
-        return Content::Jpeg;
-    return Content::Other;
-}
-
 ReadStatus ReadJpeg(const std::string& path, const PictureReadOptions& options, RgbPicture* out,
                     std::string* error, PictureFacts* facts) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -85,6 +68,26 @@ ReadStatus ReadJpeg(const std::string& path, const PictureReadOptions& options, 
 
 } // namespace
 
+PictureContent ContentOf(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return PictureContent::Other;
+    unsigned char start[8] = {};
+    const size_t got = std::fread(start, 1, sizeof start, file);
+    std::fclose(file);
+    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (got == sizeof start && std::memcmp(start, kPng, sizeof kPng) == 0)
+        return PictureContent::Png;
+    if (got >= 3 && start[0] == 0xFF && start[1] == 0xD8 && start[2] == 0xFF)
+        return PictureContent::Jpeg;
+    return PictureContent::Other;
+}
+
+bool HasJpegName(const std::string& path) {
+    const std::string extension = LowerExtension(path);
+    return extension == "jpg" || extension == "jpeg";
+}
+
 ReadStatus ReadPicture(const std::string& path, const PictureReadOptions& options, RgbPicture* out,
                        std::string* error, PictureFacts* facts) {
     *out = RgbPicture{};
@@ -92,9 +95,9 @@ ReadStatus ReadPicture(const std::string& path, const PictureReadOptions& option
     PictureFacts* seen = facts ? facts : &found;
     *seen = PictureFacts{};
     switch (ContentOf(path)) {
-    case Content::Jpeg:
+    case PictureContent::Jpeg:
         return ReadJpeg(path, options, out, error, seen);
-    case Content::Png: {
+    case PictureContent::Png: {
         PngPicture png;
         const ReadStatus status = ReadPng(path, PngConversion::ToRgb8, options.cancel, &png, error);
         seen->isPng = true;
@@ -108,11 +111,10 @@ ReadStatus ReadPicture(const std::string& path, const PictureReadOptions& option
         }
         return status;
     }
-    case Content::Other:
+    case PictureContent::Other:
         break;
     }
-    const std::string extension = LowerExtension(path);
-    if (extension == "jpg" || extension == "jpeg") {
+    if (HasJpegName(path)) {
         std::FILE* file = std::fopen(path.c_str(), "rb");
         if (file == nullptr) {
             *error = path + ": cannot open (" + std::strerror(errno) + ")";
@@ -122,7 +124,7 @@ ReadStatus ReadPicture(const std::string& path, const PictureReadOptions& option
         *error = path + ": not a JPEG file";
         return ReadStatus::Failed;
     }
-    if (extension == "png") {
+    if (LowerExtension(path) == "png") {
         PngPicture png;
         return ReadPng(path, PngConversion::ToRgb8, options.cancel, &png, error); // its own refusal
     }
@@ -130,8 +132,7 @@ ReadStatus ReadPicture(const std::string& path, const PictureReadOptions& option
 }
 
 bool LoadPictureThroughImageLibrary(const std::string& path, RgbPicture* out, std::string* error) {
-    const std::string extension = LowerExtension(path);
-    if (extension == "jpg" || extension == "jpeg")
+    if (HasJpegName(path))
         return ReadJpeg(path, PictureReadOptions{}, out, error, nullptr) == ReadStatus::Read;
     const std::unique_ptr<Image> image(Image::tryLoad(path.c_str(), error));
     if (!image)

@@ -34,6 +34,12 @@ struct PictureFacts {
 ReadStatus ReadPicture(const std::string& path, const PictureReadOptions& options, RgbPicture* out,
                        std::string* error, PictureFacts* facts = nullptr);
 
+// What the file's first bytes are, whatever its name says.
+enum class PictureContent { Png, Jpeg, Other };
+PictureContent ContentOf(const std::string& path);
+// Named .jpg or .jpeg, in any letter case.
+bool HasJpegName(const std::string& path);
+
 // Reads the file with Image::tryLoad and converts it to 8-bit RGB (grey is spread to the three
 // channels, alpha dropped). False, with the plug-in's message, for a file the library refuses;
 // the process never ends here. JPEG files go straight through DecodeJpeg instead, so that the
