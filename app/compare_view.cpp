@@ -68,7 +68,7 @@ std::string g_GroundTruthNote; // its memory and build time, once made
 // The draw times of the last frames, and what the panel shows of them.
 struct DrawSample {
     double time;
-    float leftMs, rightMs;
+    float leftMs, rightMs, totalMs;
 };
 std::deque<DrawSample> g_Samples;
 double g_FiguresShownAt = -1;
@@ -125,15 +125,18 @@ double Median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
-// The median of the last 60 draws of each side.
-void MedianDraws(double* left, double* right) {
-    std::vector<double> l, r;
+// The median of the last 60 draws of each side, and of the whole comparisons they were part of.
+void MedianDraws(double* left, double* right, double* total = nullptr) {
+    std::vector<double> l, r, t;
     for (auto it = g_Samples.rbegin(); it != g_Samples.rend() && l.size() < size_t(kDrawsInMedian); ++it) {
         l.push_back(it->leftMs);
         r.push_back(it->rightMs);
+        t.push_back(it->totalMs);
     }
     *left = Median(l);
     *right = Median(r);
+    if (total)
+        *total = Median(t);
 }
 
 void ShowControls() {
@@ -499,7 +502,7 @@ bool DrawCompareView(ID3D10Device* pd3dDevice, const D3DXMATRIX& proj, const D3D
     DrawComparedSquare(pd3dDevice, request, &result);
 
     const double now = DXUTGetTime();
-    g_Samples.push_back({now, float(result.leftMs), float(result.rightMs)});
+    g_Samples.push_back({now, float(result.leftMs), float(result.rightMs), float(result.totalMs)});
     while (g_Samples.size() > size_t(kDrawsInMedian) && now - g_Samples.front().time > kPlotSeconds)
         g_Samples.pop_front();
     if (result.measured) {
@@ -539,8 +542,8 @@ void ReleaseCompareView() {
 void ReportCompareView() {
     if (!g_State.on || !g_CompareList)
         return;
-    double left = 0, right = 0;
-    MedianDraws(&left, &right);
+    double left = 0, right = 0, total = 0;
+    MedianDraws(&left, &right, &total);
     CDXUTListBoxItem* leftItem = nullptr;
     for (int i = 0; i < g_TechniqueList->GetSize(); ++i)
         if (g_TechniqueList->GetItem(i)->pData == g_CurrentTechnique)
@@ -552,7 +555,8 @@ void ReportCompareView() {
         line += ": PSNR " + Fixed(g_Comparison.psnrDb, 2) + " dB over " + std::to_string(g_Comparison.pixels) +
                 " pixels";
     line += "; draws " + Fixed(left, 2) + " ms | " + Fixed(right, 2) + " ms (median of " +
-            std::to_string(std::min<size_t>(g_Samples.size(), kDrawsInMedian)) + ")";
+            std::to_string(std::min<size_t>(g_Samples.size(), kDrawsInMedian)) + "); whole comparison " +
+            Fixed(total, 2) + " ms";
     if (!g_GroundTruthNote.empty())
         line += "; " + g_GroundTruthNote;
     std::printf("%s\n", line.c_str());

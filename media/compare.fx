@@ -5,16 +5,19 @@
 // every technique tries to reproduce without storing it, drawn as the quality benchmark draws
 // it. "RenderCoverage" marks the square's pixels, so that the PSNR counts those only.
 // "RenderSplitRight" covers the part right of the divider with the second technique's frame, or
-// with the difference of the two; "RenderLens" draws the magnifier. The last two read frames
-// copied from the back buffer, in GL's order, with texelFetch at gl_FragCoord.
+// with the difference of the two; "RenderLens" draws the magnifier. The last two read parts of
+// frames copied from the back buffer, in GL's order, with texelFetch.
 
 uniform mat4 Trackball;
 uniform mat4 Proj;
 uniform sampler2D GroundTruth; // 128 tiles on a side, every level down to one texel
 
+// Both frames are copied from the divider's column on: texel (0, y) is the pixel (Divider, y).
 uniform sampler2D Left;     // the first technique's frame (difference view only)
 uniform sampler2D Right;    // the second technique's frame
 uniform float Divider;      // pixels from the left edge: the first column of the divider
+uniform float DividerClipX; // the same in clip space, -1 to 1
+uniform float DividerEndClipX = 1.0; // where the pass ends, in clip space
 uniform int ShowDifference; // 1: |Left - Right| in place of Right
 uniform float DifferenceGain = 32.0; // one level of difference shows as 32 levels of grey
 
@@ -45,13 +48,19 @@ vec4 ScreenVS() {
     return vec4(Position.xy, 0.0, 1.0);
 }
 
+// The screen right of the divider.
+vec4 SplitVS() {
+    uv = TexCoord;
+    return vec4(mix(DividerClipX, DividerEndClipX, 0.5 * (Position.x + 1.0)), Position.y, 0.0, 1.0);
+}
+
 vec4 GroundTruthPS() { return vec4(texture(GroundTruth, uv).rgb, 1.0); }
 
 // Drawn on white: every pixel the square covers turns black.
 vec4 CoveragePS() { return vec4(0.0, 0.0, 0.0, 1.0); }
 
 // Two columns of divider, dark then light, so that it shows over any picture; the second
-// technique from the column after them on.
+// technique (put back by a copy, or here for the difference) from the column after them on.
 vec4 SplitRightPS() {
     float x = gl_FragCoord.x - Divider;
     if (x < 0.0)
@@ -60,7 +69,7 @@ vec4 SplitRightPS() {
         return vec4(0.1, 0.1, 0.1, 1.0);
     if (x < 2.0)
         return vec4(0.95, 0.95, 0.95, 1.0);
-    ivec2 p = ivec2(gl_FragCoord.xy);
+    ivec2 p = ivec2(gl_FragCoord.xy) - ivec2(int(Divider), 0);
     vec3 right = texelFetch(Right, p, 0).rgb;
     if (ShowDifference != 0)
         right = min(abs(texelFetch(Left, p, 0).rgb - right) * DifferenceGain, vec3(1.0));
@@ -97,7 +106,7 @@ technique RenderCoverage {
 
 technique RenderSplitRight {
     pass P0 {
-        VertexShader = ScreenVS;
+        VertexShader = SplitVS;
         PixelShader = SplitRightPS;
         CullMode = NONE;
         DepthEnable = FALSE;

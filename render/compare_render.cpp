@@ -134,29 +134,49 @@ void DrawComparedSquare(ID3D10Device* pd3dDevice, const CompareDraw& request, Co
         ClearBackBuffer(pd3dDevice);
     }
 
+    // The frame's clear, which a frame without the comparison makes too, is not counted.
+    using Clock = std::chrono::steady_clock;
+    D3D10WaitForIdle(pd3dDevice);
+    const Clock::time_point start = Clock::now();
     // The second technique first: its frame is copied away, and the first one's stays in the back
     // buffer, left of the divider.
     result->rightMs = TimedDraw(pd3dDevice, right);
     if (request.measure)
         rightFrame = ReadFrame(pd3dDevice);
-    const bool copied = g_RightCopy.fit(pd3dDevice, width, height) &&
-                        SUCCEEDED(D3D10CopyBackBufferToTexture(pd3dDevice, g_RightCopy.texture, 0, 0, width, height));
-    ClearBackBuffer(pd3dDevice);
+    // Only what shows right of the divider is copied. The first draw needs no colour cleared: it
+    // covers exactly the pixels that the second did.
+    const UINT divider = UINT(std::clamp(request.divider, 0, int(width)));
+    const UINT shown = width - divider;
+    const bool copied = shown > 0 && g_RightCopy.fit(pd3dDevice, width, height) &&
+                        SUCCEEDED(D3D10CopyBackBufferToTexture(pd3dDevice, g_RightCopy.texture, divider, 0, shown,
+                                                               height));
+    pd3dDevice->ClearDepthStencilView(DXUTGetD3D10DepthStencilView(), D3D10_CLEAR_DEPTH, 1.0f, 0);
     result->leftMs = TimedDraw(pd3dDevice, request.left);
     result->measured = request.measure;
     if (request.measure)
         result->comparison = CompareFrames(ReadFrame(pd3dDevice), rightFrame, CoverageMask(coverage));
-    if (!copied)
+    if (!copied) {
+        result->totalMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         return;
+    }
     const bool difference = request.difference && g_LeftCopy.fit(pd3dDevice, width, height) &&
-                            SUCCEEDED(D3D10CopyBackBufferToTexture(pd3dDevice, g_LeftCopy.texture, 0, 0, width, height));
-
+                            SUCCEEDED(D3D10CopyBackBufferToTexture(pd3dDevice, g_LeftCopy.texture, divider, 0, shown,
+                                                                   height));
+    // The second frame goes back by a copy, which runs no shader; the pass then draws the
+    // divider's two columns only, or the whole difference.
+    if (!difference)
+        D3D10CopyTextureToBackBuffer(pd3dDevice, g_RightCopy.texture, 0, 0, shown, height, divider, 0);
+    const UINT end = difference ? width : std::min(width, divider + 2);
     SetResource("Right", g_RightCopy.view);
     SetResource("Left", difference ? g_LeftCopy.view : g_RightCopy.view);
-    SetFloat("Divider", float(request.divider));
+    SetFloat("Divider", float(divider));
+    SetFloat("DividerClipX", 2.0f * float(divider) / float(width) - 1.0f);
+    SetFloat("DividerEndClipX", 2.0f * float(end) / float(width) - 1.0f);
     g_pCompareEffect->GetVariableByName("ShowDifference")->AsScalar()->SetInt(difference ? 1 : 0);
     g_SplitRightTechnique->GetPassByIndex(0)->Apply(0);
     pd3dDevice->DrawIndexed(6, 0, 0);
+    D3D10WaitForIdle(pd3dDevice);
+    result->totalMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
 void DrawMagnifierLens(ID3D10Device* pd3dDevice, int x, int y) {

@@ -25,6 +25,9 @@ struct CompareDraw {
 struct CompareResult {
     double leftMs = 0;  // each draw alone, between two waits for the device
     double rightMs = 0;
+    // The whole comparison after the frame's clear: both draws, the copies, the divider and the
+    // waits (without the PSNR's frames, which only a change of view takes).
+    double totalMs = 0;
     bool measured = false;
     FrameComparison comparison; // when measured: right against left over the square's pixels
 };

@@ -74,6 +74,12 @@ HRESULT D3D10CopyBackBufferToTexture(ID3D10Device* device, ID3D10Texture2D* text
     return d ? d->CopyBackBuffer(texture, x, y, width, height) : E_INVALIDARG;
 }
 
+HRESULT D3D10CopyTextureToBackBuffer(ID3D10Device* device, ID3D10Texture2D* texture, UINT x, UINT y, UINT width,
+                                     UINT height, UINT toX, UINT toY) {
+    GLDevice* d = AsGLDevice(device);
+    return d ? d->CopyToBackBuffer(texture, x, y, width, height, toX, toY) : E_INVALIDARG;
+}
+
 HRESULT D3D10ReadTexture2D(ID3D10Texture2D* texture, UINT mipLevel, UINT arraySlice,
                            D3D10TextureReadback* out) {
     auto* t = dynamic_cast<d3d10layer::GLTexture2D*>(texture);

@@ -51,6 +51,11 @@ void D3D10WaitForIdle(ID3D10Device* device);
 HRESULT D3D10CopyBackBufferToTexture(ID3D10Device* device, ID3D10Texture2D* texture, UINT x, UINT y, UINT width,
                                      UINT height);
 
+// The way back: a rectangle of level 0 of such a texture into the back buffer at (toX, toY), both
+// counted as GL counts them. No shader runs: the cheapest way to put a copied part back.
+HRESULT D3D10CopyTextureToBackBuffer(ID3D10Device* device, ID3D10Texture2D* texture, UINT x, UINT y, UINT width,
+                                     UINT height, UINT toX, UINT toY);
+
 // One level of one slice of a texture as the GL holds it: 4 bytes per texel, top row first
 // (the first row uploaded), rows without gaps. E_INVALIDARG for a level or slice the texture
 // does not have.

@@ -102,6 +102,8 @@ void GLDevice::OnFinalRelease() {
         glDeleteVertexArrays(1, &m_vao);
     if (m_fbo)
         glDeleteFramebuffers(1, &m_fbo);
+    if (m_copyFbo)
+        glDeleteFramebuffers(1, &m_copyFbo);
     if (m_colorBuffer)
         glDeleteRenderbuffers(1, &m_colorBuffer);
     if (m_depthBuffer)
@@ -171,6 +173,32 @@ HRESULT GLDevice::CopyBackBuffer(ID3D10Texture2D* target, UINT x, UINT y, UINT w
     glReadBuffer(m_offscreen ? GL_COLOR_ATTACHMENT0 : GL_BACK);
     GLState().BindTextureForUpdate(GL_TEXTURE_2D, texture->name());
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLint(x), GLint(y), GLsizei(width), GLsizei(height));
+    return S_OK;
+}
+
+// A blit: no shader runs, and only the scissor test (off on the back buffer) applies.
+HRESULT GLDevice::CopyToBackBuffer(ID3D10Texture2D* source, UINT x, UINT y, UINT width, UINT height, UINT toX,
+                                   UINT toY) {
+    static const char kCall[] = "D3D10CopyTextureToBackBuffer";
+    auto* texture = dynamic_cast<GLTexture2D*>(source);
+    if (!texture || texture->IsDead() || texture->device() != this || texture->target() != GL_TEXTURE_2D)
+        return Refuse(E_INVALIDARG, kCall, "not a 2D texture of this device");
+    const D3D10_TEXTURE2D_DESC& desc = texture->desc();
+    if (desc.Format != DXGI_FORMAT_R8G8B8A8_UNORM)
+        return Refuse(E_INVALIDARG, kCall, "the texture is not R8G8B8A8_UNORM");
+    if (width == 0 || height == 0 || x > desc.Width || y > desc.Height || width > desc.Width - x ||
+        height > desc.Height - y || toX > m_width || toY > m_height || width > m_width - toX ||
+        height > m_height - toY)
+        return Refuse(E_INVALIDARG, kCall, "the rectangle lies outside the texture or the back buffer");
+    MakeCurrent();
+    if (!m_copyFbo)
+        glGenFramebuffers(1, &m_copyFbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_copyFbo);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->name(), 0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    BindBackBuffer();
+    glBlitFramebuffer(GLint(x), GLint(y), GLint(x + width), GLint(y + height), GLint(toX), GLint(toY),
+                      GLint(toX + width), GLint(toY + height), GL_COLOR_BUFFER_BIT, GL_NEAREST);
     return S_OK;
 }
 

@@ -76,6 +76,7 @@ class GLDevice final : public Object<ID3D10Device, D3D10ObjectKind::Device> {
     void ResizeBackBuffer(UINT width, UINT height);
     HRESULT ReadBackBuffer(std::vector<uint8_t>* rgba, UINT* width, UINT* height);
     HRESULT CopyBackBuffer(ID3D10Texture2D* target, UINT x, UINT y, UINT width, UINT height);
+    HRESULT CopyToBackBuffer(ID3D10Texture2D* source, UINT x, UINT y, UINT width, UINT height, UINT toX, UINT toY);
     BackBufferRTV* renderTargetView() const { return m_rtv.get(); }
     BackBufferDSV* depthStencilView() const { return m_dsv.get(); }
     D3D10_DRIVER_TYPE driverType() const { return m_driver; }
@@ -130,6 +131,7 @@ class GLDevice final : public Object<ID3D10Device, D3D10ObjectKind::Device> {
     UINT m_width = 0;
     UINT m_height = 0;
     GLuint m_fbo = 0;
+    GLuint m_copyFbo = 0; // reads a texture for CopyToBackBuffer
     GLuint m_colorBuffer = 0;
     GLuint m_depthBuffer = 0;
     GLuint m_vao = 0;
