@@ -160,41 +160,69 @@ vec3 BilinearAroundCell(vec2 m, int level, ivec2 base, uvec4 tiles) {
     return mix(mix(c00, c10, f.x), mix(c01, c11, f.x), f.y);
 }
 
+// What the conditional technique decides for a pixel, every decision taken per 2 x 2 quad from
+// derivatives taken before any branch.
+struct ConditionalPaths {
+    float lod;        // exact, in texels of level 0 of a tile
+    bool preFiltered; // the pre-filtered map draws this pixel
+    float level;      // lod clamped to the tiles' levels
+    int fine;         // the finer of the two levels blended
+    float t;          // the weight of the coarser one
+    ivec2 base;       // BaseCell(m)
+    uvec4 tiles;      // the TileMap texel of base
+    int bandLevels;   // levels of the band filter the quad needs: 0 inside a cell, 1 or 2
+};
+
+ConditionalPaths ConditionalDecisions(vec2 m) {
+    ConditionalPaths p;
+    p.lod = TileLod(m);
+    float last = LastTileLevel();
+    p.preFiltered = p.lod >= last;
+    p.level = clamp(p.lod, 0.0, last);
+    p.fine = int(floor(p.level));
+    p.t = p.level - float(p.fine);
+    p.base = BaseCell(m);
+    p.tiles = texelFetch(TileMap, p.base, 0);
+    vec2 local = fract(m);
+    float halfTexel = 0.5 * exp2(ceil(p.level)) * TileWidth_inv; // of the coarser level, in cells
+    bool inside = all(greaterThanEqual(local, vec2(halfTexel))) && all(lessThanEqual(local, vec2(1.0 - halfTexel)));
+    bool filterQuad = AnyInQuad(!p.preFiltered && !inside);
+    bool twoLevels = AnyInQuad(p.t > 0.0);
+    p.bandLevels = filterQuad ? (twoLevels ? 2 : 1) : 0;
+    return p;
+}
+
+// The cheap side: one hardware trilinear lookup in the pixel's own tile at the explicit level.
+vec3 OwnTileColour(vec2 m, ConditionalPaths p) {
+    ivec2 own = CellOf(m) - p.base;
+    return textureLod(Array2d, vec3(fract(m), float(p.tiles[own.x + 2 * own.y])), p.level).rgb;
+}
+
 // "Interpolation (cond.)": the picture of "Interpolation", with the neighbour lookups only in
 // quads where the filter footprint of the coarser level reaches over a tile's border; a quad
 // wholly inside takes one hardware trilinear lookup in its tile at the same explicit level.
-// Every branch around a texel fetch is taken per 2 x 2 quad, never per pixel, and every
-// derivative is taken before any branch: softpipe fetches a texel at the level of the quad's
-// first pixel for all four, and a first pixel that took the other side of a branch holds a level
-// left over from other work there. A plain if/else is the cheapest form measured on llvmpipe,
-// which runs both sides of it under a mask, and loops around either side cost more there
-// (docs/performance.md has the forms and their figures).
+// Every branch around a texel fetch is taken per 2 x 2 quad, never per pixel: softpipe fetches a
+// texel at the level of the quad's first pixel for all four, and a first pixel that took the
+// other side of a branch holds a level left over from other work there.
+// The cheap lookup is straight-line and the band filter's levels are the rounds of a do ... while
+// behind an if. llvmpipe runs an if under a mask and never skips it, but leaves a loop as soon as
+// no pixel of its 8-pixel vector is active, testing after the body: a vector wholly inside a cell
+// pays one round instead of two levels, a vector in the band pays the rounds it needs and no
+// empty one. A GPU skips the if, and with it the loop, for a group of pixels wholly inside.
+// docs/performance.md has the forms measured and their figures.
 vec4 InterpolatedTileMapConditionalPS() {
     vec2 m = uv * kMapCells;
-    float lod = TileLod(m);
-    float last = LastTileLevel();
-    bool preFiltered = lod >= last;
-    float level = clamp(lod, 0.0, last);
-    int fine = int(floor(level));
-    float t = level - float(fine);
-    ivec2 base = BaseCell(m);
-    uvec4 tiles = texelFetch(TileMap, base, 0);
-    vec2 local = fract(m);
-    float halfTexel = 0.5 * exp2(ceil(level)) * TileWidth_inv; // of the coarser level, in cells
-    bool inside = all(greaterThanEqual(local, vec2(halfTexel))) && all(lessThanEqual(local, vec2(1.0 - halfTexel)));
-    bool filterQuad = AnyInQuad(!preFiltered && !inside);
-    bool twoLevels = AnyInQuad(t > 0.0);
-    vec3 colour;
-    if (filterQuad) {
-        colour = BilinearAroundCell(m, fine, base, tiles);
-        if (twoLevels)
-            colour = mix(colour, BilinearAroundCell(m, fine + 1, base, tiles), t);
-    } else {
-        ivec2 own = CellOf(m) - base;
-        colour = textureLod(Array2d, vec3(local, float(tiles[own.x + 2 * own.y])), level).rgb;
+    ConditionalPaths p = ConditionalDecisions(m);
+    vec3 colour = OwnTileColour(m, p);
+    if (p.bandLevels > 0) {
+        int level = 0;
+        do {
+            vec3 band = BilinearAroundCell(m, p.fine + level, p.base, p.tiles);
+            colour = level == 0 ? band : mix(colour, band, p.t);
+        } while (++level < p.bandLevels);
     }
-    if (preFiltered)
-        colour = textureLod(PreFiltered, m / kMapCells, lod - last + 1.0).rgb;
+    if (p.preFiltered)
+        colour = textureLod(PreFiltered, m / kMapCells, p.lod - LastTileLevel() + 1.0).rgb;
     return vec4(colour, 1.0);
 }
 
