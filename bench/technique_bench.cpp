@@ -1,6 +1,8 @@
-// The five techniques side by side at 1024 x 768: GPU time per frame against the two
-// references, PSNR against the ground truth, the grid score and colour-histogram distance of
-// every frame, and the memory the textures take against the ground truth's. scripts/bench runs it; docs/performance.md holds the figures.
+// The five techniques side by side at 1024 x 768: frame time against the two references and
+// against each technique's floor (the least its kind of work can cost), PSNR against the ground
+// truth, the grid score and colour-histogram distance of every frame, the memory the textures
+// take against the ground truth's, and an estimate of what the conditional technique would cost
+// on a GPU that branches per warp. scripts/bench runs it; docs/performance.md holds the figures.
 #include "frame_compare.h"
 #include "png_writer.h"
 #include "technique_frames.h"
@@ -12,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +23,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +35,8 @@ struct Options {
     std::string tileSet = "4x4.pipes.png";
     std::string effect;     // a scratch copy of patchworks.fx, to try a change
     bool reference = false; // softpipe in place of the default driver
+    std::string against;    // another form of the effect: its frames against this one's
+    int runs = 1;           // times the timed rounds run; each ratio is given over them
 };
 
 const Technique kTimed[] = {Technique::TileMap,    Technique::Interpolated, Technique::InterpolatedCond,
@@ -84,17 +91,78 @@ struct Likeness {
     double histogramDistance = 0;
 };
 
+// What the timed rounds draw: the techniques and references, the floors of floors.fx, and the
+// straight-line probes of simt_probes.fx for the SIMT estimate.
+enum class Kind { Technique, Floor, Probe };
+struct Timed {
+    std::string name; // the technique's name in its effect
+    Kind kind;
+    ID3D10Effect* effect = nullptr; // nullptr: one of TechniqueFrames' own
+    Technique technique = Technique::Baseline;
+};
+
+// The least each kind of technique can cost: what it cannot do without, and nothing else.
+const char* const kFloors[] = {"RenderFlatColour", "RenderMapFetch", "RenderMapFetchLookup", "RenderThreeLookups"};
+// A technique's own floor: the map fetch and one lookup for those that draw the tile map, three
+// lookups for the stochastic technique.
+const char* FloorOf(Technique t) {
+    if (t == Technique::Stochastic)
+        return "RenderThreeLookups";
+    return int(t) < int(Technique::Baseline) ? "RenderMapFetchLookup" : nullptr;
+}
+
+// One path of "Interpolation" or of the conditional technique each, run at every pixel.
+enum Probe { kInterpolatedCommon, kInterpolatedLevel, kInterpolatedPre, kCondCommon, kCondCheap, kCondRound, kCondPre };
+const char* const kProbes[] = {"RenderInterpolatedCommon", "RenderInterpolatedLevel",   "RenderInterpolatedPreFiltered",
+                               "RenderConditionalCommon",  "RenderConditionalCheap",    "RenderConditionalRound",
+                               "RenderConditionalPreFiltered"};
+
+// For one warp width: the lanes of every warp that holds a pixel of the square, summed over the
+// paths each warp runs (a warp runs a path when any of its pixels takes it, with all its lanes).
+struct WarpPaths {
+    int laneColumns = 8, laneRows = 4;
+    double warps = 0, bandWarps = 0; // bandWarps: warps running the conditional band filter
+    double lanes = 0;
+    double condRounds = 0;    // lanes times the rounds of the band filter the warp runs
+    double condPre = 0;       // lanes of warps where the conditional technique draws the pre-filtered map
+    double interpPre = 0;     // the same for "Interpolation"
+    double interpLevels = 0;  // lanes times the levels of the filter across tiles the warp runs
+};
+struct PathFrame {
+    size_t pixels = 0; // of the square
+    WarpPaths warps[2]; // 32 lanes (8 x 4), 64 lanes (8 x 8)
+};
+constexpr int kWarpLanes[] = {32, 64};
+
+// The estimate of one run at one view: the conditional technique against "Interpolation".
+struct SimtEstimate {
+    double byTime[2] = {};        // per-path costs from the probes' times
+    double byTextureOps[2] = {};  // per-path costs in texture operations
+};
+
 struct Results {
-    std::map<std::pair<int, int>, std::vector<DrawTime>> samples; // (technique, view)
+    std::map<std::array<int, 3>, std::vector<DrawTime>> samples; // (run, timed, view)
     std::map<std::pair<int, int>, Quality> quality;
     std::map<std::pair<int, int>, Likeness> likeness;
     double sampleGridScore = 0; // of the tile-set picture at the tile width
     FrameComparison truthAgainstExact[kViewCount];
     LevelRange levels[kViewCount];
+    bool simt = false; // the probes loaded
+    PathFrame paths[kViewCount];
 };
 
 TechniqueFrames* g_Frames = nullptr;
 Results g_Results;
+std::vector<Timed> g_Timed;
+int g_Runs = 1;
+ID3D10Effect* g_Probes = nullptr; // the effect with simt_probes.fx appended; nullptr without it
+
+int TimedIndex(const std::string& name) {
+    for (size_t i = 0; i < g_Timed.size(); ++i)
+        if (g_Timed[i].name == name)
+            return int(i);
+    return -1;
+}
 
 bool TakeValue(const char* arg, const char* name, std::string* value) {
     const size_t n = std::strlen(name);
@@ -117,6 +185,13 @@ Options ParseOptions(int* argc, char** argv) {
                              value.c_str());
                 std::exit(2);
             }
+        } else if (TakeValue(argv[i], "--runs", &value)) {
+            options.runs = std::atoi(value.c_str());
+            if (options.runs < 1 || options.runs > 100) {
+                std::fprintf(stderr, "technique_bench: --runs wants a count from 1 to 100, not '%s'\n",
+                             value.c_str());
+                std::exit(2);
+            }
         } else if (TakeValue(argv[i], "--json", &value)) {
             options.json = value;
         } else if (TakeValue(argv[i], "--mosaic", &value)) {
@@ -125,6 +200,8 @@ Options ParseOptions(int* argc, char** argv) {
             options.reference = true;
         } else if (TakeValue(argv[i], "--effect", &value)) {
             options.effect = value;
+        } else if (TakeValue(argv[i], "--against", &value)) {
+            options.against = value;
         } else if (TakeValue(argv[i], "--tileset", &value)) {
             options.tileSet = value;
         } else {
@@ -143,18 +220,115 @@ double Median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
-double MedianGpu(Technique t, int view) {
+double MedianGpu(int run, int timed, int view) {
     std::vector<double> ms;
-    for (const DrawTime& d : g_Results.samples[{int(t), view}])
+    for (const DrawTime& d : g_Results.samples[{run, timed, view}])
         ms.push_back(d.gpuMs);
     return Median(ms);
 }
 
-double MedianWall(Technique t, int view) {
+double MedianWall(int run, int timed, int view) {
     std::vector<double> ms;
-    for (const DrawTime& d : g_Results.samples[{int(t), view}])
+    for (const DrawTime& d : g_Results.samples[{run, timed, view}])
         ms.push_back(d.wallMs);
     return Median(ms);
+}
+
+double MedianWall(int run, const char* name, int view) {
+    return MedianWall(run, TimedIndex(name), view);
+}
+
+// A ratio of medians of one run; 0 where either is missing.
+double Ratio(double ms, double against) {
+    return against > 0 ? ms / against : 0.0;
+}
+
+// Per run: the median of one timed draw against that of another in the same run.
+std::vector<double> RatioRuns(int timed, int against, int view) {
+    std::vector<double> ratios;
+    for (int run = 0; run < g_Runs; ++run)
+        ratios.push_back(against < 0 ? 0.0 : Ratio(MedianWall(run, timed, view), MedianWall(run, against, view)));
+    return ratios;
+}
+
+// The PathDecisions frame of one view: which paths each pixel takes, grouped into warps.
+PathFrame ReadPaths(const std::vector<uint8_t>& frame, const std::vector<bool>& mask, uint32_t width,
+                    uint32_t height) {
+    PathFrame paths;
+    for (bool covered : mask)
+        paths.pixels += covered;
+    paths.warps[1].laneRows = 8;
+    auto level = [](uint8_t value) { return int(std::lround(value * 4.0 / 255.0)); };
+    for (WarpPaths& w : paths.warps) {
+        const int lanes = w.laneColumns * w.laneRows;
+        for (uint32_t y0 = 0; y0 < height; y0 += uint32_t(w.laneRows)) {
+            for (uint32_t x0 = 0; x0 < width; x0 += uint32_t(w.laneColumns)) {
+                bool any = false, condPre = false, interpPre = false;
+                int rounds = 0, interpLevels = 0;
+                for (uint32_t y = y0; y < std::min(height, y0 + uint32_t(w.laneRows)); ++y) {
+                    for (uint32_t x = x0; x < std::min(width, x0 + uint32_t(w.laneColumns)); ++x) {
+                        const size_t i = size_t(y) * width + x;
+                        if (!mask[i])
+                            continue;
+                        const uint8_t* rgba = &frame[4 * i];
+                        any = true;
+                        rounds = std::max(rounds, level(rgba[0]));
+                        condPre |= rgba[1] > 127;
+                        interpLevels = std::max(interpLevels, level(rgba[2]));
+                        interpPre |= level(rgba[2]) == 0;
+                    }
+                }
+                if (!any)
+                    continue;
+                w.warps += 1;
+                w.bandWarps += rounds > 0;
+                w.lanes += lanes;
+                w.condRounds += double(lanes) * rounds;
+                w.condPre += condPre ? lanes : 0;
+                w.interpPre += interpPre ? lanes : 0;
+                w.interpLevels += double(lanes) * interpLevels;
+            }
+        }
+    }
+    return paths;
+}
+
+// A frame of each technique on a GPU that runs a path for a whole warp whenever one of its pixels
+// takes it: the flat colour's time (the draw's fixed cost), then every lane of every warp pays
+// each path its warp runs, at the cost per pixel of that path's straight-line probe over the
+// probe its path adds to. In texture operations: a trilinear lookup 2, a texel fetch 1.
+SimtEstimate EstimateSimt(int run, int view) {
+    SimtEstimate estimate;
+    const PathFrame& paths = g_Results.paths[view];
+    if (!g_Results.simt || paths.pixels == 0)
+        return estimate;
+    const double flat = MedianWall(run, "RenderFlatColour", view);
+    double probe[std::size(kProbes)];
+    for (size_t p = 0; p < std::size(kProbes); ++p)
+        probe[p] = MedianWall(run, kProbes[p], view);
+    const double n = double(paths.pixels);
+    auto cost = [&](double ms, double over) { return std::max(0.0, ms - over) / n; };
+    const double interpCommon = cost(probe[kInterpolatedCommon], flat);
+    const double interpLevel = cost(probe[kInterpolatedLevel], probe[kInterpolatedCommon]);
+    const double interpPre = cost(probe[kInterpolatedPre], probe[kInterpolatedCommon]);
+    const double condCommon = cost(probe[kCondCommon], flat);
+    const double condCheap = cost(probe[kCondCheap], probe[kCondCommon]);
+    const double condRound = cost(probe[kCondRound], probe[kCondCommon]);
+    const double condPre = cost(probe[kCondPre], probe[kCondCommon]);
+    for (int w = 0; w < 2; ++w) {
+        const WarpPaths& p = paths.warps[w];
+        const double interpolated =
+            flat + p.lanes * interpCommon + p.interpPre * interpPre + p.interpLevels * interpLevel;
+        const double conditional =
+            flat + p.lanes * (condCommon + condCheap) + p.condRounds * condRound + p.condPre * condPre;
+        estimate.byTime[w] = Ratio(conditional, interpolated);
+        // "Interpolation": per level the map fetch and four texel fetches; the conditional
+        // technique: the map fetch and the own tile's trilinear lookup always, four fetches a round.
+        const double interpolatedOps = p.interpPre * 2 + p.interpLevels * 5;
+        const double conditionalOps = p.lanes * 3 + p.condRounds * 4 + p.condPre * 2;
+        estimate.byTextureOps[w] = Ratio(conditionalOps, interpolatedOps);
+    }
+    return estimate;
 }
 
 // The centre of each frame, an eighth of it on a side, at twice its size with every pixel kept:
@@ -258,6 +432,10 @@ void MeasureQuality(const FramesSetup& setup, const Frames& hardware, Mosaic* mo
         const std::vector<uint8_t> exact = g_Frames->frame();
         g_Results.truthAgainstExact[v] = CompareFrames(truth, exact, mask);
         g_Results.levels[v] = MeasureLevels(mask);
+        if (g_Probes != nullptr) {
+            g_Frames->draw(g_Probes, "RenderPathDecisions");
+            g_Results.paths[v] = ReadPaths(g_Frames->frame(), mask, setup.width, setup.height);
+        }
         g_Frames->draw(Technique::MapEdge);
         const std::vector<bool> edge = CoverageMask(g_Frames->frame());
         std::vector<uint8_t> interpolated;
@@ -285,27 +463,101 @@ void MeasureQuality(const FramesSetup& setup, const Frames& hardware, Mosaic* mo
     }
 }
 
-// One iteration draws every timed technique once, in turn: load from elsewhere on the machine
-// then slows all of them alike instead of whichever happened to run at the time.
-void BM_Round(benchmark::State& state, int view) {
+// Each technique of patchworks.fx (or --effect) against the same technique of another form of
+// the effect, frame against frame over the square's pixels: 99 dB where they draw the same.
+void PrintAgainst(const std::string& path) {
+    ID3D10Effect* other = g_Frames->loadEffect(path);
+    if (other == nullptr)
+        std::exit(1);
+    std::map<std::pair<int, int>, double> psnr; // (technique, view)
+    for (int v = 0; v < kViewCount; ++v) {
+        g_Frames->setView(kViews[v]);
+        g_Frames->draw(Technique::Coverage);
+        const std::vector<bool> mask = CoverageMask(g_Frames->frame());
+        for (Technique t : kCompared) {
+            g_Frames->draw(t);
+            const std::vector<uint8_t> ours = g_Frames->frame();
+            g_Frames->draw(other, TechniqueName(t));
+            psnr[{int(t), v}] = CompareFrames(ours, g_Frames->frame(), mask).psnrDb;
+        }
+    }
+    std::printf("\nFrames against those of %s, PSNR dB over the square (99: identical):\n%-37s", path.c_str(),
+                "technique");
+    for (const SquareView& view : kViews)
+        std::printf(" %12s", view.name);
+    std::printf("\n");
+    for (Technique t : kCompared) {
+        std::printf("%-37s", TechniqueName(t));
+        for (int v = 0; v < kViewCount; ++v)
+            std::printf(" %12.1f", psnr[{int(t), v}]);
+        std::printf("\n");
+    }
+}
+
+std::string BenchDir() {
+    return TESSARINE_BENCH_DIR;
+}
+
+// The effect under test with simt_probes.fx after it, in a scratch file; its path, or empty where either cannot be read or the copy cannot be written.
+std::string ProbesEffect(const std::string& effectFile) {
+    std::string text;
+    for (const std::string& path : {effectFile, BenchDir() + "/simt_probes.fx"}) {
+        std::FILE* in = std::fopen(path.c_str(), "rb");
+        if (in == nullptr)
+            return {};
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+            text.append(buffer, n);
+        std::fclose(in);
+        text += "\n";
+    }
+    char path[] = "/tmp/technique_bench_probes_XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0)
+        return {};
+    const bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
+    close(fd);
+    if (!written) {
+        unlink(path);
+        return {};
+    }
+    return path;
+}
+
+void Draw(const Timed& timed) {
+    if (timed.effect == nullptr)
+        g_Frames->draw(timed.technique);
+    else
+        g_Frames->draw(timed.effect, timed.name.c_str());
+}
+
+DrawTime TimedDraw(const Timed& timed) {
+    return timed.effect == nullptr ? g_Frames->timedDraw(timed.technique)
+                                   : g_Frames->timedDraw(timed.effect, timed.name.c_str());
+}
+
+// One iteration draws everything timed once, in turn: load from elsewhere on the machine then
+// slows all of them alike instead of whichever happened to run at the time.
+void BM_Round(benchmark::State& state, int run, int view) {
     g_Frames->setView(kViews[view]);
     // llvmpipe compiles a program for real at its first draw.
     for (int i = 0; i < 3; ++i)
-        for (Technique t : kTimed)
-            g_Frames->timedDraw(t);
-    for (Technique t : kTimed)
-        g_Results.samples[{int(t), view}].clear();
+        for (const Timed& timed : g_Timed)
+            Draw(timed);
+    for (size_t t = 0; t < g_Timed.size(); ++t)
+        g_Results.samples[{run, int(t), view}].clear();
     for (auto _ : state) {
         double round = 0;
-        for (Technique t : kTimed) {
-            const DrawTime time = g_Frames->timedDraw(t);
-            g_Results.samples[{int(t), view}].push_back(time);
+        for (size_t t = 0; t < g_Timed.size(); ++t) {
+            const DrawTime time = TimedDraw(g_Timed[t]);
+            g_Results.samples[{run, int(t), view}].push_back(time);
             round += time.wallMs;
         }
         state.SetIterationTime(round * 1e-3);
     }
-    for (Technique t : kTimed)
-        state.counters[std::string(TechniqueName(t)) + "_ms"] = MedianWall(t, view);
+    for (size_t t = 0; t < g_Timed.size(); ++t)
+        if (g_Timed[t].kind != Kind::Probe)
+            state.counters[g_Timed[t].name + "_ms"] = MedianWall(run, int(t), view);
 }
 
 std::string Fixed(double value, int digits) {
@@ -314,34 +566,87 @@ std::string Fixed(double value, int digits) {
     return text;
 }
 
+// The lowest and highest of the runs, or the one value where they agree to two decimals.
+std::string Range(std::vector<double> values) {
+    if (values.empty())
+        return "-";
+    std::sort(values.begin(), values.end());
+    const std::string lo = Fixed(values.front(), 2), hi = Fixed(values.back(), 2);
+    return lo == hi ? lo : lo + "-" + hi;
+}
+
+double MedianOfRuns(int timed, int view) {
+    std::vector<double> ms;
+    for (int run = 0; run < g_Runs; ++run)
+        ms.push_back(MedianWall(run, timed, view));
+    return Median(ms);
+}
+
+double MedianGpuOfRuns(int timed, int view) {
+    std::vector<double> ms;
+    for (int run = 0; run < g_Runs; ++run)
+        ms.push_back(MedianGpu(run, timed, view));
+    return Median(ms);
+}
+
+std::vector<SimtEstimate> SimtRuns(int view) {
+    std::vector<SimtEstimate> runs;
+    for (int run = 0; run < g_Runs; ++run)
+        runs.push_back(EstimateSimt(run, view));
+    return runs;
+}
+
+std::vector<double> Pick(const std::vector<SimtEstimate>& runs, double const (SimtEstimate::*member)[2], int w) {
+    std::vector<double> values;
+    for (const SimtEstimate& e : runs)
+        values.push_back((e.*member)[w]);
+    return values;
+}
+
+int FloorIndex(const Timed& timed) {
+    const char* floor = timed.kind == Kind::Technique ? FloorOf(timed.technique) : nullptr;
+    return floor == nullptr ? -1 : TimedIndex(floor);
+}
+
 void PrintTable(const FramesSetup& setup, const Options& options) {
-    std::printf("\nTechniques at %u x %u on %s, tile set %s (%u-texel tiles), median of %d frames each.\n",
+    std::printf("\nTechniques at %u x %u on %s, tile set %s (%u-texel tiles), median of %d frames each%s.\n",
                 setup.width, setup.height, g_Frames->renderer().c_str(), options.tileSet.c_str(),
-                g_Frames->tileWidth(), options.frames);
+                g_Frames->tileWidth(), options.frames,
+                g_Runs > 1 ? (", in each of " + std::to_string(g_Runs) + " runs").c_str() : "");
     std::printf(
-        "ms: the draw between two glFinish calls, the ratios are of it; query ms: GL_TIME_ELAPSED around\n"
-        "the same draw (llvmpipe reports about one 64 x 64 bin of one thread there, not the frame).\n"
+        "ms: the draw between two glFinish calls (the median of the runs), the ratios are of it%s;\n"
+        "query ms: GL_TIME_ELAPSED around the same draw (llvmpipe reports about one 64 x 64 bin of one\n"
+        "thread there, not the frame). x floor: against the technique's own floor (floors.fx): the map\n"
+        "fetch and one lookup for the tile-map techniques, three trilinear lookups for the stochastic one.\n"
         "PSNR against the ground truth over the square's pixels; in brackets against the ground truth\n"
         "with an exactly computed level of detail.%s\n\n",
+        g_Runs > 1 ? ", each the lowest to highest of the runs" : "",
         options.reference ? "\nhw dB: PSNR against the same frame on the default driver." : "");
-    std::printf("%-12s %-37s %8s %8s %10s %8s %16s %8s%s\n", "view", "technique", "ms", "query ms",
-                "x baseline", "x truth", "PSNR dB", "edge dB", options.reference ? "    hw dB" : "");
+    std::printf("%-12s %-37s %8s %8s %11s %11s %11s %16s %8s%s\n", "view", "technique", "ms", "query ms",
+                "x baseline", "x floor", "x truth", "PSNR dB", "edge dB", options.reference ? "    hw dB" : "");
+    const int baselineIndex = TimedIndex(TechniqueName(Technique::Baseline));
+    const int truthIndex = TimedIndex(TechniqueName(Technique::GroundTruth));
     for (int v = 0; v < kViewCount; ++v) {
-        const double baseline = MedianWall(Technique::Baseline, v);
-        const double truth = MedianWall(Technique::GroundTruth, v);
-        for (Technique t : kTimed) {
-            const double ms = MedianWall(t, v);
+        for (size_t i = 0; i < g_Timed.size(); ++i) {
+            const Timed& timed = g_Timed[i];
+            if (timed.kind == Kind::Probe)
+                continue;
             std::string psnr = "-", edge = "-", hardware = "-";
-            if (auto it = g_Results.quality.find({int(t), v}); it != g_Results.quality.end()) {
-                if (DrawsTheMap(t))
+            if (auto it = g_Results.quality.find({int(timed.technique), v});
+                timed.kind == Kind::Technique && it != g_Results.quality.end()) {
+                if (DrawsTheMap(timed.technique))
                     psnr = Fixed(it->second.truth.psnrDb, 1) + " (" + Fixed(it->second.exactLod.psnrDb, 1) + ")";
-                if (DrawsTheMap(t) && it->second.mapEdge.pixels >= kMinEdgePixels)
+                if (DrawsTheMap(timed.technique) && it->second.mapEdge.pixels >= kMinEdgePixels)
                     edge = Fixed(it->second.mapEdge.psnrDb, 1);
                 if (it->second.hardware.pixels > 0)
                     hardware = Fixed(it->second.hardware.psnrDb, 1);
             }
-            std::printf("%-12s %-37s %8.3f %8.3f %10.2f %8.2f %16s %8s", kViews[v].name, TechniqueName(t), ms,
-                        MedianGpu(t, v), baseline > 0 ? ms / baseline : 0.0, truth > 0 ? ms / truth : 0.0,
+            const int floor = FloorIndex(timed);
+            std::printf("%-12s %-37s %8.3f %8.3f %11s %11s %11s %16s %8s", kViews[v].name, timed.name.c_str(),
+                        MedianOfRuns(int(i), v), MedianGpuOfRuns(int(i), v),
+                        Range(RatioRuns(int(i), baselineIndex, v)).c_str(),
+                        floor < 0 ? "-" : Range(RatioRuns(int(i), floor, v)).c_str(),
+                        timed.kind == Kind::Floor ? "-" : Range(RatioRuns(int(i), truthIndex, v)).c_str(),
                         psnr.c_str(), edge.c_str());
             if (options.reference)
                 std::printf(" %8s", hardware.c_str());
@@ -349,10 +654,25 @@ void PrintTable(const FramesSetup& setup, const Options& options) {
         }
         std::printf("%-12s %-37s %55s\n", "", "(ground truth against exact-LOD truth)",
                     (Fixed(g_Results.truthAgainstExact[v].psnrDb, 1) + " dB").c_str());
+        const int cond = TimedIndex(TechniqueName(Technique::InterpolatedCond));
+        const int interpolated = TimedIndex(TechniqueName(Technique::Interpolated));
+        std::printf("%-12s conditional against \"Interpolation\": %s x here", "",
+                    Range(RatioRuns(cond, interpolated, v)).c_str());
         if (auto it = g_Results.quality.find({int(Technique::InterpolatedCond), v});
             it != g_Results.quality.end() && it->second.interpolated.pixels > 0)
-            std::printf("%-12s %-37s %55s\n", "", "(conditional against \"Interpolation\")",
-                        (Fixed(it->second.interpolated.psnrDb, 1) + " dB").c_str());
+            std::printf(", frames %.1f dB apart", it->second.interpolated.psnrDb);
+        std::printf("\n");
+        if (g_Results.simt && g_Results.paths[v].pixels > 0) {
+            const std::vector<SimtEstimate> runs = SimtRuns(v);
+            const PathFrame& paths = g_Results.paths[v];
+            std::printf("%-12s SIMT estimate, conditional against \"Interpolation\": 32 lanes %s x, 64 lanes %s x;\n"
+                        "%-12s in texture operations %.2f and %.2f; warps in the band: %.0f %% and %.0f %%\n",
+                        "", Range(Pick(runs, &SimtEstimate::byTime, 0)).c_str(),
+                        Range(Pick(runs, &SimtEstimate::byTime, 1)).c_str(), "",
+                        Pick(runs, &SimtEstimate::byTextureOps, 0)[0], Pick(runs, &SimtEstimate::byTextureOps, 1)[0],
+                        100.0 * paths.warps[0].bandWarps / std::max(1.0, paths.warps[0].warps),
+                        100.0 * paths.warps[1].bandWarps / std::max(1.0, paths.warps[1].warps));
+        }
         const LevelRange& levels = g_Results.levels[v];
         std::printf(
             "%-12s levels of detail %.1f to %.1f, median %.1f (a tile is one texel from level %.0f on)\n", "",
@@ -396,9 +716,33 @@ std::FILE* OpenJson(const std::string& path) {
     return out;
 }
 
+// "name": [a value per run]
+void WriteRuns(std::FILE* out, const char* name, const std::vector<double>& values) {
+    std::fprintf(out, ", \"%s\": [", name);
+    for (size_t i = 0; i < values.size(); ++i)
+        std::fprintf(out, "%s%.4f", i ? ", " : "", values[i]);
+    std::fprintf(out, "]");
+}
+
+void WriteSimt(std::FILE* out, int view) {
+    const std::vector<SimtEstimate> runs = SimtRuns(view);
+    const PathFrame& paths = g_Results.paths[view];
+    std::fprintf(out, ", \"simt\": {\"lanes32\": %.4f, \"lanes64\": %.4f",
+                 Median(Pick(runs, &SimtEstimate::byTime, 0)), Median(Pick(runs, &SimtEstimate::byTime, 1)));
+    WriteRuns(out, "lanes32_runs", Pick(runs, &SimtEstimate::byTime, 0));
+    WriteRuns(out, "lanes64_runs", Pick(runs, &SimtEstimate::byTime, 1));
+    std::fprintf(out, ", \"texture_ops\": {\"lanes32\": %.4f, \"lanes64\": %.4f}",
+                 runs.front().byTextureOps[0], runs.front().byTextureOps[1]);
+    std::fprintf(out, ", \"band_warps\": {\"lanes32\": %.4f, \"lanes64\": %.4f}}",
+                 paths.warps[0].bandWarps / std::max(1.0, paths.warps[0].warps),
+                 paths.warps[1].bandWarps / std::max(1.0, paths.warps[1].warps));
+}
+
 void WriteJson(std::FILE* out, const FramesSetup& setup, const Options& options) {
-    std::fprintf(out, "{\n  \"renderer\": \"%s\",\n  \"width\": %u,\n  \"height\": %u,\n  \"frames\": %d,\n",
-                 g_Frames->renderer().c_str(), setup.width, setup.height, options.frames);
+    std::fprintf(out,
+                 "{\n  \"renderer\": \"%s\",\n  \"width\": %u,\n  \"height\": %u,\n  \"frames\": %d,\n"
+                 "  \"runs\": %d,\n",
+                 g_Frames->renderer().c_str(), setup.width, setup.height, options.frames, g_Runs);
     std::fprintf(out, "  \"tile_set\": \"%s\",\n  \"tile_width\": %u,\n", options.tileSet.c_str(),
                  g_Frames->tileWidth());
     std::fprintf(out,
@@ -412,40 +756,63 @@ void WriteJson(std::FILE* out, const FramesSetup& setup, const Options& options)
         std::fprintf(
             out,
             "%s\n    {\"view\": \"%s\", \"distance\": %.2f, \"tilt_degrees\": %.1f, \"lod_min\": %.2f, "
-            "\"lod_median\": %.2f, \"lod_max\": %.2f}",
+            "\"lod_median\": %.2f, \"lod_max\": %.2f",
             v ? "," : "", kViews[v].name, kViews[v].distance, kViews[v].tiltDegrees, levels.min,
             levels.median, levels.max);
+        if (g_Results.simt && g_Results.paths[v].pixels > 0)
+            WriteSimt(out, v);
+        std::fprintf(out, "}");
     }
     std::fprintf(out, "\n  ],\n");
     std::fprintf(out, "  \"techniques\": [");
     const char* separator = "\n";
+    const int baselineIndex = TimedIndex(TechniqueName(Technique::Baseline));
+    const int truthIndex = TimedIndex(TechniqueName(Technique::GroundTruth));
     for (int v = 0; v < kViewCount; ++v) {
-        const double baseline = MedianWall(Technique::Baseline, v);
-        const double truth = MedianWall(Technique::GroundTruth, v);
-        const double queryBaseline = MedianGpu(Technique::Baseline, v);
-        for (Technique t : kTimed) {
-            const double ms = MedianWall(t, v), query = MedianGpu(t, v);
-            std::fprintf(
-                out,
-                "%s    {\"technique\": \"%s\", \"view\": \"%s\", \"ms\": %.4f, \"baseline_ratio\": %.4f, "
-                "\"ground_truth_ratio\": %.4f, \"query_ms\": %.4f, \"query_baseline_ratio\": %.4f",
-                separator, TechniqueName(t), kViews[v].name, ms, baseline > 0 ? ms / baseline : 0.0,
-                truth > 0 ? ms / truth : 0.0, query, queryBaseline > 0 ? query / queryBaseline : 0.0);
+        for (size_t i = 0; i < g_Timed.size(); ++i) {
+            const Timed& timed = g_Timed[i];
+            const int index = int(i);
+            std::vector<double> ms, query;
+            for (int run = 0; run < g_Runs; ++run) {
+                ms.push_back(MedianWall(run, index, v));
+                query.push_back(MedianGpu(run, index, v));
+            }
+            const std::vector<double> baseline = RatioRuns(index, baselineIndex, v);
+            std::fprintf(out, "%s    {\"technique\": \"%s\", \"kind\": \"%s\", \"view\": \"%s\", \"ms\": %.4f, "
+                              "\"baseline_ratio\": %.4f",
+                         separator, timed.name.c_str(),
+                         timed.kind == Kind::Technique ? "technique" : timed.kind == Kind::Floor ? "floor" : "probe",
+                         kViews[v].name, Median(ms), Median(baseline));
+            const int floor = FloorIndex(timed);
+            if (floor >= 0)
+                std::fprintf(out, ", \"floor\": \"%s\", \"floor_ratio\": %.4f", g_Timed[floor].name.c_str(),
+                             Median(RatioRuns(index, floor, v)));
+            if (timed.kind == Kind::Technique)
+                std::fprintf(out, ", \"ground_truth_ratio\": %.4f", Median(RatioRuns(index, truthIndex, v)));
+            std::fprintf(out, ", \"query_ms\": %.4f", Median(query));
+            WriteRuns(out, "ms_runs", ms);
+            WriteRuns(out, "baseline_ratio_runs", baseline);
+            if (floor >= 0)
+                WriteRuns(out, "floor_ratio_runs", RatioRuns(index, floor, v));
+            WriteRuns(out, "query_ms_runs", query);
+            if (timed.kind != Kind::Technique) {
+                std::fprintf(out, "}");
+                separator = ",\n";
+                continue;
+            }
+            const Technique t = timed.technique;
             if (auto it = g_Results.likeness.find({int(t), v}); it != g_Results.likeness.end()) {
                 std::fprintf(out, ", \"histogram_distance\": %.3f", it->second.histogramDistance);
                 if (!std::isnan(it->second.gridScore))
                     std::fprintf(out, ", \"grid_score\": %.4f", it->second.gridScore);
             }
-            if (auto it = g_Results.quality.find({int(t), v}); !DrawsTheMap(t) && it != g_Results.quality.end()) {
-                if (it->second.hardware.pixels > 0)
-                    std::fprintf(out, ", \"psnr_default_driver_db\": %.2f", it->second.hardware.psnrDb);
-                if (it->second.interpolated.pixels > 0)
-                    std::fprintf(out, ", \"psnr_against_interpolation_db\": %.2f", it->second.interpolated.psnrDb);
-            } else if (it != g_Results.quality.end()) {
-                std::fprintf(out, ", \"psnr_db\": %.2f, \"psnr_exact_lod_db\": %.2f", it->second.truth.psnrDb,
-                             it->second.exactLod.psnrDb);
-                if (it->second.mapEdge.pixels >= kMinEdgePixels)
-                    std::fprintf(out, ", \"psnr_map_edge_db\": %.2f", it->second.mapEdge.psnrDb);
+            if (auto it = g_Results.quality.find({int(t), v}); it != g_Results.quality.end()) {
+                if (DrawsTheMap(t)) {
+                    std::fprintf(out, ", \"psnr_db\": %.2f, \"psnr_exact_lod_db\": %.2f", it->second.truth.psnrDb,
+                                 it->second.exactLod.psnrDb);
+                    if (it->second.mapEdge.pixels >= kMinEdgePixels)
+                        std::fprintf(out, ", \"psnr_map_edge_db\": %.2f", it->second.mapEdge.psnrDb);
+                }
                 if (it->second.hardware.pixels > 0)
                     std::fprintf(out, ", \"psnr_default_driver_db\": %.2f", it->second.hardware.psnrDb);
                 if (it->second.interpolated.pixels > 0)
@@ -490,17 +857,43 @@ int main(int argc, char** argv) {
     }
     TechniqueFrames frames(setup);
     g_Frames = &frames;
+    g_Runs = options.runs;
+    for (Technique t : kTimed)
+        g_Timed.push_back({TechniqueName(t), Kind::Technique, nullptr, t});
+    ID3D10Effect* floors = frames.loadEffect(BenchDir() + "/floors.fx");
+    if (floors == nullptr)
+        return 1;
+    for (const char* name : kFloors)
+        g_Timed.push_back({name, Kind::Floor, floors});
+    // The probes use the tested effect's own functions: a scratch form without them has no estimate.
+    const std::string probes = ProbesEffect(setup.effectFile);
+    g_Probes = probes.empty() ? nullptr : frames.loadEffect(probes);
+    if (!probes.empty())
+        unlink(probes.c_str());
+    g_Results.simt = g_Probes != nullptr;
+    if (g_Probes == nullptr)
+        std::fprintf(stderr, "technique_bench: %s with simt_probes.fx does not load; no SIMT estimate\n",
+                     setup.effectFile.c_str());
+    else
+        for (const char* name : kProbes)
+            g_Timed.push_back({name, Kind::Probe, g_Probes});
 
     Mosaic mosaic;
     if (!options.mosaic.empty())
         mosaic.init(setup.width, setup.height);
     MeasureQuality(setup, hardware, options.mosaic.empty() ? nullptr : &mosaic);
+    if (!options.against.empty())
+        PrintAgainst(options.against);
 
-    for (int v = 0; v < kViewCount; ++v)
-        benchmark::RegisterBenchmark((std::string("Round/") + kViews[v].name).c_str(), BM_Round, v)
-            ->Iterations(options.frames)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
+    for (int run = 0; run < g_Runs; ++run)
+        for (int v = 0; v < kViewCount; ++v)
+            benchmark::RegisterBenchmark(
+                (std::string("Round/") + kViews[v].name + (g_Runs > 1 ? "/run" + std::to_string(run + 1) : ""))
+                    .c_str(),
+                BM_Round, run, v)
+                ->Iterations(options.frames)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 

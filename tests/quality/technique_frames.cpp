@@ -93,7 +93,8 @@ TechniqueFrames::TechniqueFrames(const FramesSetup& setup) : m_width(setup.width
     m_tileWidth = uint32_t(g_TileWidth);
     m_effect = LoadEffectFile(m_device, setup.effectFile);
     m_reference = LoadEffectFile(m_device, setup.referenceFile);
-    bindTileVariables();
+    bindTileVariables(m_effect);
+    SetView(m_reference, "Packed", g_Tex2DRV);
     createQuad();
     createGroundTruth(setup.tileSetFile);
     SetView(m_reference, "GroundTruth", m_groundTruthRV);
@@ -116,6 +117,8 @@ TechniqueFrames::~TechniqueFrames() {
     ReleaseAndClear(m_vertices);
     ReleaseAndClear(m_layout);
     ReleaseAndClear(m_blendState);
+    for (ID3D10Effect*& effect : m_loaded)
+        ReleaseAndClear(effect);
     ReleaseAndClear(m_reference);
     ReleaseAndClear(m_effect);
     ReleaseAndClear(g_InvTableRV);
@@ -133,20 +136,33 @@ TechniqueFrames::~TechniqueFrames() {
     ReleaseAndClear(m_device);
 }
 
-// The six variables, then the stochastic technique's two where the effect has them, bound as the
-// demo binds them after every build.
-void TechniqueFrames::bindTileVariables() {
-    SetView(m_effect, "Array2d", g_Array2DRV);
-    SetView(m_effect, "Packed", g_Tex2DRV);
-    m_effect->GetVariableByName("TileWidth")->AsScalar()->SetFloat(g_TileWidth);
-    m_effect->GetVariableByName("TileWidth_inv")->AsScalar()->SetFloat(1.0f / g_TileWidth);
-    SetView(m_effect, "TileMap", g_TileMapRV);
-    SetView(m_effect, "PreFiltered", g_PFTileMapRV);
-    if (m_effect->GetVariableByName("Gaussian")->IsValid())
-        SetView(m_effect, "Gaussian", g_GaussTexRV);
-    if (m_effect->GetVariableByName("InverseTable")->IsValid())
-        SetView(m_effect, "InverseTable", g_InvTableRV);
-    SetView(m_reference, "Packed", g_Tex2DRV);
+// The six variables, then the stochastic technique's two, bound as the demo binds them after
+// every build; an effect that does not declare one (a floor, a probe) leaves it out.
+void TechniqueFrames::bindTileVariables(ID3D10Effect* effect) {
+    const struct {
+        const char* name;
+        ID3D10ShaderResourceView* view;
+    } views[] = {{"Array2d", g_Array2DRV}, {"Packed", g_Tex2DRV},       {"TileMap", g_TileMapRV},
+                 {"PreFiltered", g_PFTileMapRV}, {"Gaussian", g_GaussTexRV}, {"InverseTable", g_InvTableRV}};
+    for (const auto& [name, view] : views)
+        if (effect->GetVariableByName(name)->IsValid())
+            SetView(effect, name, view);
+    if (ID3D10EffectVariable* width = effect->GetVariableByName("TileWidth"); width->IsValid())
+        width->AsScalar()->SetFloat(g_TileWidth);
+    if (ID3D10EffectVariable* inverse = effect->GetVariableByName("TileWidth_inv"); inverse->IsValid())
+        inverse->AsScalar()->SetFloat(1.0f / g_TileWidth);
+}
+
+ID3D10Effect* TechniqueFrames::loadEffect(const std::string& path) {
+    ID3D10Effect* effect = nullptr;
+    if (FAILED(D3DX10CreateEffectFromFileA(path.c_str(), nullptr, nullptr, "fx_4_0", 0, 0, m_device, nullptr,
+                                           nullptr, &effect, nullptr, nullptr))) {
+        std::fprintf(stderr, "technique frames: %s does not load\n", path.c_str());
+        return nullptr;
+    }
+    bindTileVariables(effect);
+    m_loaded.push_back(effect);
+    return effect;
 }
 
 void TechniqueFrames::createQuad() {
@@ -221,13 +237,15 @@ ID3D10Effect* TechniqueFrames::effectOf(Technique technique) const {
     return int(technique) < int(Technique::Baseline) ? m_effect : m_reference;
 }
 
-void TechniqueFrames::prepare(Technique technique) {
+ID3D10EffectPass* TechniqueFrames::prepare(ID3D10Effect* effect, const char* technique) {
+    ID3D10EffectTechnique* fx = effect->GetTechniqueByName(technique);
+    if (!fx->IsValid())
+        Fail("the effect has no technique", technique);
     const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     m_device->ClearRenderTargetView(D3D10GetBackBufferRenderTargetView(m_device), white);
     m_device->ClearDepthStencilView(D3D10GetBackBufferDepthStencilView(m_device), D3D10_CLEAR_DEPTH, 1.0f, 0);
     m_device->OMSetBlendState(m_blendState, nullptr, 0xFFFFFFFF);
 
-    ID3D10Effect* effect = effectOf(technique);
     effect->GetVariableByName("Proj")->AsMatrix()->SetMatrix(m_proj);
     effect->GetVariableByName("Trackball")->AsMatrix()->SetMatrix(m_view);
 
@@ -236,23 +254,24 @@ void TechniqueFrames::prepare(Technique technique) {
     m_device->IASetVertexBuffers(0, 1, &m_vertices, &stride, &offset);
     m_device->IASetIndexBuffer(m_indices, DXGI_FORMAT_R32_UINT, 0);
     m_device->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    return fx->GetPassByIndex(0);
 }
 
 void TechniqueFrames::draw(Technique technique) {
-    prepare(technique);
-    ID3D10EffectTechnique* fx = effectOf(technique)->GetTechniqueByName(TechniqueName(technique));
-    if (!fx->IsValid())
-        Fail("the effect has no technique", TechniqueName(technique));
-    Check(fx->GetPassByIndex(0)->Apply(0), TechniqueName(technique));
+    draw(effectOf(technique), TechniqueName(technique));
+}
+
+void TechniqueFrames::draw(ID3D10Effect* effect, const char* technique) {
+    Check(prepare(effect, technique)->Apply(0), technique);
     m_device->DrawIndexed(6, 0, 0);
 }
 
 DrawTime TechniqueFrames::timedDraw(Technique technique) {
-    prepare(technique);
-    ID3D10EffectTechnique* fx = effectOf(technique)->GetTechniqueByName(TechniqueName(technique));
-    if (!fx->IsValid())
-        Fail("the effect has no technique", TechniqueName(technique));
-    ID3D10EffectPass* pass = fx->GetPassByIndex(0);
+    return timedDraw(effectOf(technique), TechniqueName(technique));
+}
+
+DrawTime TechniqueFrames::timedDraw(ID3D10Effect* effect, const char* technique) {
+    ID3D10EffectPass* pass = prepare(effect, technique);
     D3D10MakeCurrent(m_device);
     glFinish(); // the clear runs before the clock starts
 

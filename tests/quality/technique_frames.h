@@ -77,6 +77,15 @@ class TechniqueFrames {
     void draw(Technique technique);
     // draw, timed; the clear is finished before the clock starts.
     DrawTime timedDraw(Technique technique);
+    // Another effect over the same square, with the variables of patchworks.fx and reference.fx
+    // that it declares bound as for those two: floors, probes and scratch forms of a technique.
+    // nullptr, with the compiler's message on standard error, when it does not load. The frames
+    // own and release it.
+    ID3D10Effect* loadEffect(const std::string& path);
+    // draw and timedDraw of a technique of such an effect.
+    void draw(ID3D10Effect* effect, const char* technique);
+    DrawTime timedDraw(ID3D10Effect* effect, const char* technique);
+
     // The back buffer as RGBA8, top row first.
     std::vector<uint8_t> frame();
 
@@ -91,11 +100,11 @@ class TechniqueFrames {
     ID3D10Device* device() const { return m_device; }
 
   private:
-    void bindTileVariables();
+    void bindTileVariables(ID3D10Effect* effect);
     void createQuad();
     void createGroundTruth(const std::string& tileSetFile);
     ID3D10Effect* effectOf(Technique technique) const;
-    void prepare(Technique technique);
+    ID3D10EffectPass* prepare(ID3D10Effect* effect, const char* technique);
 
     UINT m_width;
     UINT m_height;
@@ -103,6 +112,7 @@ class TechniqueFrames {
     ID3D10Device* m_device = nullptr;
     ID3D10Effect* m_effect = nullptr;
     ID3D10Effect* m_reference = nullptr;
+    std::vector<ID3D10Effect*> m_loaded; // by loadEffect
     ID3D10BlendState* m_blendState = nullptr;
     ID3D10InputLayout* m_layout = nullptr;
     ID3D10Buffer* m_vertices = nullptr;
