@@ -4,7 +4,8 @@
 //
 // RenderPathDecisions  per pixel, the paths the two techniques take, as colour (read back):
 //                      red   the conditional technique's band levels (0, 1, 2) / 4
-//                      green 1 where the conditional technique draws the pre-filtered map
+//                      green 0.6 where the conditional technique draws the pre-filtered map,
+//                            plus 0.2 where it looks up the pixel's own tile
 //                      blue  "Interpolation"'s levels (0: the pre-filtered map, 1, 2) / 4
 // The rest run one path each, straight-line at every pixel, for its cost:
 // RenderInterpolatedCommon, ...Level, ...PreFiltered: "Interpolation"'s level of detail, then
@@ -25,8 +26,8 @@ int InterpolatedLevels(float lod) {
 vec4 PathDecisionsPS() {
     vec2 m = uv * kMapCells;
     ConditionalPaths p = ConditionalDecisions(m);
-    return vec4(float(p.bandLevels) * 0.25, p.preFiltered ? 1.0 : 0.0, float(InterpolatedLevels(p.lod)) * 0.25,
-                1.0);
+    return vec4(float(p.bandLevels) * 0.25, (p.preFiltered ? 0.6 : 0.0) + (p.ownTile ? 0.2 : 0.0),
+                float(InterpolatedLevels(p.lod)) * 0.25, 1.0);
 }
 
 vec4 InterpolatedCommonPS() {

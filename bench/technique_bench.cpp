@@ -5,6 +5,7 @@
 // on a GPU that branches per warp. scripts/bench runs it; docs/performance.md holds the figures.
 #include "frame_compare.h"
 #include "png_writer.h"
+#include "simt_estimate.h"
 #include "technique_frames.h"
 #include "frame_render.h"
 #include "tile_map.h"
@@ -117,27 +118,17 @@ const char* const kProbes[] = {"RenderInterpolatedCommon", "RenderInterpolatedLe
                                "RenderConditionalCommon",  "RenderConditionalCheap",    "RenderConditionalRound",
                                "RenderConditionalPreFiltered"};
 
-// For one warp width: the lanes of every warp that holds a pixel of the square, summed over the
-// paths each warp runs (a warp runs a path when any of its pixels takes it, with all its lanes).
-struct WarpPaths {
-    int laneColumns = 8, laneRows = 4;
-    double warps = 0, bandWarps = 0; // bandWarps: warps running the conditional band filter
-    double lanes = 0;
-    double condRounds = 0;    // lanes times the rounds of the band filter the warp runs
-    double condPre = 0;       // lanes of warps where the conditional technique draws the pre-filtered map
-    double interpPre = 0;     // the same for "Interpolation"
-    double interpLevels = 0;  // lanes times the levels of the filter across tiles the warp runs
-};
+// The square's pixels and their warps at one view, for 32 lanes (8 x 4) and 64 (8 x 8).
 struct PathFrame {
-    size_t pixels = 0; // of the square
-    WarpPaths warps[2]; // 32 lanes (8 x 4), 64 lanes (8 x 8)
+    size_t pixels = 0;
+    WarpPaths warps[2];
 };
-constexpr int kWarpLanes[] = {32, 64};
+constexpr WarpShape kWarpShapes[] = {kWarp32, kWarp64};
 
 // The estimate of one run at one view: the conditional technique against "Interpolation".
 struct SimtEstimate {
-    double byTime[2] = {};        // per-path costs from the probes' times
-    double byTextureOps[2] = {};  // per-path costs in texture operations
+    double byTime[2] = {};       // per-path costs from the probes' times
+    double byTextureOps[2] = {}; // per-path costs in texture operations
 };
 
 struct Results {
@@ -257,46 +248,13 @@ PathFrame ReadPaths(const std::vector<uint8_t>& frame, const std::vector<bool>& 
     PathFrame paths;
     for (bool covered : mask)
         paths.pixels += covered;
-    paths.warps[1].laneRows = 8;
-    auto level = [](uint8_t value) { return int(std::lround(value * 4.0 / 255.0)); };
-    for (WarpPaths& w : paths.warps) {
-        const int lanes = w.laneColumns * w.laneRows;
-        for (uint32_t y0 = 0; y0 < height; y0 += uint32_t(w.laneRows)) {
-            for (uint32_t x0 = 0; x0 < width; x0 += uint32_t(w.laneColumns)) {
-                bool any = false, condPre = false, interpPre = false;
-                int rounds = 0, interpLevels = 0;
-                for (uint32_t y = y0; y < std::min(height, y0 + uint32_t(w.laneRows)); ++y) {
-                    for (uint32_t x = x0; x < std::min(width, x0 + uint32_t(w.laneColumns)); ++x) {
-                        const size_t i = size_t(y) * width + x;
-                        if (!mask[i])
-                            continue;
-                        const uint8_t* rgba = &frame[4 * i];
-                        any = true;
-                        rounds = std::max(rounds, level(rgba[0]));
-                        condPre |= rgba[1] > 127;
-                        interpLevels = std::max(interpLevels, level(rgba[2]));
-                        interpPre |= level(rgba[2]) == 0;
-                    }
-                }
-                if (!any)
-                    continue;
-                w.warps += 1;
-                w.bandWarps += rounds > 0;
-                w.lanes += lanes;
-                w.condRounds += double(lanes) * rounds;
-                w.condPre += condPre ? lanes : 0;
-                w.interpPre += interpPre ? lanes : 0;
-                w.interpLevels += double(lanes) * interpLevels;
-            }
-        }
-    }
+    for (int w = 0; w < 2; ++w)
+        paths.warps[w] = GroupIntoWarps(frame, mask, width, height, kWarpShapes[w]);
     return paths;
 }
 
-// A frame of each technique on a GPU that runs a path for a whole warp whenever one of its pixels
-// takes it: the flat colour's time (the draw's fixed cost), then every lane of every warp pays
-// each path its warp runs, at the cost per pixel of that path's straight-line probe over the
-// probe its path adds to. In texture operations: a trilinear lookup 2, a texel fetch 1.
+// The flat colour's time is the draw's fixed cost; a path's cost per pixel is its straight-line
+// probe's time over that of the probe it adds to, divided by the square's pixels.
 SimtEstimate EstimateSimt(int run, int view) {
     SimtEstimate estimate;
     const PathFrame& paths = g_Results.paths[view];
@@ -308,25 +266,20 @@ SimtEstimate EstimateSimt(int run, int view) {
         probe[p] = MedianWall(run, kProbes[p], view);
     const double n = double(paths.pixels);
     auto cost = [&](double ms, double over) { return std::max(0.0, ms - over) / n; };
-    const double interpCommon = cost(probe[kInterpolatedCommon], flat);
-    const double interpLevel = cost(probe[kInterpolatedLevel], probe[kInterpolatedCommon]);
-    const double interpPre = cost(probe[kInterpolatedPre], probe[kInterpolatedCommon]);
-    const double condCommon = cost(probe[kCondCommon], flat);
-    const double condCheap = cost(probe[kCondCheap], probe[kCondCommon]);
-    const double condRound = cost(probe[kCondRound], probe[kCondCommon]);
-    const double condPre = cost(probe[kCondPre], probe[kCondCommon]);
+    PathCosts costs;
+    costs.fixed = flat;
+    costs.interpCommon = cost(probe[kInterpolatedCommon], flat);
+    costs.interpLevel = cost(probe[kInterpolatedLevel], probe[kInterpolatedCommon]);
+    costs.interpPre = cost(probe[kInterpolatedPre], probe[kInterpolatedCommon]);
+    costs.condCommon = cost(probe[kCondCommon], flat);
+    costs.condOwnTile = cost(probe[kCondCheap], probe[kCondCommon]);
+    costs.condRound = cost(probe[kCondRound], probe[kCondCommon]);
+    costs.condPre = cost(probe[kCondPre], probe[kCondCommon]);
     for (int w = 0; w < 2; ++w) {
-        const WarpPaths& p = paths.warps[w];
-        const double interpolated =
-            flat + p.lanes * interpCommon + p.interpPre * interpPre + p.interpLevels * interpLevel;
-        const double conditional =
-            flat + p.lanes * (condCommon + condCheap) + p.condRounds * condRound + p.condPre * condPre;
-        estimate.byTime[w] = Ratio(conditional, interpolated);
-        // "Interpolation": per level the map fetch and four texel fetches; the conditional
-        // technique: the map fetch and the own tile's trilinear lookup always, four fetches a round.
-        const double interpolatedOps = p.interpPre * 2 + p.interpLevels * 5;
-        const double conditionalOps = p.lanes * 3 + p.condRounds * 4 + p.condPre * 2;
-        estimate.byTextureOps[w] = Ratio(conditionalOps, interpolatedOps);
+        const WarpPaths& warps = paths.warps[w];
+        estimate.byTime[w] = Ratio(ConditionalCost(warps, costs), InterpolatedCost(warps, costs));
+        estimate.byTextureOps[w] =
+            Ratio(ConditionalCost(warps, TextureOperations()), InterpolatedCost(warps, TextureOperations()));
     }
     return estimate;
 }

@@ -171,6 +171,7 @@ struct ConditionalPaths {
     ivec2 base;       // BaseCell(m)
     uvec4 tiles;      // the TileMap texel of base
     int bandLevels;   // levels of the band filter the quad needs: 0 inside a cell, 1 or 2
+    bool ownTile;     // the own tile's lookup runs: at every pixel, straight-line
 };
 
 ConditionalPaths ConditionalDecisions(vec2 m) {
@@ -189,6 +190,7 @@ ConditionalPaths ConditionalDecisions(vec2 m) {
     bool filterQuad = AnyInQuad(!p.preFiltered && !inside);
     bool twoLevels = AnyInQuad(p.t > 0.0);
     p.bandLevels = filterQuad ? (twoLevels ? 2 : 1) : 0;
+    p.ownTile = true;
     return p;
 }
 
