@@ -1,4 +1,5 @@
 // tessarine-tileset: makes, checks, dumps and previews tile sets.
+#include "light_flattening.h"
 #include "png_input.h"
 #include "png_output.h"
 #include "sample_input.h"
@@ -7,9 +8,9 @@
 #include "tileset_dump.h"
 #include "tileset_maker.h"
 #include "tileset_measures.h"
+#include "tileset_preview.h"
 #include "tileset_sheet.h"
 #include "work_crew.h"
-#include "tileset_preview.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -57,14 +58,16 @@ const char kMakeHelp[] =
     "      terminal a progress bar shows on standard error.\n";
 
 const char kCheckHelp[] =
-    "  check FILE [--strict] [--sheet SHEET.png]\n"
+    "  check FILE [--strict] [--sheet SHEET.png] [--sample SAMPLE.png [--scale F] [--flatten-light]]\n"
     "      Checks the format rules and the edge layout: for each edge of each tile, the\n"
     "      difference across it to every tile that may meet it there, against the difference\n"
-    "      between neighbouring texel rows inside the tiles. Then the set's measures (below);\n"
-    "      without the sample, seams are held to the same maps measured off the tile grid\n"
-    "      (at odd periods near 3/4 and 5/4 of a tile), and contrast and mean are not known.\n"
-    "      A missed target is a warning; with --strict, a failure. --sheet writes 16 x 16\n"
-    "      cells of the first map the set is measured on, at 1:1.\n";
+    "      between neighbouring texel rows inside the tiles. Then the set's measures (below):\n"
+    "      against the sample with --sample, taken as make took it (the same default scale,\n"
+    "      or --scale F and --flatten-light as given to make); without it, the seams against\n"
+    "      the same maps measured off the tile grid (at odd periods near 3/4 and 5/4 of a\n"
+    "      tile), and contrast and mean not known. A missed target is a warning; with\n"
+    "      --strict, a failure. --sheet writes 16 x 16 cells of the first map the set is\n"
+    "      measured on, at 1:1, beside the sample as used when it is given.\n";
 
 const char kDumpHelp[] =
     "  dump FILE DIR\n"
@@ -147,6 +150,17 @@ bool ParseNumber(const std::string& text, uint64_t max, uint64_t* out) {
     if (errno != 0 || *end != '\0' || value > max)
         return false;
     *out = value;
+    return true;
+}
+
+// A scale factor: above 0 and at most 1.
+bool ParseScale(const std::string& text, double* out) {
+    char* end = nullptr;
+    errno = 0;
+    const double scale = std::strtod(text.c_str(), &end);
+    if (text.empty() || errno != 0 || *end != '\0' || !(scale > 0 && scale <= 1))
+        return false;
+    *out = scale;
     return true;
 }
 
@@ -251,12 +265,8 @@ int RunMake(const std::vector<std::string>& args) {
             options.tile = uint32_t(tile);
             haveTile = true;
         } else if (a == "--scale") {
-            char* end = nullptr;
-            errno = 0;
-            const double scale = std::strtod(value.c_str(), &end);
-            if (value.empty() || errno != 0 || *end != '\0' || !(scale > 0 && scale <= 1))
+            if (!ParseScale(value, &options.scale))
                 return UsageError("make: --scale takes a factor above 0 and at most 1, not '" + value + "'");
-            options.scale = scale;
         } else if (a == "--threads") {
             uint64_t threads = 0;
             if (!ParseNumber(value, 256, &threads))
@@ -318,21 +328,32 @@ int RunMake(const std::vector<std::string>& args) {
 
 int RunCheck(const std::vector<std::string>& args) {
     std::vector<std::string> files;
-    std::string sheet;
-    bool strict = false, haveSheet = false;
+    std::string sheet, samplePath;
+    MakeOptions options; // how the sample was made into the set: its scale and light
+    bool strict = false, haveScale = false;
+    std::set<std::string> seen;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--strict") {
-            if (strict)
-                return UsageError("check: --strict is given twice");
-            strict = true;
-        } else if (a == "--sheet") {
-            if (haveSheet)
-                return UsageError("check: --sheet is given twice");
+        if (a == "--strict" || a == "--flatten-light") {
+            if (!seen.insert(a).second)
+                return UsageError("check: " + a + " is given twice");
+            (a == "--strict" ? strict : options.flatten_light) = true;
+        } else if (a == "--sheet" || a == "--sample" || a == "--scale") {
+            if (!seen.insert(a).second)
+                return UsageError("check: " + a + " is given twice");
             if (i + 1 >= args.size())
-                return UsageError("check: --sheet needs a value");
-            sheet = args[++i];
-            haveSheet = true;
+                return UsageError("check: " + a + " needs a value");
+            const std::string& value = args[++i];
+            if (a == "--sheet") {
+                sheet = value;
+            } else if (a == "--sample") {
+                samplePath = value;
+            } else {
+                if (!ParseScale(value, &options.scale))
+                    return UsageError("check: --scale takes a factor above 0 and at most 1, not '" + value +
+                                      "'");
+                haveScale = true;
+            }
         } else if (a.size() > 1 && a[0] == '-') {
             return UsageError("check: unexpected option '" + a + "'");
         } else {
@@ -341,6 +362,9 @@ int RunCheck(const std::vector<std::string>& args) {
     }
     if (files.size() != 1)
         return UsageError("check takes one file");
+    if (samplePath.empty() && (haveScale || options.flatten_light))
+        return UsageError("check: --scale and --flatten-light describe a sample: give it with --sample");
+    const bool haveSheet = !sheet.empty();
     const std::string& path = files[0];
     PngPicture picture;
     std::string error;
@@ -374,13 +398,30 @@ int RunCheck(const std::vector<std::string>& args) {
             r.limit, r.ok ? "ok" : "MISMATCH");
         failed += r.ok ? 0 : 1;
     }
-    WorkCrew crew(int(std::min(unsigned(kMeasureMapCount), std::max(1u, std::thread::hardware_concurrency()))));
-    const TileSetMeasures measures = MeasureTileSetAlone(tiles, &crew);
+    RgbPicture used; // the sample as the maker used it, when given
+    if (!samplePath.empty()) {
+        RgbPicture sample;
+        if (!ReadSample(samplePath, &sample, &error))
+            return Fail(kExitBadInput, error);
+        options.tile = tiles.tile;
+        const double factor = ChooseMakeScale(sample, options, nullptr);
+        used = ScaledSample(sample, factor);
+        if (options.flatten_light)
+            used = FlattenLight(used, tiles.tile);
+        std::printf("  the sample %s at scale %.3f (%u x %u)%s\n", samplePath.c_str(), factor, used.width,
+                    used.height, options.flatten_light ? ", light flattened" : "");
+    }
+    WorkCrew crew(
+        int(std::min(unsigned(kMeasureMapCount), std::max(1u, std::thread::hardware_concurrency()))));
+    const TileSetMeasures measures = samplePath.empty()
+                                         ? MeasureTileSetAlone(tiles, &crew)
+                                         : MeasureTileSet(tiles, MeasurePicture(used, tiles.tile), &crew);
     PrintMeasures(measures);
     if (haveSheet) {
-        if (!WriteTileSetPng(sheet, TileSetSheet(RgbPicture{}, tiles), &error))
+        if (!WriteTileSetPng(sheet, TileSetSheet(used, tiles), &error))
             return Fail(kExitCannotWrite, error);
-        std::printf("  sheet: %s, %u x %u cells of a tile map, 1:1\n", sheet.c_str(), kMeasureCells, kMeasureCells);
+        std::printf("  sheet: %s, %s%u x %u cells of a tile map, 1:1\n", sheet.c_str(),
+                    samplePath.empty() ? "" : "the sample as used beside ", kMeasureCells, kMeasureCells);
     }
     const std::vector<std::string> missed = measures.missedTargets();
     if (failed > 0) {

@@ -214,4 +214,35 @@ TEST(Sheet, ShowsTheSampleAsUsedBesideTheFirstMeasuredMapAtOneToOne) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("other.png")));
 }
 
+// The report lines of the measures, in order.
+std::vector<std::string> MeasureLines(const std::string& report) {
+    std::vector<std::string> lines;
+    for (const char* start : {"  grid score ", "  seam score, sharp ", "  seam score, blurred ", "  contrast kept ",
+                              "  luminance mean "}) {
+        const size_t at = report.find(start);
+        lines.push_back(at == std::string::npos ? "" : report.substr(at, report.find('\n', at) - at));
+    }
+    return lines;
+}
+
+TEST(Check, GivenTheSampleMeasuresAsMakeDid) {
+    TempDir dir;
+    const std::string sample = WritePng8File(dir, "waves.png", 256, 192, 3, WavePixels(256, 192));
+    for (const std::vector<std::string>& how : {std::vector<std::string>{}, {"--scale", "0.5"}, {"--flatten-light"}}) {
+        std::vector<std::string> make = {"make", "--from", sample, "--tile", "16", "-o", dir.file("set.png")};
+        make.insert(make.end(), how.begin(), how.end());
+        const ToolRun made = RunTileSetTool(make);
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+        std::vector<std::string> check = {"check", dir.file("set.png"), "--sample", sample};
+        check.insert(check.end(), how.begin(), how.end());
+        const ToolRun checked = RunTileSetTool(check);
+        EXPECT_LE(checked.exitCode, 1) << checked.err;
+        EXPECT_EQ(MeasureLines(checked.out), MeasureLines(made.out)) << ::testing::PrintToString(how);
+        EXPECT_EQ(MeasureLines(made.out).back().find("  luminance mean "), 0u) << made.out;
+    }
+    // How the sample was taken means nothing without it.
+    EXPECT_EQ(RunTileSetTool({"check", dir.file("set.png"), "--scale", "0.5"}).exitCode, 2);
+    EXPECT_EQ(RunTileSetTool({"check", dir.file("set.png"), "--sample", sample, "--scale", "2"}).exitCode, 2);
+}
+
 } // namespace
