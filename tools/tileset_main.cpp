@@ -231,27 +231,53 @@ void PrintMeasures(const TileSetMeasures& m) {
                 Verdict(std::abs(m.meanRatio() - 1) <= kMeanTarget));
 }
 
+// The options of one command: each may be given once; an option with a value takes the next
+// argument. Both return false with the usage error's exit code in *code.
+struct OptionReader {
+    std::string command;
+    const std::vector<std::string>& args;
+    std::set<std::string> seen;
+
+    bool once(const std::string& option, int* code) {
+        if (seen.insert(option).second)
+            return true;
+        *code = UsageError(command + ": " + option + " is given twice");
+        return false;
+    }
+    // args[*i] is the option; on success *i is at its value.
+    bool value(size_t* i, const std::string** out, int* code) {
+        if (!once(args[*i], code))
+            return false;
+        if (*i + 1 >= args.size()) {
+            *code = UsageError(command + ": " + args[*i] + " needs a value");
+            return false;
+        }
+        *out = &args[++*i];
+        return true;
+    }
+};
+
 int RunMake(const std::vector<std::string>& args) {
     std::string from, output, sheet;
     MakeOptions options;
     bool haveTile = false;
-    std::set<std::string> seen;
+    OptionReader reader{"make", args, {}};
+    int code = kExitUsage;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--flatten-light") {
-            if (!seen.insert(a).second)
-                return UsageError("make: " + a + " is given twice");
+            if (!reader.once(a, &code))
+                return code;
             options.flatten_light = true;
             continue;
         }
         if (a != "--from" && a != "--tile" && a != "-o" && a != "--seed" && a != "--threads" && a != "--sheet" &&
             a != "--scale")
             return UsageError("make: unexpected argument '" + a + "'");
-        if (!seen.insert(a).second)
-            return UsageError("make: " + a + " is given twice");
-        if (i + 1 >= args.size())
-            return UsageError("make: " + a + " needs a value");
-        const std::string& value = args[++i];
+        const std::string* given = nullptr;
+        if (!reader.value(&i, &given, &code))
+            return code;
+        const std::string& value = *given;
         if (a == "--from") {
             from = value;
         } else if (a == "-o") {
@@ -331,19 +357,19 @@ int RunCheck(const std::vector<std::string>& args) {
     std::string sheet, samplePath;
     MakeOptions options; // how the sample was made into the set: its scale and light
     bool strict = false, haveScale = false;
-    std::set<std::string> seen;
+    OptionReader reader{"check", args, {}};
+    int code = kExitUsage;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--strict" || a == "--flatten-light") {
-            if (!seen.insert(a).second)
-                return UsageError("check: " + a + " is given twice");
+            if (!reader.once(a, &code))
+                return code;
             (a == "--strict" ? strict : options.flatten_light) = true;
         } else if (a == "--sheet" || a == "--sample" || a == "--scale") {
-            if (!seen.insert(a).second)
-                return UsageError("check: " + a + " is given twice");
-            if (i + 1 >= args.size())
-                return UsageError("check: " + a + " needs a value");
-            const std::string& value = args[++i];
+            const std::string* given = nullptr;
+            if (!reader.value(&i, &given, &code))
+                return code;
+            const std::string& value = *given;
             if (a == "--sheet") {
                 sheet = value;
             } else if (a == "--sample") {
