@@ -33,6 +33,7 @@ constexpr uint64_t ChoiceMapSeed(uint64_t i) {
 constexpr double kGridTarget = 0.10;     // grid score at most the sample's + this
 constexpr double kSeamTarget = 0.15;     // seam score, sharp and blurred, at most the sample's + this
 constexpr double kContrastTarget = 0.85; // luminance spread at least this share of the sample's
+constexpr double kContrastCeiling = 1.10; // and at most this: tiles unlike one another add spread
 constexpr double kMeanTarget = 0.02;     // luminance mean within this share of the sample's
 
 // A tile set's figures: the median, figure by figure, over the kMeasureMapSeeds maps, and the
@@ -48,6 +49,8 @@ struct TileSetMeasures {
     // Luminance spread and mean of the maps over the sample's; 1 where the sample's is 0.
     double contrast() const;
     double meanRatio() const;
+
+    bool contrastKept() const { return contrast() >= kContrastTarget && contrast() <= kContrastCeiling; }
 
     // One line per missed target, for a person ("the tile grid may show: ..."); empty when the
     // set reaches them all.

@@ -212,9 +212,10 @@ std::vector<std::string> TileSetMeasures::missedTargets() const {
         missed.push_back("seams may show along the tile edges: seam score " + Figure("%+.2f", seamSharp()) +
                          " sharp, " + Figure("%+.2f", seamBlurred()) + " blurred, against " + against +
                          " (target at most " + Figure("%+.2f", kSeamTarget) + ")");
-    if (haveSample && contrast() < kContrastTarget)
-        missed.push_back("the set loses contrast: its luminance spread is " + Figure("%.2f", contrast()) +
-                         " of the sample's (target at least " + Figure("%.2f", kContrastTarget) + ")");
+    if (haveSample && !contrastKept())
+        missed.push_back(std::string(contrast() < kContrastTarget ? "the set loses contrast" : "the set gains contrast") +
+                         ": its luminance spread is " + Figure("%.2f", contrast()) + " of the sample's (target " +
+                         Figure("%.2f", kContrastTarget) + " to " + Figure("%.2f", kContrastCeiling) + ")");
     if (haveSample && std::abs(meanRatio() - 1) > kMeanTarget)
         missed.push_back(std::string("the set is ") + (meanRatio() < 1 ? "darker" : "lighter") +
                          " than the sample: its luminance mean is " + Figure("%.3f", meanRatio()) +

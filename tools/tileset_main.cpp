@@ -90,7 +90,7 @@ const char kMeasures[] =
     "               the peak (smoothed over three phases) over the mean, less the same of the\n"
     "               sample; sharp, and on the luminance blurred with a Gaussian of sigma 2\n"
     "               texels; target: at most +0.15, both\n"
-    "  contrast     the luminance spread of the maps over the sample's; target: at least 0.85\n"
+    "  contrast     the luminance spread of the maps over the sample's; target: 0.85 to 1.10\n"
     "  mean         the luminance mean of the maps over the sample's; target: 0.98 to 1.02\n";
 
 const char kExitCodes[] =
@@ -223,9 +223,9 @@ void PrintMeasures(const TileSetMeasures& m) {
         std::printf("  contrast and luminance mean: not known without the sample\n");
         return;
     }
-    std::printf("  contrast kept %.3f: luminance spread %.1f; the sample's %.1f (target at least %.2f)  %s\n",
-                m.contrast(), m.map.spread, m.reference.spread, kContrastTarget,
-                Verdict(m.contrast() >= kContrastTarget));
+    std::printf("  contrast kept %.3f: luminance spread %.1f; the sample's %.1f (target %.2f to %.2f)  %s\n",
+                m.contrast(), m.map.spread, m.reference.spread, kContrastTarget, kContrastCeiling,
+                Verdict(m.contrastKept()));
     std::printf("  luminance mean %.1f; the sample's %.1f; ratio %.3f (target %.2f to %.2f)  %s\n",
                 m.map.mean, m.reference.mean, m.meanRatio(), 1 - kMeanTarget, 1 + kMeanTarget,
                 Verdict(std::abs(m.meanRatio() - 1) <= kMeanTarget));

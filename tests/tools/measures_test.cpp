@@ -207,23 +207,35 @@ TEST(SeamScore, CatchesCutFeaturesAndGhostsThatTheGridScorePasses) {
     }
 }
 
-TEST(Measures, ContrastAndMeanAreTheMapsOverTheSample) {
+TEST(Measures, ContrastAndMeanAreTheMapsOverTheSampleAndBothWaysOff) {
     const RgbPicture sample = Stones(256, 256, 5);
     const PictureFigures figures = MeasurePicture(sample, kTile);
-    TileSetPicture faded = RandomPatches(sample, kTile, 4), same = faded;
-    // Halfway to a mid grey: half the spread, the mean drawn towards 128.
-    for (uint8_t& v : faded.rgb)
-        v = uint8_t((v + 128) / 2);
-    const TileSetMeasures m = MeasureTileSet(same, figures), f = MeasureTileSet(faded, figures);
-    EXPECT_NEAR(f.contrast() / m.contrast(), 0.5, 0.01);
-    EXPECT_NEAR(f.map.mean, (m.map.mean + 128) / 2, 1.0);
-    const std::vector<std::string> missed = f.missedTargets();
-    auto names = [&](const char* text) {
-        return std::any_of(missed.begin(), missed.end(),
-                           [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    const TileSetPicture patches = RandomPatches(sample, kTile, 4);
+    const TileSetMeasures plain = MeasureTileSet(patches, figures);
+    struct Case {
+        const char* what;
+        int (*change)(int v); // on each 8-bit channel value
+        double contrast;      // of the changed set over the plain one
+        const char* missed;   // a word of the line that says so
     };
-    EXPECT_TRUE(names("loses contrast")) << ::testing::PrintToString(missed);
-    EXPECT_TRUE(names(f.meanRatio() < 1 ? "darker" : "lighter")) << ::testing::PrintToString(missed);
+    const Case cases[] = {
+        {"halfway to mid grey", [](int v) { return (v + 128) / 2; }, 0.5, "loses contrast"},
+        {"spread by a quarter around 100", [](int v) { return std::clamp(100 + (v - 100) * 5 / 4, 0, 255); }, 1.25,
+         "gains contrast"},
+        {"darker by a tenth", [](int v) { return v * 9 / 10; }, 0.9, "darker"},
+    };
+    for (const Case& c : cases) {
+        TileSetPicture changed = patches;
+        for (uint8_t& v : changed.rgb)
+            v = uint8_t(c.change(v));
+        const TileSetMeasures m = MeasureTileSet(changed, figures);
+        EXPECT_NEAR(m.contrast() / plain.contrast(), c.contrast, 0.03) << c.what;
+        const std::vector<std::string> missed = m.missedTargets();
+        EXPECT_TRUE(std::any_of(missed.begin(), missed.end(),
+                                [&](const std::string& line) { return line.find(c.missed) != std::string::npos; }))
+            << c.what << ": " << ::testing::PrintToString(missed);
+    }
+    EXPECT_NEAR(plain.meanRatio(), 1.0, 0.05);
 }
 
 TEST(Measures, AreMediansOverTheFiveMapsTheSameOnEveryRunAndThread) {
