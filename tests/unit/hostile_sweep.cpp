@@ -34,9 +34,12 @@ Outcome LoadInChild(const HostileFormat& format, const std::string& path, const 
         const DeclaredSize declared = format.declaredSize(bytes);
         const int components = image ? image->getNumComponents() : 0;
         if (!image || image->getWidth() == 0 || image->getHeight() == 0 ||
-            (declared.known && (image->getWidth() != declared.width || image->getHeight() != declared.height)) ||
+            (declared.known &&
+             (image->getWidth() != declared.width || image->getHeight() != declared.height)) ||
             (components != 3 && components != 4)) {
-            std::fprintf(stderr, "partial or wrong image");
+            std::fprintf(stderr, "partial or wrong image (%u x %u, %d components; the file declares %u x %u)",
+                         image ? image->getWidth() : 0, image ? image->getHeight() : 0, components,
+                         declared.width, declared.height);
             std::_Exit(3);
         }
         // Touch every byte, so a short buffer shows under the sanitizer.
@@ -82,8 +85,8 @@ std::vector<uint8_t> Truncate(const std::vector<uint8_t>& seed, Mutator& random)
     return std::vector<uint8_t>(seed.begin(), seed.begin() + long(random.below(uint32_t(seed.size()))));
 }
 
-void HostileSweep(const HostileFormat& format, const char* kind, const std::vector<std::vector<uint8_t>>& seeds,
-                  int perSeed, const Mutation& mutate) {
+void HostileSweep(const HostileFormat& format, const char* kind,
+                  const std::vector<std::vector<uint8_t>>& seeds, int perSeed, const Mutation& mutate) {
     TempDir dir;
     const std::string path = dir.file("mutated." + format.extension);
     int failures = 0;

@@ -1,5 +1,6 @@
 // The JPEG plug-in: registration, pixels equal to ImageMagick's decoder, and how every
 // rejection ends; tryLoad hands back the message that load prints.
+#include "exif_orientation.h"
 #include "hostile_sweep.h"
 #include "image.h"
 #include "jpeg_fixtures.h"
@@ -116,17 +117,24 @@ TEST_F(JpegFormat, RefusalsEndWithTheMessageOrReportIt) {
     EXPECT_EQ(message, "loadImage<> - Image format mismatch! (" + png + ")");
 }
 
-// The size in the first start-of-frame segment, found the way the decoder walks the markers.
+// The size in the first start-of-frame segment, found the way the decoder walks the markers,
+// its sides swapped when an Exif segment before it turns the picture a quarter.
 DeclaredSize JpegDeclaredSize(const std::vector<uint8_t>& bytes) {
     size_t at = 2;
+    int orientation = 1;
     while (at + 9 < bytes.size() && bytes[at] == 0xFF) {
         const uint8_t marker = bytes[at + 1];
         const size_t length = size_t(bytes[at + 2]) << 8 | bytes[at + 3];
+        if (marker == 0xE1 && orientation == 1 && length >= 2 && at + 2 + length <= bytes.size())
+            orientation = ExifOrientation(bytes.data() + at + 4, length - 2);
         const bool frame =
             marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame)
-            return {true, uint32_t(bytes[at + 7]) << 8 | bytes[at + 8],
-                    uint32_t(bytes[at + 5]) << 8 | bytes[at + 6]};
+        if (frame) {
+            const uint32_t width = uint32_t(bytes[at + 7]) << 8 | bytes[at + 8];
+            const uint32_t height = uint32_t(bytes[at + 5]) << 8 | bytes[at + 6];
+            return SwapsSides(orientation) ? DeclaredSize{true, height, width}
+                                           : DeclaredSize{true, width, height};
+        }
         at += 2 + length;
     }
     return {};
@@ -136,10 +144,18 @@ const HostileFormat kJpeg{"jpg", "ImageFormat_JPEG::load - ", JpegDeclaredSize};
 
 // The valid files every mutation starts from.
 std::vector<std::vector<uint8_t>> JpegSeeds(const TempDir& dir) {
+    LibjpegWrite ycck;
+    ycck.width = 13;
+    ycck.height = 9;
+    ycck.colours = LibjpegWrite::Ycck;
     return {ReadFileBytes(MakeJpeg(dir, "seed-baseline.jpg", 24, 16, "-quality 80")),
             ReadFileBytes(MakeJpeg(dir, "seed-progressive.jpg", 19, 13, "-quality 80 -interlace Plane")),
             ReadFileBytes(MakeJpeg(dir, "seed-444.jpg", 16, 16, "-quality 90 -sampling-factor 1x1")),
-            ReadFileBytes(MakeJpeg(dir, "seed-grey.jpg", 9, 9, "-colorspace Gray"))};
+            ReadFileBytes(MakeJpeg(dir, "seed-grey.jpg", 9, 9, "-colorspace Gray")),
+            ReadFileBytes(MakeJpeg(dir, "seed-cmyk.jpg", 10, 7, "-colorspace CMYK")),
+            ReadFileBytes(WriteJpegWithLibjpeg(dir.file("seed-ycck.jpg"), ycck)),
+            WithSegmentAfterStart(ReadFileBytes(MakeJpeg(dir, "seed-turned.jpg", 17, 11, "-quality 80")),
+                                  0xE1, ExifWithOrientation(8, true))};
 }
 
 // The offsets of every marker segment after SOI, for mutations that aim at their fields.
