@@ -137,6 +137,8 @@ RgbPicture ScaledSample(const RgbPicture& sample, double factor) {
     return AreaAveraged(sample, width, height);
 }
 
+uint32_t DecodeSideForMake(const MakeOptions& options) { return options.scale > 0 ? 0 : 16 * options.tile; }
+
 double TileSetGridScore(const RgbPicture& tileset) {
     if (!TileSetFormatError(tileset).empty() || tileset.rgb.size() != size_t(tileset.width) * tileset.height * 3)
         return 0;
@@ -262,7 +264,7 @@ MakeResult MakeTileSet(const RgbPicture& sample, const MakeOptions& options, con
         const double needed = FittingFeatureScale(n) / featureScale; // the factor that would fit them
         const uint32_t shorter = std::min(sample.width, sample.height);
         if (needed * shorter >= 2.0 * n && (options.scale > 0 || needed < choice.factor))
-            suits = "--scale " + Figure(needed, 2) + " fits them, leaving " +
+            suits = "--scale " + Figure(needed * options.decoded_scale, 3) + " fits them, leaving " +
                     Figure(needed * shorter / n, 1) + " tiles of picture (a larger sample would keep more)";
         else
             suits = "a sample of at least " + std::to_string(uint32_t(std::ceil(8.0 * n / needed))) +

@@ -33,6 +33,10 @@ struct MakeOptions {
     // 0 chooses it: shrunk just enough that the sample's features fit the tile, keeping at
     // least about 8 x 8 tiles of picture (see ChooseMakeScale).
     double scale = 0;
+    // What the sample already is of the user's picture (a photograph decoded at a reduced size,
+    // DecodeSideForMake): the factors that messages suggest for --scale are relative to that
+    // picture.
+    double decoded_scale = 1;
 };
 
 // How a make reports its progress and learns that it is to stop. Both members may stay empty.
@@ -98,6 +102,12 @@ uint32_t SuggestTileSize(const RgbPicture& sample);
 // tells whether the sample's features then fit the tile.
 double ChooseMakeScale(const RgbPicture& sample, const MakeOptions& options, bool* fit);
 RgbPicture ScaledSample(const RgbPicture& sample, double factor);
+
+// How long the shorter side of a photograph must stay when it is decoded at a reduced size for
+// a make with `options` (libjpeg's DCT scaling, PictureReadOptions::minSide): room for the
+// default scale, which never keeps fewer than about 8 x 8 tiles; 0 (the file's own size) when
+// options.scale names the factor, which is relative to the file.
+uint32_t DecodeSideForMake(const MakeOptions& options);
 
 // The sample's feature scale in texels: the shift at which the autocorrelation of its
 // luminance first falls to 1/e, the larger over the two axes.

@@ -312,8 +312,12 @@ int RunMake(const std::vector<std::string>& args) {
     if (!CanWriteFile(output, &error) || (!sheet.empty() && !CanWriteFile(sheet, &error)))
         return Fail(kExitCannotWrite, error);
     RgbPicture sample;
-    if (!ReadSample(from, &sample, &error))
+    PictureReadOptions reading;
+    reading.minSide = DecodeSideForMake(options);
+    PictureFacts facts;
+    if (!ReadSample(from, &sample, &error, reading, &facts))
         return Fail(kExitBadInput, error);
+    options.decoded_scale = facts.scaleEighths / 8.0;
     RgbPicture tiles;
     MakeResult result;
     {
@@ -328,10 +332,14 @@ int RunMake(const std::vector<std::string>& args) {
         return Fail(kExitCannotWrite, error);
     std::printf("%s: %u x %u, tiles of %u texels, from %s (%u x %u)\n", output.c_str(), tiles.width,
                 tiles.height, options.tile, from.c_str(), sample.width, sample.height);
-    if (result.scale < 1.0)
+    if (facts.scaleEighths < 8)
+        std::printf("  decoded at %u/8 of the file's %u x %u (libjpeg's DCT scaling), no larger than its use needs\n",
+                    facts.scaleEighths, facts.fileWidth, facts.fileHeight);
+    if (result.scale < 1.0 || facts.scaleEighths < 8)
         std::printf("  scale %.3f: the sample used at %u x %u (area-averaged); its features about %.0f texels "
-                    "across, %.0f at this scale\n",
-                    result.scale, result.scaled_width, result.scaled_height, result.feature_scale,
+                    "across at %s, %.0f at this scale\n",
+                    result.scale * options.decoded_scale, result.scaled_width, result.scaled_height,
+                    result.feature_scale, facts.scaleEighths < 8 ? "the decoded size" : "full size",
                     result.feature_scale * result.scale);
     else
         std::printf("  scale 1: the sample used as it is; its features about %.0f texels across\n",
