@@ -168,7 +168,10 @@ void UpdateMakePanel() {
         break;
     case TileSetJobResult::Kind::Made:
         UseTileSet(result.path, result.picture);
-        ShowPanelMessage("Made " + result.path, PanelMessageKind::Success);
+        if (result.message.empty())
+            ShowPanelMessage("Made " + result.path, PanelMessageKind::Success);
+        else
+            ShowPanelMessage("Made " + result.path + "; " + result.message, PanelMessageKind::Notice);
         break;
     case TileSetJobResult::Kind::Cancelled:
         break;

@@ -179,7 +179,11 @@ void TileSetWorker::run(std::string picturePath) {
             result.path = SavePathFor(picturePath, &result.message);
             if (!result.path.empty() && WriteTileSetPng(result.path, made, &result.message)) {
                 result.kind = TileSetJobResult::Kind::Made;
+                // What the sheet of `make --sheet` would say: where the grid or the seams may
+                // show, the user is told so.
                 result.message.clear();
+                for (const std::string& missed : outcome.measures.missedTargets())
+                    result.message += (result.message.empty() ? "" : "; ") + missed;
                 result.picture = std::move(made);
             } else {
                 result.kind = TileSetJobResult::Kind::Failed;

@@ -14,7 +14,7 @@
 struct TileSetJobResult {
     enum class Kind {
         TileSet,   // the dropped file already is a tile set: `path` is that file
-        Made,      // a set was made and saved at `path`
+        Made,      // a set was made and saved at `path`; `message` says where its grid may show
         Cancelled, // nothing was written
         Failed,    // `message` says why; nothing was written
     };

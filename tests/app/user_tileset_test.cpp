@@ -426,8 +426,12 @@ TEST_F(UserTileSets, ADroppedPhotographIsMadeSavedAddedAndSelectedWhileFramesGoO
                        EXPECT_EQ(TileSetFileFormatError(saved), "");
                        EXPECT_EQ(PackedLevel0(), TileSetTexels(saved));
                        EXPECT_FALSE(PanelControl(IDC_MAKE_CANCEL)->GetVisible());
-                       EXPECT_EQ(PanelMessageText(), "Made " + saved);
-                       EXPECT_EQ(MessageControl()->GetLook(), DXUT_STATIC_LOOK::Success);
+                       // "Made FILE", and after it the sheet's verdict where the grid may show.
+                       const std::string shown = PanelMessageText();
+                       EXPECT_EQ(shown.rfind("Made " + saved, 0), 0u) << shown;
+                       EXPECT_EQ(MessageControl()->GetLook(),
+                                 shown == "Made " + saved ? DXUT_STATIC_LOOK::Success : DXUT_STATIC_LOOK::Notice)
+                           << shown;
                        EXPECT_EQ(FilesIn(folder + "/pictures"), (std::vector<std::string>{"4x4.rock.png", "rock.jpg"}));
                        EXPECT_EQ(MakerThreadCount(), 0);
                        g_Trackball.rotation = TrackballQuaternion{0, 0, 0, 1};
