@@ -2,6 +2,7 @@
 #include "make_panel.h"
 
 #include "app_state.h"
+#include "compare_view.h"
 #include "control_panel.h"
 #include "file_names.h"
 #include "make_panel_messages.h"
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 CDXUTDialog g_MakeDlg;
 
@@ -23,6 +25,7 @@ constexpr double kErrorSeconds = 12.0; // two lines to read, one of them the lib
 constexpr int kColumnX = 35, kColumnWidth = 125;
 constexpr int kMessageX = 10, kMessageWidth = 150;
 constexpr int kGap = 4;
+constexpr int kPanelColumnWidth = 160; // a second column stands this far left of the first
 
 TileSetWorker g_Worker;
 std::string g_Dropped;         // the picture being worked on
@@ -42,24 +45,56 @@ void ShowWork(bool working) {
     g_Cancel->SetVisible(working);
 }
 
+// How far down the panel's column is free: to the controls that stand at the window's bottom
+// edge (the comparison view's toggle and, while the comparison is on, its panel).
+int ColumnBottom() {
+    int bottom = g_BackBufferHeight;
+    const int listsEnd = g_TileSetList->GetY() + g_TileSetList->GetHeight();
+    for (int i = 0; i < g_ControlDlg.GetControlCount(); ++i) {
+        const CDXUTControl* control = g_ControlDlg.GetControlAt(i);
+        if (control->GetVisible() && control->GetY() > listsEnd)
+            bottom = std::min(bottom, control->GetY());
+    }
+    if (g_CompareDlg.GetVisible()) {
+        POINT at;
+        g_CompareDlg.GetLocation(at);
+        bottom = std::min(bottom, int(at.y));
+    }
+    return bottom - kGap;
+}
+
+struct Placement {
+    CDXUTControl* control;
+    int x, width, height;
+};
+
 // The panel's controls one below the other from the tile-set list down: what is in use, the work
-// while there is any, then the message, so that no control covers another.
+// while there is any, then the message, so that no control covers another. A group that the
+// column has no room left for goes to a second column left of the panel, over the square.
 void StackControls() {
-    int y = g_TileSetList->GetY() + g_TileSetList->GetHeight() + 6;
-    auto place = [&y](CDXUTControl* control, int x, int width, int height) {
-        control->SetLocation(x, y);
-        control->SetSize(width, height);
-        y += height + kGap;
+    const int top = g_TileSetList->GetY() + g_TileSetList->GetHeight() + 6;
+    const int bottom = ColumnBottom();
+    int y = top, besideY = top;
+    auto place = [&](const std::vector<Placement>& group) {
+        int height = 0;
+        for (const Placement& p : group)
+            height += p.height + kGap;
+        const bool beside = y + height - kGap > bottom && y > top;
+        int& at = beside ? besideY : y;
+        for (const Placement& p : group) {
+            p.control->SetLocation(p.x - (beside ? kPanelColumnWidth : 0), at);
+            // What reaches below the window shows its start.
+            p.control->SetSize(p.width, std::max(0, std::min(p.height, g_BackBufferHeight - at)));
+            at += p.height + kGap;
+        }
     };
     if (g_InUse->GetVisible())
-        place(g_InUse, kMessageX, kMessageWidth, g_InUse->GetTextHeight());
-    if (g_Status->GetVisible()) {
-        place(g_Status, kColumnX, kColumnWidth, g_Status->GetTextHeight());
-        place(g_Progress, kColumnX, kColumnWidth, 16);
-        place(g_Cancel, kColumnX, kColumnWidth, 22);
-    }
-    // A message longer than the space left shows its start.
-    place(g_Message, kMessageX, kMessageWidth, std::max(0, std::min(g_Message->GetTextHeight(), g_BackBufferHeight - y)));
+        place({{g_InUse, kMessageX, kMessageWidth, g_InUse->GetTextHeight()}});
+    if (g_Status->GetVisible())
+        place({{g_Status, kColumnX, kColumnWidth, g_Status->GetTextHeight()},
+               {g_Progress, kColumnX, kColumnWidth, 16},
+               {g_Cancel, kColumnX, kColumnWidth, 22}});
+    place({{g_Message, kMessageX, kMessageWidth, g_Message->GetTextHeight()}});
 }
 
 void RefreshPanel() {

@@ -3,6 +3,7 @@
 // system delivers it) made into tile sets on a worker thread, and what cancelling, a new device,
 // closing the window and damaged files leave behind.
 #include "app_state.h"
+#include "compare_view.h"
 #include "control_panel.h"
 #include "d3d10_debug.h"
 #include "effect_interface.h"
@@ -302,23 +303,49 @@ void ExpectSelectedRowShows() {
     EXPECT_LT(row, top + g_TileSetList->GetVisibleRowCount());
 }
 
-// No two shown controls of the panel below the lists overlap; all stay in the panel's column,
-// below the lists.
-void ExpectPanelStacked() {
-    std::vector<CDXUTControl*> shown;
-    for (int i = 0; i < g_MakeDlg.GetControlCount(); ++i)
-        if (g_MakeDlg.GetControlAt(i)->GetVisible())
-            shown.push_back(g_MakeDlg.GetControlAt(i));
-    for (size_t i = 0; i < shown.size(); ++i) {
-        const CDXUTControl* a = shown[i];
-        EXPECT_GE(a->GetY(), g_TileSetList->GetY() + g_TileSetList->GetHeight()) << "control " << a->GetID();
-        EXPECT_GE(a->GetX(), 0);
-        EXPECT_LE(a->GetX() + a->GetWidth(), 170) << "control " << a->GetID();
-        for (size_t j = i + 1; j < shown.size(); ++j) {
-            const CDXUTControl* b = shown[j];
-            const bool apart = a->GetY() + a->GetHeight() <= b->GetY() || b->GetY() + b->GetHeight() <= a->GetY();
-            EXPECT_TRUE(apart) << "controls " << a->GetID() << " and " << b->GetID() << " overlap";
+struct ShownRect {
+    int id, x, y, width, height;
+};
+
+// The shown controls of a dialog, in the back buffer's pixels.
+std::vector<ShownRect> ShownControls(const CDXUTDialog& dialog) {
+    POINT at;
+    dialog.GetLocation(at);
+    std::vector<ShownRect> shown;
+    for (int i = 0; i < dialog.GetControlCount(); ++i) {
+        const CDXUTControl* c = dialog.GetControlAt(i);
+        if (c->GetVisible() && c->GetHeight() > 0)
+            shown.push_back({c->GetID(), int(at.x) + c->GetX(), int(at.y) + c->GetY(), c->GetWidth(), c->GetHeight()});
+    }
+    return shown;
+}
+
+bool Overlap(const ShownRect& a, const ShownRect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// No two shown controls of the panel below the lists overlap, nor any of them a control of the
+// control panel or of the comparison view; all are below the lists and inside the window; with
+// `inColumn`, inside the panel's column too.
+void ExpectPanelStacked(bool inColumn = true) {
+    const std::vector<ShownRect> mine = ShownControls(g_MakeDlg);
+    std::vector<ShownRect> others = ShownControls(g_ControlDlg);
+    if (g_CompareDlg.GetVisible())
+        for (const ShownRect& r : ShownControls(g_CompareDlg))
+            others.push_back(r);
+    const int column = g_BackBufferWidth - 170;
+    for (size_t i = 0; i < mine.size(); ++i) {
+        const ShownRect& a = mine[i];
+        EXPECT_GE(a.y, g_TileSetList->GetY() + g_TileSetList->GetHeight()) << "control " << a.id;
+        EXPECT_LE(a.y + a.height, g_BackBufferHeight) << "control " << a.id;
+        if (inColumn) {
+            EXPECT_GE(a.x, column) << "control " << a.id;
+            EXPECT_LE(a.x + a.width, g_BackBufferWidth) << "control " << a.id;
         }
+        for (size_t j = i + 1; j < mine.size(); ++j)
+            EXPECT_FALSE(Overlap(a, mine[j])) << "controls " << a.id << " and " << mine[j].id << " overlap";
+        for (const ShownRect& b : others)
+            EXPECT_FALSE(Overlap(a, b)) << "control " << a.id << " covers control " << b.id;
     }
 }
 
@@ -656,6 +683,26 @@ TEST_F(UserTileSets, AMessageDuringAMakeStandsClearOfTheProgress) {
                        SaveFrame("message-during-make");
                        CancelTileSetMaking();
                    }}),
+              0);
+}
+
+// The comparison view's panel takes the column's lower part: what does not fit above it stands
+// beside the column instead of over it.
+TEST_F(UserTileSets, WithTheComparisonOnThePanelKeepsClearOfItsControls) {
+    Shell("echo hello > " + Quoted(folder + "/pictures/notes.txt"));
+    EXPECT_EQ(Run({[&] {
+                       ExpectPanelStacked();
+                       OnControlEvent(EVENT_BUTTON_CLICKED, IDC_COMPARE_TOGGLE, nullptr, nullptr);
+                       ASSERT_TRUE(g_CompareDlg.GetVisible());
+                       DropFile(folder + "/pictures/notes.txt");
+                   },
+                   WaitUntil([&] { return !PanelMessageText().empty(); }, "the message"),
+                   [&] {
+                       ExpectPanelStacked(false);
+                       SaveFrame("message-beside-comparison");
+                       OnControlEvent(EVENT_BUTTON_CLICKED, IDC_COMPARE_TOGGLE, nullptr, nullptr);
+                   },
+                   [&] { ExpectPanelStacked(); }}),
               0);
 }
 
