@@ -117,14 +117,6 @@ std::string Fixed(double value, int digits) {
     return text;
 }
 
-double Median(std::vector<double> values) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
-}
-
 // The median of the last 60 draws of each side, and of the whole comparisons they were part of.
 void MedianDraws(double* left, double* right, double* total = nullptr) {
     std::vector<double> l, r, t;

@@ -203,14 +203,6 @@ Options ParseOptions(int* argc, char** argv) {
     return options;
 }
 
-double Median(std::vector<double> values) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
-}
-
 double MedianGpu(int run, int timed, int view) {
     std::vector<double> ms;
     for (const DrawTime& d : g_Results.samples[{run, timed, view}])

@@ -8,6 +8,20 @@
 
 namespace {
 
+// An R8G8B8A8_UNORM texture that shaders sample; 0 levels is every level.
+D3D10_TEXTURE2D_DESC SampledDesc(UINT width, UINT height, UINT levels) {
+    D3D10_TEXTURE2D_DESC desc{};
+    desc.Width = width;
+    desc.Height = height;
+    desc.MipLevels = levels;
+    desc.ArraySize = 1;
+    desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    desc.SampleDesc = {1, 0};
+    desc.Usage = D3D10_USAGE_DEFAULT;
+    desc.BindFlags = D3D10_BIND_SHADER_RESOURCE;
+    return desc;
+}
+
 constexpr int kLensCells = 25; // pixels on a side that the lens shows; it is kLensZoom times that
 constexpr int kLensZoom = 8;
 
@@ -33,15 +47,7 @@ struct FrameCopy {
         if (texture && width == w && height == h)
             return true;
         release();
-        D3D10_TEXTURE2D_DESC desc{};
-        desc.Width = w;
-        desc.Height = h;
-        desc.MipLevels = 1;
-        desc.ArraySize = 1;
-        desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-        desc.SampleDesc = {1, 0};
-        desc.Usage = D3D10_USAGE_DEFAULT;
-        desc.BindFlags = D3D10_BIND_SHADER_RESOURCE;
+        const D3D10_TEXTURE2D_DESC desc = SampledDesc(w, h, 1);
         if (FAILED(device->CreateTexture2D(&desc, nullptr, &texture)) ||
             FAILED(device->CreateShaderResourceView(texture, nullptr, &view))) {
             release();
@@ -209,38 +215,30 @@ void DrawMagnifierLens(ID3D10Device* pd3dDevice, int x, int y) {
 }
 
 bool CanMakeGroundTruth(ID3D10Device* pd3dDevice, UINT side) {
-    D3D10_TEXTURE2D_DESC desc{};
-    desc.Width = side;
-    desc.Height = side;
-    desc.MipLevels = 0; // every level
-    desc.ArraySize = 1;
-    desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-    desc.SampleDesc = {1, 0};
-    desc.Usage = D3D10_USAGE_DEFAULT;
-    desc.BindFlags = D3D10_BIND_SHADER_RESOURCE;
+    const D3D10_TEXTURE2D_DESC desc = SampledDesc(side, side, 0);
     return pd3dDevice->CreateTexture2D(&desc, nullptr, nullptr) == S_FALSE;
 }
 
-bool CreateGroundTruthTexture(ID3D10Device* pd3dDevice, const LevelChain& chain) {
-    ReleaseGroundTruthTexture();
+HRESULT CreateChainTexture(ID3D10Device* pd3dDevice, const LevelChain& chain, ID3D10Texture2D** texture,
+                           ID3D10ShaderResourceView** view) {
     const std::vector<SubresourceData> levels = LevelSubresources(chain);
     std::vector<D3D10_SUBRESOURCE_DATA> init;
     for (const SubresourceData& level : levels)
         init.push_back({level.pSysMem, level.SysMemPitch, 0});
-    D3D10_TEXTURE2D_DESC desc{};
-    desc.Width = chain[0]->getWidth();
-    desc.Height = chain[0]->getHeight();
-    desc.MipLevels = UINT(chain.size());
-    desc.ArraySize = 1;
-    desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-    desc.SampleDesc = {1, 0};
-    desc.Usage = D3D10_USAGE_DEFAULT;
-    desc.BindFlags = D3D10_BIND_SHADER_RESOURCE;
-    if (FAILED(pd3dDevice->CreateTexture2D(&desc, init.data(), &g_GroundTruth)) ||
-        FAILED(pd3dDevice->CreateShaderResourceView(g_GroundTruth, nullptr, &g_GroundTruthRV))) {
-        ReleaseGroundTruthTexture();
+    const D3D10_TEXTURE2D_DESC desc = SampledDesc(chain[0]->getWidth(), chain[0]->getHeight(), UINT(chain.size()));
+    HRESULT hr = pd3dDevice->CreateTexture2D(&desc, init.data(), texture);
+    if (FAILED(hr))
+        return hr;
+    hr = pd3dDevice->CreateShaderResourceView(*texture, nullptr, view);
+    if (FAILED(hr))
+        ReleaseAndClear(*texture);
+    return hr;
+}
+
+bool CreateGroundTruthTexture(ID3D10Device* pd3dDevice, const LevelChain& chain) {
+    ReleaseGroundTruthTexture();
+    if (FAILED(CreateChainTexture(pd3dDevice, chain, &g_GroundTruth, &g_GroundTruthRV)))
         return false;
-    }
     if (g_pCompareEffect)
         SetResource("GroundTruth", g_GroundTruthRV);
     return true;

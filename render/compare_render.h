@@ -45,6 +45,10 @@ void DrawMagnifierLens(ID3D10Device* pd3dDevice, int x, int y);
 // Whether the device can make a texture of side x side texels with every level (a check-only
 // call: nothing is made).
 bool CanMakeGroundTruth(ID3D10Device* pd3dDevice, UINT side);
+// A texture of every level of the chain (R8G8B8A8_UNORM, sampled) and its view: what a ground
+// truth is made of, here and in the benchmark.
+HRESULT CreateChainTexture(ID3D10Device* pd3dDevice, const LevelChain& chain, ID3D10Texture2D** texture,
+                           ID3D10ShaderResourceView** view);
 // Uploads the chain as the ground-truth texture that a null right technique draws with. False
 // when the device refuses it.
 bool CreateGroundTruthTexture(ID3D10Device* pd3dDevice, const LevelChain& chain);

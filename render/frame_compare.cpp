@@ -37,6 +37,14 @@ FrameComparison CompareFrames(const std::vector<uint8_t>& frame, const std::vect
     return result;
 }
 
+double Median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
 double HistogramDistance(const std::vector<uint8_t>& frame, const std::vector<bool>& mask,
                          const uint8_t* pictureRgba, size_t pictureTexels) {
     size_t pixels = 0;

@@ -23,6 +23,9 @@ std::vector<bool> CoverageMask(const std::vector<uint8_t>& coverage);
 FrameComparison CompareFrames(const std::vector<uint8_t>& frame, const std::vector<uint8_t>& reference,
                               const std::vector<bool>& mask);
 
+// The middle value (the mean of the two middle ones for an even count); 0 for none.
+double Median(std::vector<double> values);
+
 // How far the colours of a frame's masked pixels are from those of a picture (RGBA texels), per
 // channel: the mean absolute difference, in levels, between the sorted values of the one and
 // the other, taken at equal ranks (the distance between the two histograms that moves the least

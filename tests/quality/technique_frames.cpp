@@ -1,6 +1,7 @@
 // The square drawn offscreen with each technique and with the references.
 #include "technique_frames.h"
 
+#include "compare_render.h"
 #include "d3d10_platform.h"
 #include "frame_render.h"
 #include "release.h"
@@ -200,23 +201,7 @@ void TechniqueFrames::createGroundTruth(const std::string& tileSetFile) {
 
     std::unique_ptr<ImageRGBA> tileSet = LoadTileSetRGBA(tileSetFile.c_str());
     const LevelChain chain = VirtualTextureChain(*tileSet, m_tileMap);
-    const std::vector<SubresourceData> levels = LevelSubresources(chain);
-    std::vector<D3D10_SUBRESOURCE_DATA> init;
-    for (const SubresourceData& level : levels)
-        init.push_back({level.pSysMem, level.SysMemPitch, 0});
-
-    D3D10_TEXTURE2D_DESC desc{};
-    desc.Width = chain[0]->getWidth();
-    desc.Height = chain[0]->getHeight();
-    desc.MipLevels = UINT(chain.size());
-    desc.ArraySize = 1;
-    desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-    desc.SampleDesc = {1, 0};
-    desc.Usage = D3D10_USAGE_DEFAULT;
-    desc.BindFlags = D3D10_BIND_SHADER_RESOURCE;
-    Check(m_device->CreateTexture2D(&desc, init.data(), &m_groundTruth), "the ground-truth texture");
-    Check(m_device->CreateShaderResourceView(m_groundTruth, nullptr, &m_groundTruthRV),
-          "the ground-truth view");
+    Check(CreateChainTexture(m_device, chain, &m_groundTruth, &m_groundTruthRV), "the ground-truth texture");
 }
 
 void TechniqueFrames::setView(const SquareView& view) {
