@@ -40,20 +40,16 @@ class PictureTarget final : public DecodeTarget {
     RgbPicture* m_picture;
 };
 
-ReadStatus ReadJpeg(const std::string& path, const PictureReadOptions& options, RgbPicture* out,
-                    std::string* error, PictureFacts* facts) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        *error = "ImageFormat_JPEG::load - cannot open " + path;
-        return ReadStatus::Failed;
-    }
+// Decodes the open file as JPEG into *out.
+ReadStatus ReadJpeg(std::FILE* file, const std::string& path, const PictureReadOptions& options,
+                    RgbPicture* out, std::string* error, PictureFacts* facts) {
     JpegDecodeOptions decode;
     decode.cancel = options.cancel;
     decode.minSide = options.minSide;
     JpegDecodeFacts found;
     PictureTarget target(out);
+    std::rewind(file);
     const DecodeStatus status = DecodeJpeg(file, path.c_str(), decode, &target, error, &found);
-    std::fclose(file);
     if (facts) {
         facts->fileWidth = found.fileWidth;
         facts->fileHeight = found.fileHeight;
@@ -66,21 +62,61 @@ ReadStatus ReadJpeg(const std::string& path, const PictureReadOptions& options, 
     return status == DecodeStatus::Cancelled ? ReadStatus::Cancelled : ReadStatus::Failed;
 }
 
-} // namespace
-
-PictureContent ContentOf(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return PictureContent::Other;
+PictureContent ContentOfFile(std::FILE* file) {
     unsigned char start[8] = {};
+    std::rewind(file);
     const size_t got = std::fread(start, 1, sizeof start, file);
-    std::fclose(file);
     static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (got == sizeof start && std::memcmp(start, kPng, sizeof kPng) == 0)
         return PictureContent::Png;
     if (got >= 3 && start[0] == 0xFF && start[1] == 0xD8 && start[2] == 0xFF)
         return PictureContent::Jpeg;
     return PictureContent::Other;
+}
+
+ReadStatus ReadOpenPicture(std::FILE* file, const std::string& path, const PictureReadOptions& options,
+                           RgbPicture* out, std::string* error, PictureFacts* facts) {
+    switch (ContentOfFile(file)) {
+    case PictureContent::Jpeg:
+        return ReadJpeg(file, path, options, out, error, facts);
+    case PictureContent::Png: {
+        PngPicture png;
+        const ReadStatus status = ReadPngFile(file, path, PngConversion::ToRgb8, options.cancel, &png, error);
+        facts->isPng = true;
+        facts->png = png.header;
+        facts->fileWidth = png.header.width;
+        facts->fileHeight = png.header.height;
+        if (status == ReadStatus::Read) {
+            out->width = png.width;
+            out->height = png.height;
+            out->rgb = std::move(png.rgb);
+        }
+        return status;
+    }
+    case PictureContent::Other:
+        break;
+    }
+    if (HasJpegName(path)) {
+        *error = path + ": not a JPEG file";
+        return ReadStatus::Failed;
+    }
+    if (LowerExtension(path) == "png") {
+        *error = path + ": not a PNG file";
+        return ReadStatus::Failed;
+    }
+    return LoadPictureThroughImageLibrary(path, out, error) ? ReadStatus::Read : ReadStatus::Failed;
+}
+
+} // namespace
+
+PictureContent ContentOf(const std::string& path) {
+    std::string ignored;
+    std::FILE* file = OpenPictureFile(path, &ignored);
+    if (file == nullptr)
+        return PictureContent::Other;
+    const PictureContent content = ContentOfFile(file);
+    std::fclose(file);
+    return content;
 }
 
 bool HasJpegName(const std::string& path) {
@@ -94,46 +130,25 @@ ReadStatus ReadPicture(const std::string& path, const PictureReadOptions& option
     PictureFacts found;
     PictureFacts* seen = facts ? facts : &found;
     *seen = PictureFacts{};
-    switch (ContentOf(path)) {
-    case PictureContent::Jpeg:
-        return ReadJpeg(path, options, out, error, seen);
-    case PictureContent::Png: {
-        PngPicture png;
-        const ReadStatus status = ReadPng(path, PngConversion::ToRgb8, options.cancel, &png, error);
-        seen->isPng = true;
-        seen->png = png.header;
-        seen->fileWidth = png.header.width;
-        seen->fileHeight = png.header.height;
-        if (status == ReadStatus::Read) {
-            out->width = png.width;
-            out->height = png.height;
-            out->rgb = std::move(png.rgb);
-        }
-        return status;
-    }
-    case PictureContent::Other:
-        break;
-    }
-    if (HasJpegName(path)) {
-        std::FILE* file = std::fopen(path.c_str(), "rb");
-        if (file == nullptr) {
-            *error = path + ": cannot open (" + std::strerror(errno) + ")";
-            return ReadStatus::Failed;
-        }
-        std::fclose(file);
-        *error = path + ": not a JPEG file";
+    std::FILE* file = OpenPictureFile(path, error);
+    if (file == nullptr)
         return ReadStatus::Failed;
-    }
-    if (LowerExtension(path) == "png") {
-        PngPicture png;
-        return ReadPng(path, PngConversion::ToRgb8, options.cancel, &png, error); // its own refusal
-    }
-    return LoadPictureThroughImageLibrary(path, out, error) ? ReadStatus::Read : ReadStatus::Failed;
+    const ReadStatus status = ReadOpenPicture(file, path, options, out, error, seen);
+    std::fclose(file);
+    return status;
 }
 
 bool LoadPictureThroughImageLibrary(const std::string& path, RgbPicture* out, std::string* error) {
-    if (HasJpegName(path))
-        return ReadJpeg(path, PictureReadOptions{}, out, error, nullptr) == ReadStatus::Read;
+    std::FILE* file = OpenPictureFile(path, error);
+    if (file == nullptr)
+        return false;
+    if (HasJpegName(path)) {
+        const ReadStatus status = ReadJpeg(file, path, PictureReadOptions{}, out, error, nullptr);
+        std::fclose(file);
+        return status == ReadStatus::Read;
+    }
+    // The plug-ins open the file again by its name; it was a regular file a moment ago.
+    std::fclose(file);
     const std::unique_ptr<Image> image(Image::tryLoad(path.c_str(), error));
     if (!image)
         return false;

@@ -28,13 +28,16 @@ struct PictureFacts {
 };
 
 // Reads a picture file the way its first bytes say: a PNG file through ReadPng (any layout,
-// converted), a JPEG file through DecodeJpeg, straight into *out (never held twice). A file
+// converted), a JPEG file through DecodeJpeg, straight into *out (never held twice). Only a
+// regular file is read, opened once (OpenPictureFile: a FIFO never blocks the read). A file
 // whose contents are neither is refused by its name: a .jpg or .jpeg file that is no JPEG says
-// so; other names go to the image library's plug-in for their extension, with its message.
+// so, as does a .png file; other names go to the image library's plug-in for their extension,
+// with its message.
 ReadStatus ReadPicture(const std::string& path, const PictureReadOptions& options, RgbPicture* out,
                        std::string* error, PictureFacts* facts = nullptr);
 
-// What the file's first bytes are, whatever its name says.
+// What the file's first bytes are, whatever its name says (Other for a file that cannot be
+// opened or is not a regular file).
 enum class PictureContent { Png, Jpeg, Other };
 PictureContent ContentOf(const std::string& path);
 // Named .jpg or .jpeg, in any letter case.
@@ -42,8 +45,8 @@ bool HasJpegName(const std::string& path);
 
 // Reads the file with Image::tryLoad and converts it to 8-bit RGB (grey is spread to the three
 // channels, alpha dropped). False, with the plug-in's message, for a file the library refuses;
-// the process never ends here. JPEG files go straight through DecodeJpeg instead, so that the
-// picture is held once.
+// the process never ends here. Only a regular file is read (OpenPictureFile's messages); JPEG
+// files go straight through DecodeJpeg, so that the picture is held once.
 bool LoadPictureThroughImageLibrary(const std::string& path, RgbPicture* out, std::string* error);
 
 // Reads a PNG file of any layout as 8-bit RGB, with its header when one is asked for. False, with

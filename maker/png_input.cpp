@@ -7,8 +7,10 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -122,23 +124,49 @@ bool ReadPng(const std::string& path, PngConversion conversion, PngPicture* out,
     return ReadPng(path, conversion, nullptr, out, error) == ReadStatus::Read;
 }
 
+std::FILE* OpenPictureFile(const std::string& path, std::string* error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = path + ": cannot open (" + std::strerror(errno) + ")";
+        return nullptr;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const bool folder = S_ISDIR(status.st_mode);
+        ::close(fd);
+        *error =
+            path + (folder ? ": is a folder, not a picture file"
+                           : ": is not a regular file (a FIFO, a device or a socket), not a picture file");
+        return nullptr;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    std::FILE* file =
+        flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1 ? nullptr : ::fdopen(fd, "rb");
+    if (file == nullptr) {
+        *error = path + ": cannot open (" + std::strerror(errno) + ")";
+        ::close(fd);
+    }
+    return file;
+}
+
 ReadStatus ReadPng(const std::string& path, PngConversion conversion, const std::atomic<bool>* cancel,
                    PngPicture* out, std::string* error) {
     *out = PngPicture{};
-    struct stat status {};
-    if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
-        *error = path + ": is a folder, not a picture file";
+    std::FILE* file = OpenPictureFile(path, error);
+    if (file == nullptr)
         return ReadStatus::Failed;
-    }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        *error = path + ": cannot open (" + std::strerror(errno) + ")";
-        return ReadStatus::Failed;
-    }
+    const ReadStatus status = ReadPngFile(file, path, conversion, cancel, out, error);
+    std::fclose(file);
+    return status;
+}
+
+ReadStatus ReadPngFile(std::FILE* file, const std::string& path, PngConversion conversion,
+                       const std::atomic<bool>* cancel, PngPicture* out, std::string* error) {
+    *out = PngPicture{};
+    std::rewind(file);
     unsigned char signature[8] = {};
     const size_t got = std::fread(signature, 1, sizeof signature, file);
     if (got != sizeof signature || png_sig_cmp(signature, 0, sizeof signature) != 0) {
-        std::fclose(file);
         *error = path + ": not a PNG file";
         return ReadStatus::Failed;
     }
@@ -148,7 +176,6 @@ ReadStatus ReadPng(const std::string& path, PngConversion conversion, const std:
     state.cancel = cancel;
     std::vector<png_bytep> rows;
     const bool decoded = decode(file, conversion, &out->header, &out->rgb, &rows, &state);
-    std::fclose(file);
     if (!decoded) {
         out->rgb = {};
         if (state.cancelled)

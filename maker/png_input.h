@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,16 @@ enum class ReadStatus {
     Cancelled, // the caller's cancel flag was seen; nothing is kept and there is no message
     Failed,    // the message says why
 };
+
+// Opens a picture file for reading, never waiting: only a regular file is opened (opening a
+// FIFO would wait for a writer, and a device or a socket holds no picture). Null, with a
+// message naming the file ("is a folder", "is not a regular file", "cannot open (reason)").
+std::FILE* OpenPictureFile(const std::string& path, std::string* error);
+
+// Reads the open file (from its start; it stays open) as ReadPng does; `path` names it in
+// messages.
+ReadStatus ReadPngFile(std::FILE* file, const std::string& path, PngConversion conversion,
+                       const std::atomic<bool>* cancel, PngPicture* out, std::string* error);
 
 // Decodes the whole file, so that damaged data is found here and not later. Returns false
 // with a message naming the file when it cannot be opened or decoded; with

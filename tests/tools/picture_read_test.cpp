@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <memory>
 #include <string>
@@ -152,6 +156,46 @@ TEST_F(PictureRead, RefusesByContentAndName) {
     EXPECT_EQ(ReadPicture(png, {}, &picture, &error, &facts), ReadStatus::Read) << error;
     EXPECT_TRUE(facts.isPng);
     EXPECT_EQ(picture.rgb, PatternPixels(8, 8, 3));
+}
+
+// Only regular files are read, and refusing the others never waits: opening a FIFO for
+// reading would block until some other process writes to it. Each read runs in a child that an
+// alarm ends, so a read that blocks fails the test instead of hanging it.
+TEST_F(PictureRead, RefusesWhatIsNotARegularFileAtOnce) {
+    const std::string fifo = dir.file("pic.jpg");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string fifoPng = dir.file("pic.png");
+    ASSERT_EQ(::mkfifo(fifoPng.c_str(), 0600), 0);
+    const std::string folder = dir.file("album.jpg");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    struct Case {
+        std::string path, message;
+    };
+    const Case cases[] = {
+        {fifo, fifo + ": is not a regular file (a FIFO, a device or a socket), not a picture file"},
+        {fifoPng, fifoPng + ": is not a regular file (a FIFO, a device or a socket), not a picture file"},
+        {"/dev/zero", "/dev/zero: is not a regular file (a FIFO, a device or a socket), not a picture file"},
+        {folder, folder + ": is a folder, not a picture file"},
+        {dir.file("missing.jpg"), dir.file("missing.jpg") + ": cannot open (No such file or directory)"},
+    };
+    for (const Case& c : cases) {
+        const pid_t child = fork();
+        if (child == 0) {
+            alarm(5);
+            RgbPicture picture;
+            std::string error;
+            const bool refused =
+                ReadPicture(c.path, {}, &picture, &error) == ReadStatus::Failed && error == c.message;
+            RgbPicture again;
+            std::string libraryError;
+            const bool libraryRefused = !LoadPictureThroughImageLibrary(c.path, &again, &libraryError);
+            std::_Exit(refused && libraryRefused ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << c.path << (WIFSIGNALED(status) ? ": the read blocked" : ": another message than " + c.message);
+    }
 }
 
 } // namespace
