@@ -7,17 +7,22 @@
 
 #include <cstring>
 
-std::vector<uint8_t> PaintTileMap(const TileSetPicture& tiles, const std::vector<uint8_t>& map, uint32_t cells) {
-    const uint32_t n = tiles.tile, side = cells * n;
-    std::vector<uint8_t> out(size_t(side) * side * 3);
-    for (uint32_t cy = 0; cy < cells; ++cy) {
+void PaintTileMapInto(const TileSetPicture& tiles, const std::vector<uint8_t>& map, uint32_t cells, uint8_t* out,
+                      size_t rowBytes) {
+    const uint32_t n = tiles.tile;
+    for (uint32_t cy = 0; cy < cells; ++cy)
         for (uint32_t cx = 0; cx < cells; ++cx) {
             const int t = map[size_t(cy) * cells + cx];
             for (uint32_t y = 0; y < n; ++y)
-                std::memcpy(&out[((size_t(cy) * n + y) * side + size_t(cx) * n) * 3], tiles.texel(t, 0, y),
+                std::memcpy(out + (size_t(cy) * n + y) * rowBytes + size_t(cx) * n * 3, tiles.texel(t, 0, y),
                             size_t(n) * 3);
         }
-    }
+}
+
+std::vector<uint8_t> PaintTileMap(const TileSetPicture& tiles, const std::vector<uint8_t>& map, uint32_t cells) {
+    const size_t side = size_t(cells) * tiles.tile;
+    std::vector<uint8_t> out(side * side * 3);
+    PaintTileMapInto(tiles, map, cells, out.data(), side * 3);
     return out;
 }
 

@@ -18,3 +18,6 @@ std::vector<uint8_t> RandomTileMap(uint32_t cells, uint64_t seed);
 
 // Paints the cells of `map` (cells x cells tile indices) from the tile set.
 std::vector<uint8_t> PaintTileMap(const TileSetPicture& tiles, const std::vector<uint8_t>& map, uint32_t cells);
+// The same into a larger picture: row y of the map goes to out + y * rowBytes.
+void PaintTileMapInto(const TileSetPicture& tiles, const std::vector<uint8_t>& map, uint32_t cells, uint8_t* out,
+                      size_t rowBytes);

@@ -16,8 +16,6 @@ constexpr uint8_t kBackground = 128;
 
 RgbPicture TileSetSheet(const RgbPicture& sample, const TileSetPicture& tiles) {
     const uint32_t side = kMeasureCells * tiles.tile;
-    const std::vector<uint8_t> map =
-        PaintTileMap(tiles, RandomTileMap(kMeasureCells, kMeasureMapSeeds[0]), kMeasureCells);
     const uint32_t left = sample.width > 0 ? sample.width + kGap : 0;
     RgbPicture sheet;
     sheet.width = left + side;
@@ -25,7 +23,7 @@ RgbPicture TileSetSheet(const RgbPicture& sample, const TileSetPicture& tiles) {
     sheet.rgb.assign(size_t(sheet.width) * sheet.height * 3, kBackground);
     for (uint32_t y = 0; y < sample.height; ++y)
         std::memcpy(sheet.texel(0, y), sample.texel(0, y), size_t(sample.width) * 3);
-    for (uint32_t y = 0; y < side; ++y)
-        std::memcpy(sheet.texel(left, y), &map[size_t(y) * side * 3], size_t(side) * 3);
+    PaintTileMapInto(tiles, RandomTileMap(kMeasureCells, kMeasureMapSeeds[0]), kMeasureCells, sheet.texel(left, 0),
+                     size_t(sheet.width) * 3);
     return sheet;
 }
