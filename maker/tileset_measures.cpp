@@ -205,16 +205,16 @@ std::vector<std::string> TileSetMeasures::missedTargets() const {
     std::vector<std::string> missed;
     const char* against = haveSample ? "the sample's" : "off the tile grid";
     if (grid() > kGridTarget)
-        missed.push_back("the tile grid may show: grid score " + Figure("%+.2f", grid()) +
+        missed.push_back("the tile grid may show: grid score " + Figure("%+.3f", grid()) +
                          (haveSample ? " against the sample's" : "") + " (target at most " +
                          Figure("%+.2f", kGridTarget) + ")");
     if (seamSharp() > kSeamTarget || seamBlurred() > kSeamTarget)
-        missed.push_back("seams may show along the tile edges: seam score " + Figure("%+.2f", seamSharp()) +
-                         " sharp, " + Figure("%+.2f", seamBlurred()) + " blurred, against " + against +
-                         " (target at most " + Figure("%+.2f", kSeamTarget) + ")");
+        missed.push_back("seams may show along the tile edges: seam score " + Figure("%+.3f", seamSharp()) +
+                         " sharp, " + Figure("%+.3f", seamBlurred()) + " blurred, against " + against +
+                         " (target at most " + Figure("%+.2f", kSeamTarget) + ", both)");
     if (haveSample && !contrastKept())
         missed.push_back(std::string(contrast() < kContrastTarget ? "the set loses contrast" : "the set gains contrast") +
-                         ": its luminance spread is " + Figure("%.2f", contrast()) + " of the sample's (target " +
+                         ": its luminance spread is " + Figure("%.3f", contrast()) + " of the sample's (target " +
                          Figure("%.2f", kContrastTarget) + " to " + Figure("%.2f", kContrastCeiling) + ")");
     if (haveSample && std::abs(meanRatio() - 1) > kMeanTarget)
         missed.push_back(std::string("the set is ") + (meanRatio() < 1 ? "darker" : "lighter") +
