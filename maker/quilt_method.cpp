@@ -6,6 +6,7 @@
 
 #include "grid_score.h"
 #include "poisson_blend.h"
+#include "tileset_figures.h"
 #include "tool_random.h"
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 #include <cmath>
 #include <limits>
 #include <cstddef>
-#include <iterator>
 
 namespace {
 
@@ -214,15 +214,66 @@ class Quilt {
     }
 
     Place randomEdgePiece(bool vertical, ToolRandom& random) const {
-        return vertical ? Place{random.below(m_width - 2 * m_half + 1), random.below(m_height - m_n + 1)}
-                        : Place{random.below(m_width - m_n + 1), random.below(m_height - 2 * m_half + 1)};
+        return vertical ? inPhase({random.below(m_width - 2 * m_half + 1), random.below(m_height - m_n + 1)}, m_half,
+                                  0, 2 * m_half, m_n)
+                        : inPhase({random.below(m_width - m_n + 1), random.below(m_height - 2 * m_half + 1)}, 0,
+                                  m_half, m_n, 2 * m_half);
     }
     Place randomInterior(ToolRandom& random) const {
-        return {random.below(m_width - m_n + 1), random.below(m_height - m_n + 1)};
+        return interiorInPhase({random.below(m_width - m_n + 1), random.below(m_height - m_n + 1)});
     }
     Place randomCorner(ToolRandom& random) const {
-        return {random.below(m_width - 2 * m_half + 1), random.below(m_height - 2 * m_half + 1)};
+        return inPhase({random.below(m_width - 2 * m_half + 1), random.below(m_height - 2 * m_half + 1)}, m_half,
+                       m_half, 2 * m_half, 2 * m_half);
     }
+    Place interiorInPhase(Place p) const { return inPhase(p, 0, 0, m_n, m_n); }
+
+    // A periodic sample whose period the tile holds a whole number of times: every piece is
+    // taken in the same phase of the period, so that the tiles continue its structure across
+    // every cut and edge, and the edges lie on the structure's calmest line.
+    void setPeriods(uint32_t wholeAcross, uint32_t wholeDown) {
+        m_period[0] = wholeAcross > 0 ? double(m_n) / wholeAcross : 0;
+        m_period[1] = wholeDown > 0 ? double(m_n) / wholeDown : 0;
+        for (int axis = 0; axis < 2; ++axis) {
+            const double p = m_period[axis];
+            if (p < 2)
+                continue;
+            // The phase whose line has the least change across it, over the whole sample.
+            std::vector<double> change(size_t(std::ceil(p)), 0.0);
+            const uint32_t along = axis == 0 ? m_width : m_height, other = axis == 0 ? m_height : m_width;
+            for (uint32_t i = 1; i < along; ++i)
+                for (uint32_t j = 0; j < other; j += 2) {
+                    const uint8_t* a = axis == 0 ? at(i - 1, j) : at(j, i - 1);
+                    const uint8_t* b = axis == 0 ? at(i, j) : at(j, i);
+                    const double d = Luminance(a) - Luminance(b);
+                    change[size_t(std::fmod(double(i), p)) % change.size()] += d * d;
+                }
+            m_phase[axis] = double(std::min_element(change.begin(), change.end()) - change.begin());
+        }
+    }
+
+  private:
+    // `p` moved to the nearest place whose tile origin (p + offset) lies in the chosen phase of
+    // each periodic axis, kept inside the sample for a piece of w x h texels.
+    Place inPhase(Place p, uint32_t offsetX, uint32_t offsetY, uint32_t w, uint32_t h) const {
+        int64_t xy[2] = {int64_t(p.x), int64_t(p.y)};
+        const uint32_t offsets[2] = {offsetX, offsetY}, room[2] = {m_width - w, m_height - h};
+        for (int axis = 0; axis < 2; ++axis) {
+            const double period = m_period[axis];
+            if (period < 2)
+                continue;
+            const double origin = double(xy[axis] + offsets[axis]);
+            double snapped = m_phase[axis] + std::round((origin - m_phase[axis]) / period) * period;
+            while (snapped - offsets[axis] < 0)
+                snapped += period;
+            while (snapped - offsets[axis] > room[axis])
+                snapped -= period;
+            xy[axis] = std::clamp<int64_t>(std::llround(snapped) - offsets[axis], 0, room[axis]);
+        }
+        return {uint32_t(xy[0]), uint32_t(xy[1])};
+    }
+
+  public:
     bool interiorFits(int64_t x, int64_t y) const {
         return x >= 0 && y >= 0 && x + m_n <= m_width && y + m_n <= m_height;
     }
@@ -546,6 +597,8 @@ class Quilt {
     double m_meanGradient = 1; // the mean squared luminance gradient of the sample
     uint32_t m_width, m_height; // of the sample
     RgbPicture m_canvas;
+    double m_period[2] = {0, 0}; // across and down: what every piece keeps in phase with, or 0
+    double m_phase[2] = {0, 0};
     std::vector<float> m_gradient; // per canvas texel, see gradientAt
     float m_gradientScale = 1;     // the sample's median squared gradient
 };
@@ -653,8 +706,6 @@ EdgeChoice DrawEdgePieces(const Quilt& quilt, const Typical& typicalVertical, co
     return layout;
 }
 
-// The tile maps the finalists are judged on.
-constexpr uint64_t kChoiceMaps[] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a};
 
 struct Candidate {
     Place place;
@@ -703,7 +754,9 @@ std::vector<Candidate> InteriorCandidates(const Quilt& quilt, const Layout& layo
                         const int64_t x = int64_t(centre.x) + dx, y = int64_t(centre.y) + dy;
                         if ((dx == 0 && dy == 0) || !quilt.interiorFits(x, y))
                             continue;
-                        const Place p{uint32_t(x), uint32_t(y)};
+                        const Place p = quilt.interiorInPhase({uint32_t(x), uint32_t(y)});
+                        if (p.x == centre.x && p.y == centre.y)
+                            continue;
                         const double f = quilt.fit(layout, t, p, fine);
                         if (f < c.fit) {
                             c = {p, f};
@@ -879,8 +932,9 @@ bool BlendTileSet(const Quilt& quilt, WorkCrew& crew, ProgressTracker& progress,
 
 bool MakeQuiltTileSet(const RgbPicture& sample, uint32_t tile, uint64_t seed, WorkCrew& crew,
                       ProgressTracker& progress, TileSetPicture* out, std::vector<std::vector<uint8_t>>* owners,
-                      QuiltFigures* figures) {
+                      QuiltFigures* figures, uint32_t periodsAcross, uint32_t periodsDown) {
     Quilt quilt(sample, tile);
+    quilt.setPeriods(periodsAcross, periodsDown);
     const uint32_t n = tile;
     ToolRandom random(seed);
     const Quilt::Look whole = quilt.wholeLook();
@@ -927,9 +981,10 @@ bool MakeQuiltTileSet(const RgbPicture& sample, uint32_t tile, uint64_t seed, Wo
         const Layout edges = quilt.writeStrips(sets[k].second);
         if (!BuildTileSet(quilt, edges, typicalInterior, searchSeed, kDraws, crew, progress, from, to, &built))
             return false;
+        constexpr int kChoiceMaps = 4;
         double score = 0;
-        for (uint64_t map : kChoiceMaps)
-            score += TileMapGridScore(built.picture, 16, map) / double(std::size(kChoiceMaps));
+        for (int map = 0; map < kChoiceMaps; ++map)
+            score += TileMapGridScore(built.picture, 16, ChoiceMapSeed(uint64_t(map))) / kChoiceMaps;
         if (score < bestScore) {
             bestScore = score;
             bestSet = k;

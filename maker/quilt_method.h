@@ -32,7 +32,9 @@ struct QuiltFigures {
 //
 // The sample must be at least 2 x tile texels in each direction. Deterministic for a seed and
 // independent of the crew's size. Returns false when cancelled; *owners gets, per tile, the
-// QuiltPiece of each texel (row-major).
+// QuiltPiece of each texel (row-major). For a periodic sample whose period a tile holds
+// periodsAcross (periodsDown) times, every piece is taken in one phase of that period, the tile
+// edges on its calmest line; 0 for an axis without one.
 bool MakeQuiltTileSet(const RgbPicture& sample, uint32_t tile, uint64_t seed, WorkCrew& crew,
                       ProgressTracker& progress, TileSetPicture* out, std::vector<std::vector<uint8_t>>* owners,
-                      QuiltFigures* figures);
+                      QuiltFigures* figures, uint32_t periodsAcross = 0, uint32_t periodsDown = 0);

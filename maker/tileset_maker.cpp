@@ -8,6 +8,7 @@
 #include "png_input.h"
 #include "png_output.h"
 #include "quilt_method.h"
+#include "sample_period.h"
 #include "sample_scale.h"
 #include "tileset_check.h"
 #include "tileset_measures.h"
@@ -56,6 +57,22 @@ std::string Joined(const std::vector<std::string>& lines) {
     for (const std::string& line : lines)
         text += (text.empty() ? "" : "\n") + line;
     return text;
+}
+
+// Every tile appears as often as any other in a tile map, so the set's mean brightness is the
+// surface's. The choice of pieces can lean to the lighter or darker parts of a sample; where the
+// set's luminance mean strays more than 1.5 % from the sample's, every texel is moved by the
+// same amount, which keeps every difference between texels (contrast, edges, cuts).
+void KeepBrightness(double sampleMean, TileSetPicture* set) {
+    double sum = 0;
+    for (size_t i = 0; i + 2 < set->rgb.size(); i += 3)
+        sum += 0.299 * set->rgb[i] + 0.587 * set->rgb[i + 1] + 0.114 * set->rgb[i + 2];
+    const double mean = sum / double(std::max<size_t>(1, set->rgb.size() / 3));
+    if (sampleMean <= 0 || std::abs(mean / sampleMean - 1.0) <= 0.015)
+        return;
+    const int shift = int(std::lround(sampleMean - mean));
+    for (uint8_t& v : set->rgb)
+        v = uint8_t(std::clamp(int(v) + shift, 0, 255));
 }
 
 } // namespace
@@ -118,6 +135,18 @@ uint32_t SuggestTileSize(const RgbPicture& sample) {
     if (std::min(sample.width, sample.height) < 8 || sample.rgb.size() != size_t(sample.width) * sample.height * 3)
         return 0;
     return SuggestTileSizeFor(sample, FeatureScale(sample));
+}
+
+// MeasurePeriod, on a large sample halved until it is no longer (the search costs its area
+// times its side).
+static SamplePeriod PeriodOfSample(const RgbPicture& sample) {
+    if (std::min(sample.width, sample.height) > 640) {
+        SamplePeriod half = PeriodOfSample(Halved(sample));
+        half.across *= 2;
+        half.down *= 2;
+        return half;
+    }
+    return MeasurePeriod(sample);
 }
 
 double ChooseMakeScale(const RgbPicture& sample, const MakeOptions& options, bool* fit) {
@@ -217,6 +246,19 @@ MakeResult MakeTileSet(const RgbPicture& sample, const MakeOptions& options, con
     result.suggested_tile = SuggestTileSizeFor(sample, featureScale);
     const ScaleChoice choice = ChooseScale(sample.width, sample.height, featureScale, n);
     result.scale = options.scale > 0 ? options.scale : choice.factor;
+    // A strongly periodic sample is scaled, where it may be, so that a tile holds a whole number
+    // of its periods (of the stronger axis); the other axis is taken as it comes.
+    const SamplePeriod period = PeriodOfSample(sample);
+    const bool acrossFirst = period.strengthAcross >= period.strengthDown;
+    const double strongest = acrossFirst ? period.across : period.down;
+    if (options.scale == 0 && strongest > 0) {
+        const double fitting = PeriodFittingScale(n, strongest, choice.factor);
+        // Within 2 % of the sample's own size the period fits as it is (WholePeriods' slack).
+        if (fitting > 0.98 && choice.factor == 1.0)
+            result.scale = 1.0;
+        else if (fitting >= 0.75 * SmallestScale(sample.width, sample.height, n))
+            result.scale = fitting;
+    }
     const RgbPicture scaled = result.scale < 1.0 ? ScaledSample(sample, result.scale) : RgbPicture{};
     const RgbPicture& used = result.scale < 1.0 ? scaled : sample;
     result.scaled_width = used.width;
@@ -244,8 +286,13 @@ MakeResult MakeTileSet(const RgbPicture& sample, const MakeOptions& options, con
     TileSetPicture made;
     std::vector<std::vector<uint8_t>> labels;
     QuiltFigures figures;
-    if (!MakeQuiltTileSet(source, n, options.seed, crew, tracker, &made, &labels, &figures))
+    const uint32_t periodsAcross = WholePeriods(n, period.across * result.scale);
+    const uint32_t periodsDown = WholePeriods(n, period.down * result.scale);
+    if (!MakeQuiltTileSet(source, n, options.seed, crew, tracker, &made, &labels, &figures, periodsAcross,
+                          periodsDown))
         return cancelled();
+
+    KeepBrightness(sampleFigures.mean, &made);
 
     tracker.step("measuring", 1.0);
     const CutFigures cuts = MeasureCuts(made, labels);
@@ -274,6 +321,18 @@ MakeResult MakeTileSet(const RgbPicture& sample, const MakeOptions& options, con
         result.warnings.push_back("its features are about " + Figure(scale, 0) +
                                   " texels across, large for tiles of " + std::to_string(n) +
                                   ": the tile edges may cut through them; " + suits);
+    }
+    // A period the tiles cannot hold a whole number of times breaks at every tile edge.
+    for (int axis = 0; axis < 2; ++axis) {
+        const double p = (axis == 0 ? period.across : period.down) * result.scale;
+        if (p <= 0 || (axis == 0 ? periodsAcross : periodsDown) > 0)
+            continue;
+        const double fitting = PeriodFittingScale(n, p, 1.0) * result.scale * options.decoded_scale;
+        result.warnings.push_back("the sample repeats every " + Figure(p, 1) + " texels " +
+                                  (axis == 0 ? "across" : "down") + ", and tiles of " + std::to_string(n) +
+                                  " hold " + Figure(n / p, 2) +
+                                  " periods: the structure will break at the tile edges; --scale " +
+                                  Figure(fitting, 3) + " would fit a whole number of periods in a tile");
     }
     for (const std::string& missed : result.measures.missedTargets())
         result.warnings.push_back(missed);
