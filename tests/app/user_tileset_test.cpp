@@ -706,4 +706,26 @@ TEST_F(UserTileSets, WithTheComparisonOnThePanelKeepsClearOfItsControls) {
               0);
 }
 
+// A file name too long for the column is shortened in its middle, never cut across two lines.
+TEST_F(UserTileSets, TheProgressTextKeepsALongFileNameOnOneLine) {
+    const std::string name = "a-photograph-of-the-north-face-of-the-old-quarry.jpg";
+    Shell("cp " + Quoted(folder + "/pictures/rock.jpg") + " " + Quoted(folder + "/pictures/" + name));
+    EXPECT_EQ(Run({[&] { DropFile(folder + "/pictures/" + name); },
+                   WaitUntil([&] { return IsMakingTileSet(); }, "the make to start"),
+                   [&] {
+                       const auto* status = static_cast<CDXUTStatic*>(PanelControl(IDC_MAKE_STATUS));
+                       const std::vector<std::string> lines = status->GetDrawnLines();
+                       ASSERT_GE(lines.size(), 2u);
+                       const std::string& first = lines[0];
+                       EXPECT_EQ(first.substr(0, 6), "a-phot");
+                       EXPECT_NE(first.find("\xE2\x80\xA6"), std::string::npos) << first;
+                       EXPECT_EQ(first.substr(first.size() - 5), ".jpg:");
+                       for (size_t i = 1; i < lines.size(); ++i)
+                           EXPECT_EQ(lines[i].find("quarry"), std::string::npos) << lines[i];
+                       SaveFrame("long-name-making");
+                       CancelTileSetMaking();
+                   }}),
+              0);
+}
+
 } // namespace
