@@ -372,6 +372,40 @@ class PanelLines(DemoTestCase):
         self.assertLessEqual(d.peak, SAME_PEAK, f"the line after F5 is not the one after Flat: {d}")
         self.close_with_escape(demo)
 
+    def selected_rows(self, shot):
+        """Which of the tile-set list's eight visible rows show the selection's blue."""
+        left = 1024 - ds.PANEL_WIDTH + ds.CONTROL_X + 70
+        rows = []
+        for row in range(8):
+            rgb = shot.rgb(left, tileset_row_y(row) - 2, 20, 4)
+            blue = sum(1 for i in range(0, len(rgb), 3) if rgb[i + 2] > 170 and rgb[i] < 110)
+            rows.append(blue > 60)
+        return rows
+
+    def test_a_row_whose_file_is_gone_gives_the_highlight_back_and_says_so_once(self):
+        folder = tempfile.mkdtemp(prefix="tessarine-e2e-gone-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        for name in os.listdir(MEDIA):
+            os.symlink(os.path.join(MEDIA, name), os.path.join(folder, name))
+        later = os.path.join(folder, "4x4.later.png")
+        shutil.copy(os.path.join(MEDIA, "4x4.flat.png"), later)
+        demo = self.start("gone", args=["-tileset:" + later], cwd=folder)
+        demo.wait_window()
+        start = demo.settled_shot("start")
+        os.remove(later)
+        # The ninth row, "later", shows last once the list is scrolled to its end.
+        demo.click(ds.row_x(1024), tileset_row_y(3), button=5)
+        demo.click(ds.row_x(1024), tileset_row_y(3), button=5)
+        self.click_row(demo, 1024, tileset_row_y(7))
+        time.sleep(1.0)
+        after = demo.settled_shot("after-click")
+        self.assertSame(start, after, "the square changed though the file was gone")
+        # The highlight is on Pipes, the set drawn (the fifth row, fourth shown), not on "later".
+        self.assertEqual(self.selected_rows(after), [i == 3 for i in range(8)], after.path)
+        message = "4x4.later.png is gone: there is no such file any more"
+        self.assertEqual(demo.stderr().count(message), 1, demo.stderr())
+        self.close_with_escape(demo)
+
 
 class FullScreen(DemoTestCase):
     """On a bare X server (the test script's Xvfb has no window manager) a full-screen window keeps
