@@ -51,6 +51,12 @@ struct TileSetMeasures {
     double meanRatio() const;
 
     bool contrastKept() const { return contrast() >= kContrastTarget && contrast() <= kContrastCeiling; }
+    // A seam score far below 0 means the sample has lines on the tile's period (slabs, a weave
+    // that the tile holds whole) that the maps lost; kept, they would score about 0. Always true
+    // without the sample.
+    bool structureKept() const {
+        return !haveSample || (seamSharp() >= -kSeamTarget && seamBlurred() >= -kSeamTarget);
+    }
 
     // One line per missed target, for a person ("the tile grid may show: ..."); empty when the
     // set reaches them all.

@@ -212,6 +212,11 @@ std::vector<std::string> TileSetMeasures::missedTargets() const {
         missed.push_back("seams may show along the tile edges: seam score " + Figure("%+.3f", seamSharp()) +
                          " sharp, " + Figure("%+.3f", seamBlurred()) + " blurred, against " + against +
                          " (target at most " + Figure("%+.2f", kSeamTarget) + ", both)");
+    if (!structureKept())
+        missed.push_back("the sample's structure on the tile's period breaks: seam score " +
+                         Figure("%+.3f", seamSharp()) + " sharp, " + Figure("%+.3f", seamBlurred()) +
+                         " blurred, against the sample's (kept, it would score about 0; target at least " +
+                         Figure("%+.2f", -kSeamTarget) + ", both)");
     if (haveSample && !contrastKept())
         missed.push_back(std::string(contrast() < kContrastTarget ? "the set loses contrast" : "the set gains contrast") +
                          ": its luminance spread is " + Figure("%.3f", contrast()) + " of the sample's (target " +

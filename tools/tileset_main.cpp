@@ -89,7 +89,8 @@ const char kMeasures[] =
     "  seam score   the mean gradient magnitude at each phase of the tile (x mod N, y mod N),\n"
     "               the peak (smoothed over three phases) over the mean, less the same of the\n"
     "               sample; sharp, and on the luminance blurred with a Gaussian of sigma 2\n"
-    "               texels; target: at most +0.15, both\n"
+    "               texels; target: at most +0.15, both; far below 0, the sample has lines on\n"
+    "               the tile's period that the set breaks (target: at least -0.15)\n"
     "  contrast     the luminance spread of the maps over the sample's; target: 0.85 to 1.10\n"
     "  mean         the luminance mean of the maps over the sample's; target: 0.98 to 1.02\n";
 
@@ -223,6 +224,8 @@ void PrintMeasures(const TileSetMeasures& m) {
         std::printf("  contrast and luminance mean: not known without the sample\n");
         return;
     }
+    std::printf("  the sample's structure on the tile's period: seam scores at least %+.2f, both  %s\n",
+                -kSeamTarget, Verdict(m.structureKept()));
     std::printf("  contrast kept %.3f: luminance spread %.1f; the sample's %.1f (target %.2f to %.2f)  %s\n",
                 m.contrast(), m.map.spread, m.reference.spread, kContrastTarget, kContrastCeiling,
                 Verdict(m.contrastKept()));

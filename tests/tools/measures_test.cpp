@@ -207,6 +207,46 @@ TEST(SeamScore, CatchesCutFeaturesAndGhostsThatTheGridScorePasses) {
     }
 }
 
+// Slabs: fine noise crossed by dark joints every `period` texels both ways.
+RgbPicture Slabs(uint32_t side, uint32_t period, uint64_t seed) {
+    RgbPicture slabs = FineNoise(side, seed);
+    for (uint32_t y = 0; y < side; ++y)
+        for (uint32_t x = 0; x < side; ++x)
+            if (x % period < 2 || y % period < 2)
+                std::fill_n(slabs.texel(x, y), 3, uint8_t(20));
+    return slabs;
+}
+
+// Crops of the sample at random places, each place a multiple of `step`.
+TileSetPicture PatchesOnSteps(const RgbPicture& sample, uint32_t n, uint32_t step, uint64_t seed) {
+    ToolRandom random(seed);
+    TileSetPicture tiles(n);
+    for (int t = 0; t < 16; ++t) {
+        const uint32_t x0 = random.below((sample.width - n) / step) * step;
+        const uint32_t y0 = random.below((sample.height - n) / step) * step;
+        for (uint32_t y = 0; y < n; ++y)
+            std::copy_n(sample.texel(x0, y0 + y), 3 * n, tiles.texel(t, 0, y));
+    }
+    return tiles;
+}
+
+TEST(SeamScore, FarBelowTheSamplesSaysTheSamplesStructureBreaks) {
+    // Joints one tile apart: crops taken on the joints keep them on every tile edge, as the
+    // sample has them; crops taken anywhere put them anywhere.
+    const RgbPicture slabs = Slabs(256, kTile, 7);
+    const PictureFigures figures = MeasurePicture(slabs, kTile);
+    const TileSetMeasures kept = MeasureTileSet(PatchesOnSteps(slabs, kTile, kTile, 1), figures);
+    const TileSetMeasures broken = MeasureTileSet(PatchesOnSteps(slabs, kTile, 1, 1), figures);
+    EXPECT_TRUE(kept.structureKept()) << kept.seamSharp() << " sharp, " << kept.seamBlurred() << " blurred";
+    EXPECT_TRUE(kept.missedTargets().empty()) << ::testing::PrintToString(kept.missedTargets());
+    EXPECT_FALSE(broken.structureKept()) << broken.seamSharp() << " sharp, " << broken.seamBlurred() << " blurred";
+    // The seam target alone passes it: its seams score below the sample's.
+    EXPECT_LE(broken.seamSharp(), kSeamTarget);
+    EXPECT_LE(broken.seamBlurred(), kSeamTarget);
+    // Without the sample there is nothing to have kept.
+    EXPECT_TRUE(MeasureTileSetAlone(PatchesOnSteps(slabs, kTile, 1, 1)).structureKept());
+}
+
 TEST(Measures, ContrastAndMeanAreTheMapsOverTheSampleAndBothWaysOff) {
     const RgbPicture sample = Stones(256, 256, 5);
     const PictureFigures figures = MeasurePicture(sample, kTile);

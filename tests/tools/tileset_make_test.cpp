@@ -217,8 +217,8 @@ TEST(Sheet, ShowsTheSampleAsUsedBesideTheFirstMeasuredMapAtOneToOne) {
 // The report lines of the measures, in order.
 std::vector<std::string> MeasureLines(const std::string& report) {
     std::vector<std::string> lines;
-    for (const char* start : {"  grid score ", "  seam score, sharp ", "  seam score, blurred ", "  contrast kept ",
-                              "  luminance mean "}) {
+    for (const char* start : {"  grid score ", "  seam score, sharp ", "  seam score, blurred ",
+                              "  the sample's structure ", "  contrast kept ", "  luminance mean "}) {
         const size_t at = report.find(start);
         lines.push_back(at == std::string::npos ? "" : report.substr(at, report.find('\n', at) - at));
     }
