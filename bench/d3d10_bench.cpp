@@ -1,5 +1,5 @@
 // Benchmarks of the tile build through the device layer: end to end (decode, CPU build,
-// upload) and the upload alone, on the default GL driver.
+// upload), what a tile-set click builds, and the upload alone, on the default GL driver.
 #include "d3d10_platform.h"
 #include "png_writer.h"
 #include "tile_map.h"
@@ -71,6 +71,28 @@ void BM_CreateTileTextures(benchmark::State& state) {
     state.SetLabel(D3D10GetRendererName(device));
 }
 BENCHMARK(BM_CreateTileTextures)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+// What a click on a tile-set row builds: the four tile textures and the stochastic two, from
+// one read of the file; against the same build reading the file a second time for the two.
+void BM_CreateTileSetTextures(benchmark::State& state) {
+    const std::string path = TileSetFile(uint32_t(state.range(0)));
+    ID3D10Device* device = Device();
+    const bool readTwice = state.range(1) != 0;
+    for (auto _ : state) {
+        if (readTwice) {
+            CreateTileTextures(device, path.c_str());
+            CreateStochasticTextures(device, *LoadTileSetRGBA(path.c_str()));
+        } else {
+            CreateTileSetTextures(device, path.c_str());
+        }
+        Finish(device);
+    }
+    state.SetLabel(std::string(readTwice ? "file read twice, " : "file read once, ") + D3D10GetRendererName(device));
+}
+BENCHMARK(BM_CreateTileSetTextures)
+    ->ArgsProduct({{256, 1024}, {0, 1}})
+    ->ArgNames({"side", "twice"})
+    ->Unit(benchmark::kMillisecond);
 
 D3D10_TEXTURE2D_DESC Desc(UINT side, UINT levels, UINT slices, DXGI_FORMAT format) {
     D3D10_TEXTURE2D_DESC desc{};
