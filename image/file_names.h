@@ -13,6 +13,14 @@ inline std::string AsciiLower(std::string text) {
     return text;
 }
 
+// a to z raised, every other byte kept.
+inline std::string AsciiUpper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
 // The part after the last '/', or the whole path.
 inline std::string BaseName(const std::string& path) {
     const size_t slash = path.find_last_of('/');

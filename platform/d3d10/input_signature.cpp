@@ -1,6 +1,8 @@
 // Vertex input signatures and the semantic to location table.
 #include "input_signature.h"
 
+#include "file_names.h"
+
 #include <cctype>
 #include <cstring>
 
@@ -10,13 +12,6 @@ namespace {
 constexpr char kMagic[4] = {'T', 'S', 'I', 'G'};
 constexpr UINT kMaxElements = 16;
 constexpr UINT kMaxSemanticLength = 64;
-
-std::string Upper(const std::string& text) {
-    std::string result = text;
-    for (char& c : result)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    return result;
-}
 
 void PutU32(std::vector<uint8_t>* out, uint32_t v) {
     for (int i = 0; i < 4; ++i)
@@ -34,7 +29,7 @@ bool GetU32(const uint8_t*& p, const uint8_t* end, uint32_t* v) {
 } // namespace
 
 int SemanticLocation(const std::string& semantic, UINT index) {
-    const std::string name = Upper(semantic);
+    const std::string name = AsciiUpper(semantic);
     if (name == "POSITION" && index == 0)
         return 0;
     if (name == "TEXCOORD" && index < 8)
@@ -54,7 +49,7 @@ void SplitSemantic(const std::string& text, std::string* name, UINT* index) {
     size_t digits = text.size();
     while (digits > 0 && std::isdigit(static_cast<unsigned char>(text[digits - 1])))
         --digits;
-    *name = Upper(text.substr(0, digits));
+    *name = AsciiUpper(text.substr(0, digits));
     *index = digits < text.size() && text.size() - digits < 4 ? UINT(std::stoul(text.substr(digits))) : 0;
 }
 

@@ -26,20 +26,29 @@ bool parseInt(const std::string& text, long low, long high, int* out) {
 }
 } // namespace
 
+namespace {
+
+const char kFrameworkOptions[] =
+    "Options:\n"
+    "  -width:N            back-buffer width at start (1..8192)\n"
+    "  -height:N           back-buffer height at start (1..8192)\n"
+    "  -windowed           start in a window\n"
+    "  -fullscreen         start in full-screen mode\n"
+    "  -forceref           start on the reference device (Mesa softpipe)\n"
+    "  -quitafterframe:N   close the window after frame N and exit normally\n"
+    "  -screenshot:FILE    write the last frame drawn as an 8-bit RGB PNG file (*.png)\n"
+    "  -noerrormsgboxes    report errors on standard error only, without message boxes\n";
+const char kHelpAndExitCodes[] =
+    "  --help              show this text\n"
+    "Exit codes: 0 a normal end; 1 no window or OpenGL 3.3 context; 2 a bad command line;\n"
+    "  3 no device; 4 the screenshot not written; 5 framework calls out of order;\n"
+    "  6 no display and no -quitafterframe; 255 a fatal error of the program.\n";
+
+} // namespace
+
 const char* DXUTCommandLineUsage() {
-    return "Options:\n"
-           "  -width:N            back-buffer width at start (1..8192)\n"
-           "  -height:N           back-buffer height at start (1..8192)\n"
-           "  -windowed           start in a window\n"
-           "  -fullscreen         start in full-screen mode\n"
-           "  -forceref           start on the reference device (Mesa softpipe)\n"
-           "  -quitafterframe:N   close the window after frame N and exit normally\n"
-           "  -screenshot:FILE    write the last frame drawn as an 8-bit RGB PNG file (*.png)\n"
-           "  -noerrormsgboxes    report errors on standard error only, without message boxes\n"
-           "  --help              show this text\n"
-           "Exit codes: 0 a normal end; 1 no window or OpenGL 3.3 context; 2 a bad command line;\n"
-           "  3 no device; 4 the screenshot not written; 5 framework calls out of order;\n"
-           "  6 no display and no -quitafterframe; 255 a fatal error of the program.\n";
+    static const std::string usage = std::string(kFrameworkOptions) + kHelpAndExitCodes;
+    return usage.c_str();
 }
 
 std::vector<std::string> SplitCommandLine(const std::string& line) {
@@ -66,13 +75,13 @@ std::vector<std::string> SplitCommandLine(const std::string& line) {
 }
 
 std::string DXUTCommandLineUsage(const std::vector<DXUTProgramOption>& programOptions) {
-    std::string usage = DXUTCommandLineUsage();
+    std::string usage = kFrameworkOptions;
     for (const DXUTProgramOption& option : programOptions) {
         std::string left = "  -" + option.name + (option.valueName.empty() ? "" : ":" + option.valueName);
         left.resize(left.size() < 22 ? 22 : left.size() + 1, ' ');
         usage += left + option.description + "\n";
     }
-    return usage;
+    return usage + kHelpAndExitCodes;
 }
 
 bool ParseDXUTCommandLine(const std::vector<std::string>& arguments, DXUTCommandLine* out,

@@ -38,7 +38,7 @@ bool ParseDXUTCommandLine(const std::vector<std::string>& arguments, DXUTCommand
 // Splits a command line at spaces and tabs; double quotes group, as on Windows.
 std::vector<std::string> SplitCommandLine(const std::string& line);
 
-// The options, one per line, for --help.
+// The options, one per line, then the exit codes, for --help.
 const char* DXUTCommandLineUsage();
-// The same, followed by the program's own options.
+// The same with the program's own options among the framework's, before --help and the exit codes.
 std::string DXUTCommandLineUsage(const std::vector<DXUTProgramOption>& programOptions);

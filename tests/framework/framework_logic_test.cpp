@@ -5,6 +5,7 @@
 #include "command_line.h"
 #include "font_lookup.h"
 #include "frame_stats.h"
+#include "input_signature.h"
 #include "sdl_messages.h"
 #include "test_support.h"
 #include "text_fit.h"
@@ -104,9 +105,14 @@ TEST(CommandLine, ProgramOptionsRepeatInOrderNeedAValueAndShowInTheUsage) {
     DXUTCommandLine unknown;
     EXPECT_FALSE(ParseDXUTCommandLine({"-tileset:a.png"}, &unknown, &error));
     EXPECT_EQ(error, "unknown option '-tileset:a.png'");
+    // Listed among the options: after the framework's, before --help and the exit codes.
     const std::string usage = DXUTCommandLineUsage(own);
-    EXPECT_EQ(usage.substr(0, std::strlen(DXUTCommandLineUsage())), DXUTCommandLineUsage());
-    EXPECT_NE(usage.find("\n  -tileset:FILE       adds a row\n"), std::string::npos) << usage;
+    EXPECT_EQ(DXUTCommandLineUsage(std::vector<DXUTProgramOption>()), DXUTCommandLineUsage());
+    const size_t row = usage.find("\n  -tileset:FILE       adds a row\n");
+    ASSERT_NE(row, std::string::npos) << usage;
+    EXPECT_LT(usage.find("\n  -noerrormsgboxes "), row) << usage;
+    EXPECT_GT(usage.find("\n  --help "), row) << usage;
+    EXPECT_GT(usage.find("Exit codes:"), row) << usage;
 }
 
 // A program option without a value name is a flag: -name alone, and a value is refused.
@@ -145,6 +151,26 @@ TEST(CommandLine, OptionNamesIgnoreCaseInEveryLocale) {
     EXPECT_TRUE(parsed.windowed);
     EXPECT_EQ(parsed.quitAfterFrame, 3);
     EXPECT_EQ(parsed.programValues["tileset"], std::vector<std::string>{"a.png"});
+}
+
+// Vertex semantics compare without regard to case, also in a locale whose upper case of 'i' is a
+// dotted capital I: "position" must still find POSITION's location.
+TEST(InputSignature, SemanticsIgnoreCaseInEveryLocale) {
+    TempDir locales;
+    if (!UseTurkishLocale(locales))
+        GTEST_SKIP() << "localedef cannot make tr_TR.ISO-8859-9 (Debian package locales)";
+    volatile unsigned char lower = 'i'; // the compiler would fold toupper('i') as in the C locale
+    EXPECT_EQ(std::toupper(lower), 0xDD) << "the locale does not show the fault";
+    const int position = d3d10layer::SemanticLocation("position", 0);
+    const int texcoord = d3d10layer::SemanticLocation("TexCoord", 1);
+    std::string name;
+    UINT index = 9;
+    d3d10layer::SplitSemantic("binormal0", &name, &index);
+    UseCLocale();
+    EXPECT_EQ(position, 0);
+    EXPECT_EQ(texcoord, 2);
+    EXPECT_EQ(name, "BINORMAL");
+    EXPECT_EQ(index, 0u);
 }
 
 TEST(CommandLine, SplitsAtBlanksAndKeepsQuotedGroups) {
