@@ -1,5 +1,5 @@
-// What the format plug-ins share about a refused load: the message, kept in plain C storage
-// because it is written across longjmp, and how load ends where tryLoad reports.
+// What the format plug-ins share about a refused load: the message, whole however long the file's
+// name, and how load ends where tryLoad reports.
 //
 // Included only by the plug-ins' own .cpp files. The functions are static so that each plug-in
 // file gets its own copy: the fuzz build compiles one of them with exit renamed (fuzz/).
@@ -13,16 +13,22 @@
 #include <cstdlib>
 #include <string>
 
+// Lives in a function without setjmp (tryLoad); the decoders that jump write it through a pointer.
 struct LoadFailure {
-    char message[1024];
+    std::string message;
 };
 
 static bool fail(LoadFailure* failure, const char* format, ...) __attribute__((format(printf, 2, 3)));
 static bool fail(LoadFailure* failure, const char* format, ...) {
-    va_list args;
+    va_list args, again;
     va_start(args, format);
-    std::vsnprintf(failure->message, sizeof failure->message, format, args);
+    va_copy(again, args);
+    const int size = std::vsnprintf(nullptr, 0, format, args);
     va_end(args);
+    failure->message.assign(size > 0 ? size_t(size) : 0, '\0');
+    if (size > 0)
+        std::vsnprintf(&failure->message[0], size_t(size) + 1, format, again);
+    va_end(again);
     return false;
 }
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -115,6 +116,32 @@ TEST_F(JpegFormat, RefusalsEndWithTheMessageOrReportIt) {
     std::string message;
     EXPECT_EQ(tryLoadImage<ImageRGB>(png.c_str(), &message), nullptr);
     EXPECT_EQ(message, "loadImage<> - Image format mismatch! (" + png + ")");
+}
+
+// Refusals name the file whole, however long its path: both plug-ins, a file that cannot be
+// opened and one that is damaged, in a folder path of some 1,800 bytes.
+TEST_F(JpegFormat, RefusalsNameLongPathsWhole) {
+    std::string folder = dir.path();
+    for (int level = 0; level < 9; ++level) {
+        folder += "/" + std::string(200, char('a' + level));
+        ASSERT_TRUE(std::filesystem::create_directory(folder)) << folder.size();
+    }
+    const std::vector<uint8_t> garbage = PatternPixels(64, 1, 1);
+    const std::string png = folder + "/damaged.png", jpeg = folder + "/damaged.jpg";
+    WriteFileBytes(png, garbage);
+    WriteFileBytes(jpeg, garbage);
+    const std::string missing = folder + "/missing.png";
+    const RefusalCase cases[] = {
+        {"missing", missing, "ImageFormat_PNG::load - cannot open " + missing},
+        {"PNG", png, "ImageFormat_PNG::load - corrupted PNG file (" + png + ")"},
+        {"JPEG", jpeg, "ImageFormat_JPEG::load - corrupted JPEG file (" + jpeg + "): Not a JPEG file"},
+    };
+    for (const RefusalCase& c : cases) {
+        ASSERT_GT(c.message.size(), 1800u);
+        std::string message;
+        EXPECT_EQ(Image::tryLoad(c.path.c_str(), &message), nullptr) << c.name;
+        EXPECT_EQ(message.substr(0, c.message.size()), c.message) << c.name;
+    }
 }
 
 // The size in the first start-of-frame segment, found the way the decoder walks the markers,
