@@ -192,6 +192,18 @@ const Case kCases[] = {
      {"make", "--from", "$sample", "--tile", "16", "-o", "$aFile/out.png"},
      kCannotWrite,
      "$aFile/out.png: cannot write"},
+    {"make with its sheet into a folder",
+     {"make", "--from", "$huge", "--tile", "16", "-o", "$out", "--sheet", "$folder"},
+     kCannotWrite,
+     "$folder: cannot write (it is a folder)"},
+    {"check with its sheet into nowhere", {"check", "$good", "--sheet", "$aFile/map.png"}, kCannotWrite,
+     "$aFile/map.png: cannot write"},
+    {"check against a missing sample", {"check", "$good", "--sample", "$missing"}, kBadInput,
+     "$missing: cannot open"},
+    {"check against a damaged sample", {"check", "$good", "--sample", "$truncated"}, kBadInput, "damaged"},
+    {"check with --sample twice", {"check", "$good", "--sample", "$sample", "--sample", "$sample"}, kUsage,
+     "check: --sample is given twice"},
+    {"check with --sheet and no value", {"check", "$good", "--sheet"}, kUsage, "check: --sheet needs a value"},
 };
 
 TEST(BadInput, GivesAClearMessageTheDocumentedExitCodeAndNoOutput) {
