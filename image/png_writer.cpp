@@ -32,6 +32,14 @@ void onWriteError(png_structp png, png_const_charp message) {
     png_longjmp(png, 1);
 }
 
+bool validOptions(const PngWriteOptions& options, std::string* error) {
+    if (channelsOf(options.colorType) != 0 && options.width != 0 && options.height != 0)
+        return true;
+    if (error)
+        *error = "bad PNG write options";
+    return false;
+}
+
 // setjmp lives in this function alone; only C data crosses it.
 bool writeRows(std::FILE* file, const PngWriteOptions& o, png_bytep* rows, std::string* error) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, error, onWriteError, nullptr);
@@ -75,26 +83,28 @@ bool writeRows(std::FILE* file, const PngWriteOptions& o, png_bytep* rows, std::
 
 } // namespace
 
-bool writePng(const std::string& path, const PngWriteOptions& options, const uint8_t* data,
-              std::string* error) {
-    const int channels = channelsOf(options.colorType);
-    if (channels == 0 || options.width == 0 || options.height == 0) {
-        if (error)
-            *error = "bad PNG write options";
+bool writePng(std::FILE* file, const PngWriteOptions& options, const uint8_t* data, std::string* error) {
+    if (!validOptions(options, error))
         return false;
-    }
+    const int channels = channelsOf(options.colorType);
     const size_t rowBytes = (size_t(options.width) * channels * options.bitDepth + 7) / 8;
     std::vector<png_bytep> rows(options.height);
     for (uint32_t y = 0; y < options.height; ++y)
         rows[y] = const_cast<png_bytep>(data + y * rowBytes);
+    return writeRows(file, options, rows.data(), error);
+}
 
+bool writePng(const std::string& path, const PngWriteOptions& options, const uint8_t* data,
+              std::string* error) {
+    if (!validOptions(options, error)) // before the file is made
+        return false;
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         if (error)
             *error = "cannot create " + path;
         return false;
     }
-    const bool written = writeRows(file, options, rows.data(), error);
+    const bool written = writePng(file, options, data, error);
     const bool closed = std::fclose(file) == 0;
     if (written && !closed && error)
         *error = "cannot write " + path;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct PngWriteOptions {
 // first). Returns false with a reason in *error when the file cannot be written.
 bool writePng(const std::string& path, const PngWriteOptions& options, const uint8_t* rows,
               std::string* error = nullptr);
+
+// The same into a file opened for writing, which stays open: its errno tells why a write failed.
+bool writePng(std::FILE* file, const PngWriteOptions& options, const uint8_t* rows, std::string* error = nullptr);
 
 // Convenience for 8-bit RGB (channels 3) or RGBA (channels 4) pixels, rows without gaps.
 bool writePng8(const std::string& path, uint32_t width, uint32_t height, int channels, const uint8_t* pixels,
