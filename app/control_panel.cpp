@@ -109,8 +109,7 @@ void CALLBACK OnControlEvent(UINT nEvent, int nControlID, CDXUTControl*, void*) 
         DXUTToggleFullScreen();
         break;
     case IDC_TOGGLEREF:
-        // A set being made is dropped with the device it would have gone to.
-        CancelTileSetMaking();
+        // As full screen: a set being made goes on, and waits for the next device.
         DXUTToggleREF();
         break;
     case IDC_RELOAD_SHADER:

@@ -21,6 +21,9 @@ namespace {
 
 constexpr double kMessageSeconds = 6.0;
 constexpr double kErrorSeconds = 12.0; // two lines to read, one of them the library's
+// A cancelled make ends within a fraction of a second, a cancelled read or decode soon after;
+// only a read that does not return (a stuck network folder) takes longer.
+constexpr double kEndSeconds = 3.0;
 // The column below the lists: the controls' left edge and width, the messages' wider ones.
 constexpr int kColumnX = 35, kColumnWidth = 125;
 constexpr int kMessageX = 10, kMessageWidth = 150;
@@ -28,7 +31,8 @@ constexpr int kGap = 4;
 constexpr int kPanelColumnWidth = 160; // a second column stands this far left of the first
 
 TileSetWorker g_Worker;
-std::string g_Dropped;         // the picture being worked on
+std::string g_RunMessages;     // the messages since the queue's run began, one a line
+bool g_RunHadError = false;    // one of them an error
 double g_MessageUntil = 0;     // framework time at which the message goes
 double g_MessageSeconds = 0;   // how long the message shows
 bool g_MessagePending = false; // shown before the framework's clock runs: starts at the next frame
@@ -38,11 +42,28 @@ CDXUTStatic* g_Status = nullptr;
 CDXUTProgressBar* g_Progress = nullptr;
 CDXUTButton* g_Cancel = nullptr;
 CDXUTStatic* g_Message = nullptr;
+CDXUTStatic* g_Queue = nullptr;
 
-void ShowWork(bool working) {
+// The work shows while a picture is in work: its step, its progress, Cancel, and how many
+// pictures wait after it.
+void ShowWork() {
+    const bool working = g_Worker.busy();
     g_Status->SetVisible(working);
     g_Progress->SetVisible(working);
     g_Cancel->SetVisible(working);
+    const size_t waiting = g_Worker.waiting();
+    g_Queue->SetVisible(working && waiting > 0);
+    if (waiting > 0)
+        g_Queue->SetText((std::to_string(waiting) + (waiting == 1 ? " more picture waits" : " more pictures wait")).c_str());
+}
+
+void ShowProgress() {
+    std::string step;
+    double fraction = 0;
+    g_Worker.progress(&step, &fraction);
+    g_Status->SetText((BaseName(g_Worker.current()) + ": " + step).c_str());
+    g_Progress->SetValue(float(fraction));
+    g_Progress->SetText((std::to_string(int(std::floor(fraction * 100))) + "%").c_str());
 }
 
 // How far down the panel's column is free: to the controls that stand at the window's bottom
@@ -90,10 +111,14 @@ void StackControls() {
     };
     if (g_InUse->GetVisible())
         place({{g_InUse, kMessageX, kMessageWidth, g_InUse->GetTextHeight()}});
-    if (g_Status->GetVisible())
-        place({{g_Status, kColumnX, kColumnWidth, g_Status->GetTextHeight()},
-               {g_Progress, kColumnX, kColumnWidth, 16},
-               {g_Cancel, kColumnX, kColumnWidth, 22}});
+    if (g_Status->GetVisible()) {
+        std::vector<Placement> work = {{g_Status, kColumnX, kColumnWidth, g_Status->GetTextHeight()},
+                                       {g_Progress, kColumnX, kColumnWidth, 16},
+                                       {g_Cancel, kColumnX, kColumnWidth, 22}};
+        if (g_Queue->GetVisible())
+            work.push_back({g_Queue, kColumnX, kColumnWidth, g_Queue->GetTextHeight()});
+        place(work);
+    }
     place({{g_Message, kMessageX, kMessageWidth, g_Message->GetTextHeight()}});
 }
 
@@ -125,22 +150,37 @@ void UseTileSet(const std::string& path, const RgbPicture& picture) {
     BuildUserTileSetTextures(static_cast<const char*>(g_TileSetList->GetItem(row)->pData), std::move(tileSet));
 }
 
-void StartWork(const std::string& path) {
-    if (g_Worker.busy()) {
-        ShowPanelMessage("A tile set is being made from " + BaseName(g_Dropped) +
-                             "; drop the next picture when it is done.",
-                         PanelMessageKind::Notice);
-        return;
-    }
-    g_Dropped = path;
-    g_Status->SetText((BaseName(path) + ": reading the picture").c_str());
-    g_Progress->SetValue(0);
-    g_Progress->SetText("0%");
-    ShowWork(true);
-    g_Worker.start(path);
+void ShowMessageText(const std::string& text, PanelMessageKind kind) {
+    const DXUT_STATIC_LOOK look = kind == PanelMessageKind::Error     ? DXUT_STATIC_LOOK::Error
+                                  : kind == PanelMessageKind::Success ? DXUT_STATIC_LOOK::Success
+                                                                      : DXUT_STATIC_LOOK::Notice;
+    g_Message->SetText(text.c_str());
+    g_Message->SetLook(look);
+    g_Message->SetVisible(true);
+    g_MessageSeconds = kind == PanelMessageKind::Error ? kErrorSeconds : kMessageSeconds;
+    g_MessagePending = true;
+}
+
+// While the queue runs, each picture's outcome joins the messages of the run, so that none is
+// lost to the next; the run's messages look like an error when one of them is.
+void SayInRun(const std::string& text, PanelMessageKind kind) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    g_RunMessages += (g_RunMessages.empty() ? "" : "\n") + text;
+    g_RunHadError |= kind == PanelMessageKind::Error;
+    ShowMessageText(g_RunMessages, g_RunHadError ? PanelMessageKind::Error : kind);
 }
 
 } // namespace
+
+void QueueTileSetPicture(const std::string& path) {
+    if (!g_Worker.busy()) { // a new run
+        g_RunMessages.clear();
+        g_RunHadError = false;
+    }
+    g_Worker.add(path);
+    ShowProgress();
+    ShowWork();
+}
 
 void InitMakePanel() {
     g_MakeDlg.Init(&g_DialogResourceManager, true);
@@ -151,21 +191,24 @@ void InitMakePanel() {
     g_MakeDlg.AddButton(IDC_MAKE_CANCEL, "Cancel", kColumnX, 0, kColumnWidth, 22, VK_ESCAPE, false, &g_Cancel);
     g_MakeDlg.AddStatic(IDC_MAKE_MESSAGE, "", kMessageX, 0, kMessageWidth, 0, &g_Message);
     g_MakeDlg.AddStatic(IDC_IN_USE, "", kColumnX, 0, kColumnWidth, 0, &g_InUse);
+    g_MakeDlg.AddStatic(IDC_MAKE_QUEUE, "", kColumnX, 0, kColumnWidth, 0, &g_Queue);
     // A file name in the progress text shows whole or shortened, never cut across two lines.
     g_Status->SetLongWords(LongWords::Shorten);
-    ShowWork(false);
+    ShowWork();
     g_Message->SetVisible(false);
     g_InUse->SetVisible(false);
 }
 
 bool MakePanelMsgProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (uMsg == WM_DROPFILES) {
+        // Every file of the drop, in the order given, after those waiting already.
         HDROP drop = reinterpret_cast<HDROP>(wParam);
-        const UINT length = DragQueryFileA(drop, 0, nullptr, 0);
-        if (DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0) > 0) {
+        const UINT count = DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0);
+        for (UINT i = 0; i < count; ++i) {
+            const UINT length = DragQueryFileA(drop, i, nullptr, 0);
             std::string path(length + 1, '\0');
-            path.resize(DragQueryFileA(drop, 0, &path[0], length + 1));
-            StartWork(path);
+            path.resize(DragQueryFileA(drop, i, &path[0], length + 1));
+            QueueTileSetPicture(path);
         }
         DragFinish(drop);
         return true;
@@ -188,30 +231,27 @@ void UpdateMakePanel() {
 
     TileSetJobResult result;
     if (!g_Worker.collect(&result)) {
-        std::string step;
-        double fraction = 0;
-        g_Worker.progress(&step, &fraction);
-        g_Status->SetText((BaseName(g_Dropped) + ": " + step).c_str());
-        g_Progress->SetValue(float(fraction));
-        g_Progress->SetText((std::to_string(int(std::floor(fraction * 100))) + "%").c_str());
+        ShowProgress();
         return;
     }
-    ShowWork(false);
+    // The next picture of the queue, if any, is in work now.
+    ShowProgress();
+    ShowWork();
     switch (result.kind) {
     case TileSetJobResult::Kind::TileSet:
         UseTileSet(result.path, result.picture);
         break;
     case TileSetJobResult::Kind::Made:
         UseTileSet(result.path, result.picture);
-        if (result.message.empty())
-            ShowPanelMessage("Made " + result.path, PanelMessageKind::Success);
-        else
-            ShowPanelMessage("Made " + result.path + "; " + result.message, PanelMessageKind::Notice);
+        SayInRun("Made " + result.path + (result.message.empty() ? "" : "; " + result.message) +
+                     (result.notBeside.empty() ? "" : "\nnot saved beside the picture: " + result.notBeside),
+                 result.message.empty() && result.notBeside.empty() ? PanelMessageKind::Success
+                                                                    : PanelMessageKind::Notice);
         break;
     case TileSetJobResult::Kind::Cancelled:
         break;
     case TileSetJobResult::Kind::Failed:
-        ShowPanelMessage(MessageForPeople(g_Dropped, result.message));
+        SayInRun(MessageForPeople(result.picturePath, result.message), PanelMessageKind::Error);
         break;
     }
     // What is in use and what shows have changed: stacked anew before this frame draws them.
@@ -221,8 +261,20 @@ void UpdateMakePanel() {
 void CancelTileSetMaking() {
     if (!g_Worker.busy())
         return;
+    const std::string current = BaseName(g_Worker.current());
+    const size_t waiting = g_Worker.cancel() - 1;
+    ShowWork();
+    ShowPanelMessage("Cancelled: " + current +
+                         (waiting == 0   ? std::string()
+                          : waiting == 1 ? " and the picture waiting"
+                                         : " and the " + std::to_string(waiting) + " pictures waiting") +
+                         "; nothing was saved.",
+                     PanelMessageKind::Notice);
+}
+
+bool EndTileSetMaking() {
     g_Worker.cancel();
-    ShowWork(false);
+    return TileSetWorker::WaitForRunningJobs(kEndSeconds);
 }
 
 bool IsMakingTileSet() {
@@ -230,17 +282,14 @@ bool IsMakingTileSet() {
 }
 
 void ShowPanelMessage(const std::string& text, PanelMessageKind kind) {
-    const DXUT_STATIC_LOOK look = kind == PanelMessageKind::Error     ? DXUT_STATIC_LOOK::Error
-                                  : kind == PanelMessageKind::Success ? DXUT_STATIC_LOOK::Success
-                                                                      : DXUT_STATIC_LOOK::Notice;
-    const bool again = g_Message->GetVisible() && g_Message->GetTextUtf8() == text && g_Message->GetLook() == look;
+    if (g_Worker.busy()) {
+        SayInRun(text, kind);
+        return;
+    }
+    const bool again = g_Message->GetVisible() && g_Message->GetTextUtf8() == text;
     if (!again)
         std::fprintf(stderr, "%s\n", text.c_str());
-    g_Message->SetText(text.c_str());
-    g_Message->SetLook(look);
-    g_Message->SetVisible(true);
-    g_MessageSeconds = kind == PanelMessageKind::Error ? kErrorSeconds : kMessageSeconds;
-    g_MessagePending = true;
+    ShowMessageText(text, kind);
 }
 
 std::string PanelMessageText() {

@@ -13,6 +13,7 @@ enum MakePanelControlId {
     IDC_MAKE_CANCEL = 22,
     IDC_MAKE_MESSAGE = 23,
     IDC_IN_USE = 24,
+    IDC_MAKE_QUEUE = 25,
 };
 
 // Holds the panel's controls; drawn every frame after the control dialog, placed with it.
@@ -20,18 +21,25 @@ extern CDXUTDialog g_MakeDlg;
 
 // Builds the panel; InitControls calls it.
 void InitMakePanel();
-// Routes a message to the panel: a drop starts the work on the first file dropped.
+// Routes a message to the panel: each file of a drop joins the queue of pictures to work on.
 bool MakePanelMsgProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 // Each frame: takes a finished result (adds its row, selects it and builds its textures), shows
 // the progress and what is in use, lets old messages go, and stacks the panel's controls.
 void UpdateMakePanel();
-// Ends a make that is running and waits for its thread; nothing is written or added.
+// Puts a picture in the queue of pictures to make tile sets from (or to take as they are); the
+// work on it starts when those before it are done.
+void QueueTileSetPicture(const std::string& path);
+// Ends the work on the picture in work at once and drops those waiting, with a word in the
+// panel; nothing is written or added. Never waits for the work's thread.
 void CancelTileSetMaking();
 bool IsMakingTileSet();
+// At the program's end: stops the work and waits a little for the threads of work ended by a
+// cancel, so that they end before the program's state is torn down; whether they all did.
+bool EndTileSetMaking();
 
 enum class PanelMessageKind { Error, Success, Notice };
 // Puts the text in the panel for a few seconds, and on standard error; the same text again while
-// it shows only keeps it longer.
+// it shows only keeps it longer. While pictures are in work, it joins the messages of their run.
 void ShowPanelMessage(const std::string& text, PanelMessageKind kind = PanelMessageKind::Error);
 // The panel's text now, empty when none shows: for tests.
 std::string PanelMessageText();

@@ -66,6 +66,8 @@ std::string MessageForPeople(const std::string& path, const std::string& library
     const std::string reason = PlainReason(path, libraryText);
     // The worker's own texts ("PATH: why", no library behind them): one line, with their figures.
     const std::string own = path + ": ";
+    if (libraryText.compare(0, own.size(), own) == 0 && Has(libraryText, "only files are read"))
+        return name + " is " + libraryText.substr(own.size()); // "a named pipe, not a picture file; ..."
     if (libraryText.compare(0, own.size(), own) == 0 &&
         (Has(libraryText, "a folder, not a picture") || Has(libraryText, "too small to make a tile set"))) {
         const size_t figures = libraryText.find(" (", own.size());

@@ -54,7 +54,7 @@ int RunTessarine(LPDXUTCALLBACKD3D10FRAMERENDER frameRender, const WCHAR* extraC
     DXUTCreateDevice(true, g_BackBufferWidth, g_BackBufferHeight);
     DXUTMainLoop(nullptr);
     // The window is gone: a set still being made has nowhere to go.
-    CancelTileSetMaking();
+    EndTileSetMaking();
     ReportCompareView();
     return DXUTGetExitCode();
 }

@@ -1,15 +1,15 @@
-// Turning a dropped picture into a tile set on a worker thread: load it, take it as it is when it
-// keeps the tile-set format rules, else make a set from it with the suggested tile size and save
-// it. The worker touches CPU data and files only; the main thread collects the finished picture
-// and alone builds textures from it.
+// Turning dropped pictures into tile sets on a worker thread, one after the other: load each,
+// take it as it is when it is a tile set, else make a set from it with the suggested tile size
+// and save it. The worker touches CPU data and files only; the main thread collects each
+// finished picture and alone builds textures from it. The main thread never waits for the work:
+// a job that is cancelled is left to end on its own thread, which owns all it uses.
 #pragma once
 
 #include "tileset_maker.h"
 
-#include <atomic>
-#include <mutex>
+#include <deque>
+#include <memory>
 #include <string>
-#include <thread>
 
 struct TileSetJobResult {
     enum class Kind {
@@ -19,10 +19,23 @@ struct TileSetJobResult {
         Failed,    // `message` says why; nothing was written
     };
     Kind kind = Kind::Failed;
+    std::string picturePath; // the picture worked on
     std::string path;
     std::string message;
+    std::string notBeside; // Made in the data folder: why not beside the picture ("FOLDER: reason")
     RgbPicture picture; // TileSet and Made: the tile set's texels
 };
+
+// Whether the file is one to read a picture from: only regular files are read, for a named pipe
+// would block the reader until some other program writes to it, and a device may never end.
+// False, at once, with a message naming the file and what it is, for a folder, a named pipe, a
+// device or a socket, and for a file that is not there.
+bool IsRegularPictureFile(const std::string& path, std::string* message);
+
+// Whether a picture that keeps the tile-set format rules is a tile set as it is: its tiles meet
+// along their edges as the layout says (what `tessarine-tileset check` tests), or they are too
+// small to make a set of (1 or 2 texels). A square photograph keeps the format rules too.
+bool IsTileSetAsItIs(const RgbPicture& picture);
 
 class TileSetWorker {
   public:
@@ -31,32 +44,35 @@ class TileSetWorker {
     TileSetWorker(const TileSetWorker&) = delete;
     TileSetWorker& operator=(const TileSetWorker&) = delete;
 
-    // Starts on a picture; the worker must not be busy.
-    void start(const std::string& picturePath);
-    // From start until the result is collected or the work cancelled.
-    bool busy() const { return m_thread.joinable(); }
-    // What the make is doing and how much of it is done (0..1).
+    // Puts a picture in the queue; its work starts at once when no other picture is in work.
+    void add(const std::string& picturePath);
+    // Whether a picture is in work or waiting, until the last result is collected.
+    bool busy() const { return m_job != nullptr; }
+    // The picture in work; empty when none is.
+    std::string current() const;
+    // The pictures waiting after the one in work.
+    size_t waiting() const { return m_queue.size(); }
+    // What the work on the current picture is doing and how much of it is done (0..1).
     void progress(std::string* step, double* fraction) const;
-    // When the work has ended: joins the thread, hands over the result and returns true.
+    // When the work on the current picture has ended: hands over its result, starts the next
+    // picture in the queue and returns true.
     bool collect(TileSetJobResult* result);
-    // Asks the work to stop and waits until its thread has ended; the result is dropped. A file
-    // being written when it comes is finished (it is written whole or not at all) and kept.
-    void cancel();
+    // Stops all work at once and returns how many pictures it dropped (the one in work and
+    // those waiting). The job in work is told to stop and left to end on its own: it writes no
+    // file and its result is dropped.
+    size_t cancel();
 
-    // Where a set made from the picture is saved: 4x4.NAME.png beside it, NAME as its row would
-    // be named, numbered (NAME-2, NAME-3 ...) rather than overwriting a file; in the user's data
-    // folder ($XDG_DATA_HOME/tessarine, by default ~/.local/share/tessarine) when the picture's
-    // folder takes no new file. Empty, with the message, when neither can be written.
-    static std::string SavePathFor(const std::string& picturePath, std::string* message);
+    // The jobs whose thread has not ended yet, in the whole process, those left to end on their
+    // own included.
+    static int RunningJobs();
+    // Waits up to `seconds` for them all to end; whether they did. For the process's end only.
+    static bool WaitForRunningJobs(double seconds);
+
+    struct Job; // what a job's thread shares with the worker
 
   private:
-    void run(std::string picturePath);
+    void startNext();
 
-    std::thread m_thread;
-    std::atomic<bool> m_cancel{false};
-    std::atomic<bool> m_finished{false};
-    mutable std::mutex m_mutex; // guards the three below
-    std::string m_step;
-    double m_fraction = 0;
-    TileSetJobResult m_result;
+    std::shared_ptr<Job> m_job; // shared with its thread, which may outlive this worker
+    std::deque<std::string> m_queue;
 };

@@ -8,6 +8,7 @@
 #include "make_panel_messages.h"
 #include "tile_resources.h"
 #include "tile_set.h"
+#include "tileset_worker.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -29,6 +30,19 @@ struct UserTileSet {
 std::list<UserTileSet> g_UserTileSets;
 
 // Same file: the same inode on the same device, whatever path names it.
+// The tile set's texels as the maker's RGB picture, alpha dropped.
+RgbPicture AsRgbPicture(ImageRGBA& tileSet) {
+    RgbPicture picture;
+    picture.width = tileSet.getWidth();
+    picture.height = tileSet.getHeight();
+    picture.rgb.resize(size_t(picture.width) * picture.height * 3);
+    const uint8_t* rgba = tileSet.getData();
+    for (size_t i = 0, n = size_t(picture.width) * picture.height; i < n; ++i)
+        for (size_t c = 0; c < 3; ++c)
+            picture.rgb[i * 3 + c] = rgba[i * 4 + c];
+    return picture;
+}
+
 bool SameFile(const struct stat& a, const std::string& path) {
     struct stat b {};
     return ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -102,17 +116,25 @@ int AddUserTileSet(const std::string& path) {
 }
 
 void AddStartupTileSets(const std::vector<std::string>& commandLineFiles) {
-    std::vector<std::string> files = commandLineFiles;
-    for (const std::string& extra : FindExtraTileSets("."))
-        files.push_back(extra);
     std::string messages;
-    for (const std::string& file : files) {
+    auto add = [&](const std::string& file, bool asDropped) {
         std::string message;
-        if (TryLoadTileSetRGBA(file.c_str(), &message))
+        struct stat status {};
+        const bool there = ::stat(file.c_str(), &status) == 0;
+        // Never a named pipe: opening it would block here.
+        const std::unique_ptr<ImageRGBA> tileSet =
+            there && !IsRegularPictureFile(file, &message) ? nullptr : TryLoadTileSetRGBA(file.c_str(), &message);
+        if (tileSet && (!asDropped || IsTileSetAsItIs(AsRgbPicture(*tileSet))))
             AddUserTileSet(file);
+        else if (asDropped && there && S_ISREG(status.st_mode))
+            QueueTileSetPicture(file); // made into a tile set, or refused with its reason, as if dropped
         else
             messages += (messages.empty() ? "" : "\n") + MessageForPeople(file, message);
-    }
+    };
+    for (const std::string& file : commandLineFiles)
+        add(file, true);
+    for (const std::string& extra : FindExtraTileSets("."))
+        add(extra, false);
     if (!messages.empty())
         ShowPanelMessage(messages);
 }
@@ -138,6 +160,9 @@ void BuildUserTileSetTextures(const char* fileName, std::unique_ptr<ImageRGBA> t
 }
 
 bool ActivateUserTileSet(const char* fileName, std::string* message) {
+    struct stat status {};
+    if (::stat(fileName, &status) == 0 && !IsRegularPictureFile(fileName, message))
+        return false; // replaced by a named pipe since it was listed: opening it would block
     std::unique_ptr<ImageRGBA> tileSet = TryLoadTileSetRGBA(fileName, message);
     if (!tileSet)
         return false;

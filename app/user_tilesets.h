@@ -24,8 +24,10 @@ std::vector<std::string> FindExtraTileSets(const std::string& folder);
 int AddUserTileSet(const std::string& path);
 
 // The rows of the start: each -tileset: file, then the extra 4x4.NAME.png files of the folder
-// where the fixed ones are opened (the working directory). A file that does not load as a tile
-// set is left out, with its message on standard error and in the panel.
+// where the fixed ones are opened (the working directory). A -tileset: file that is not a tile
+// set is handled as a dropped picture: made into a tile set, or refused with its message. An
+// extra file that does not load as a tile set is left out, with its message on standard error
+// and in the panel.
 void AddStartupTileSets(const std::vector<std::string>& commandLineFiles);
 
 // Appends the user rows to the tile-set list after the eight; LoadEffect calls it.

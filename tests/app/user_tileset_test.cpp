@@ -7,6 +7,8 @@
 #include "control_panel.h"
 #include "d3d10_debug.h"
 #include "effect_interface.h"
+#include "format_registry.h"
+#include "image.h"
 #include "make_panel.h"
 #include "png_writer.h"
 #include "scripted_demo.h"
@@ -23,8 +25,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -172,7 +177,7 @@ class UserTileSets : public ::testing::Test {
         Shell("convert " + Quoted(media("4x4.leopard.png")) + " -rotate 90 " + Quoted(folder + "/4x4.alpha.png"));
         ::mkdir((folder + "/elsewhere").c_str(), 0755);
         Shell("convert " + Quoted(media("4x4.towel.png")) + " -modulate 100,100,40 " + Quoted(folder + "/elsewhere/4x4.mine.png"));
-        Shell("convert " + Quoted(media("4x4.peppers.png")) + " -flop " + Quoted(folder + "/elsewhere/turned.png"));
+        Shell("convert " + Quoted(media("4x4.peppers.png")) + " -negate " + Quoted(folder + "/elsewhere/turned.png"));
         // A stand-in for a photograph of rock: fine grain over large patches of light and colour.
         // TESSARINE_TEST_PHOTO names a real one (a JPEG) to use instead.
         if (const char* photo = std::getenv("TESSARINE_TEST_PHOTO"))
@@ -235,25 +240,6 @@ TEST(TileSetRowName, NameBetweenThePrefixAndTheExtensionElseTheFileName) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(TileSetRowName(c.first), c.second) << c.first;
-}
-
-TEST(TileSetSavePath, BesideThePictureNumberedNeverOverwritingElseInTheDataFolder) {
-    char pattern[] = "/tmp/tessarine-save-path-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
-    std::string message;
-    EXPECT_EQ(TileSetWorker::SavePathFor(folder + "/rock.jpg", &message), folder + "/4x4.rock.png");
-    std::ofstream(folder + "/4x4.rock.png") << "taken";
-    std::ofstream(folder + "/4x4.rock-2.png") << "taken";
-    EXPECT_EQ(TileSetWorker::SavePathFor(folder + "/rock.jpg", &message), folder + "/4x4.rock-3.png");
-    // A folder that takes no file (here: one that is not there) sends the set to the data folder.
-    ::setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
-    EXPECT_EQ(TileSetWorker::SavePathFor(folder + "/gone/rock.jpg", &message), folder + "/data/tessarine/4x4.rock.png");
-    ::unsetenv("XDG_DATA_HOME");
-    ::setenv("HOME", folder.c_str(), 1);
-    EXPECT_EQ(TileSetWorker::SavePathFor(folder + "/gone/wall.png", &message),
-              folder + "/.local/share/tessarine/4x4.wall.png");
-    ASSERT_EQ(std::system(("rm -rf " + Quoted(folder)).c_str()), 0);
 }
 
 TEST_F(UserTileSets, RowsComeAfterTheEightAndStayThroughReloadAndNewDevices) {
@@ -508,8 +494,8 @@ TEST_F(UserTileSets, ADroppedTileSetBecomesARowAndIsSelected) {
               0);
 }
 
-// Escape cancels instead of quitting; F3 and closing the window end the work too. Each leaves
-// no thread, no file and the previous tile set.
+// Escape cancels instead of quitting, and says so; closing the window ends the work too. Each
+// leaves no thread, no file and the previous tile set.
 TEST_F(UserTileSets, EscapeCancelsTheMakeAndTheDemoGoesOn) {
     std::vector<uint8_t> before;
     
@@ -526,7 +512,11 @@ TEST_F(UserTileSets, EscapeCancelsTheMakeAndTheDemoGoesOn) {
                    [&] { PressKey(SDLK_ESCAPE); }, [] {},
                    [&] {
                        EXPECT_FALSE(IsMakingTileSet());
-                       EXPECT_EQ(MakerThreadCount(), 0);
+                       EXPECT_EQ(PanelMessageText(), "Cancelled: rock.jpg; nothing was saved.");
+                   },
+                   // The make's threads end on their own, soon.
+                   WaitUntil([] { return MakerThreadCount() == 0; }, "the make's threads to end", 300),
+                   [&] {
                        EXPECT_EQ(PackedLevel0(), before);
                        EXPECT_EQ(g_TileSetList->GetSize(), 10);
                        EXPECT_EQ(FilesIn(folder + "/pictures"), std::vector<std::string>{"rock.jpg"});
@@ -534,31 +524,229 @@ TEST_F(UserTileSets, EscapeCancelsTheMakeAndTheDemoGoesOn) {
                    },
                    // Escape with nothing being made quits, as before.
                    [&] { PressKey(SDLK_ESCAPE); }, [] { ADD_FAILURE() << "Escape did not quit"; }},
-                  L"", 6),
+                  L"", 8),
               0);
 }
 
-TEST_F(UserTileSets, NewDeviceWhileMakingEndsTheWork) {
-    
-    EXPECT_EQ(Run({[&] {
-                       
-                       DropFile(folder + "/pictures/rock.jpg");
-                   },
+// F3 and full screen alike: the make goes on, and its set waits for the next device.
+TEST_F(UserTileSets, NewDeviceOrFullScreenWhileMakingKeepTheWork) {
+    const std::string saved = folder + "/pictures/4x4.rock.png";
+    EXPECT_EQ(Run({[&] { DropFile(folder + "/pictures/rock.jpg"); },
                    WaitUntil([&] { return IsMakingTileSet(); }, "the make to start"),
                    [&] { OnControlEvent(EVENT_BUTTON_CLICKED, IDC_TOGGLEREF, nullptr, nullptr); },
                    [&] {
-                       EXPECT_FALSE(IsMakingTileSet());
-                       EXPECT_EQ(MakerThreadCount(), 0);
-                       EXPECT_EQ(g_TileSetList->GetSize(), 10);
-                       EXPECT_EQ(FilesIn(folder + "/pictures"), std::vector<std::string>{"rock.jpg"});
+                       // Cancelled, the make would add no row.
+                       EXPECT_EQ(D3D10GetDriverType(DXUTGetD3D10Device()), D3D10_DRIVER_TYPE_REFERENCE);
+                       OnControlEvent(EVENT_BUTTON_CLICKED, IDC_TOGGLEFULLSCREEN, nullptr, nullptr);
+                   },
+                   WaitUntil([&] { return !IsMakingTileSet(); }, "the set made across new devices"),
+                   [&] {
+                       EXPECT_EQ(RowTexts(), WithUserRows({"alpha", "zeta", "rock"}));
+                       EXPECT_EQ(g_TileSetList->GetSelectedIndex(), 10);
+                       EXPECT_EQ(PackedLevel0(), TileSetTexels(saved));
+                       EXPECT_EQ(PanelMessageText(), "Made " + saved);
+                       EXPECT_EQ(FilesIn(folder + "/pictures"), (std::vector<std::string>{"4x4.rock.png", "rock.jpg"}));
                    }}),
+              0);
+}
+
+// Only files are read: a named pipe would block the reader until another program writes to it
+// (the demo froze for good at Cancel or close), a device never ends. Each is refused at once.
+TEST_F(UserTileSets, NamedPipesDevicesAndSocketsAreRefusedAtOnce) {
+    const std::string pipe = folder + "/pictures/pic.jpg";
+    Shell("mkfifo " + Quoted(pipe));
+    const std::string socket = folder + "/pictures/socket.png";
+    Shell("python3 -c 'import socket,sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' " + Quoted(socket));
+    struct Case {
+        std::string path, message;
+    };
+    const std::vector<Case> cases = {
+        {pipe, "pic.jpg is a named pipe, not a picture file; only files are read"},
+        {"/dev/zero", "zero is a device, not a picture file; only files are read"},
+        {socket, "socket.png is a socket, not a picture file; only files are read"},
+    };
+    std::vector<DemoStep> steps = {[] {}};
+    for (const Case& c : cases) {
+        steps.push_back([&] { DropFile(c.path); });
+        steps.push_back(WaitUntil([&] { return !IsMakingTileSet(); }, "the refusal", 20));
+        steps.push_back([&] {
+            EXPECT_EQ(PanelMessageText(), c.message);
+            EXPECT_EQ(g_TileSetList->GetSize(), 10);
+        });
+    }
+    EXPECT_EQ(Run(std::move(steps)), 0);
+    EXPECT_EQ(TileSetWorker::RunningJobs(), 0);
+}
+
+// A read that cannot stop at once: the plug-in of this test's "stuck" files ignores every
+// cancel and returns only when the test lets it (or after 60 s). Cancel and closing the window
+// never wait for it; it ends on its own, and what it read is dropped.
+class StuckFormat : public ImageFormat_plugin {
+  public:
+    void save(const char*, Image*) override {}
+    Image* load(const char* fileName) override {
+        std::string message;
+        return tryLoad(fileName, &message);
+    }
+    Image* tryLoad(const char*, std::string*) override {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        ++m_entered;
+        m_released.wait_for(lock, std::chrono::seconds(60), [this] { return m_free; });
+        return new ImageRGBA(64, 64);
+    }
+    const char* getExtension() override { return "stuck"; }
+    int entered() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_entered;
+    }
+    void release() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_free = true;
+        m_released.notify_all();
+    }
+
+  private:
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    int m_entered = 0;
+    bool m_free = false;
+};
+
+TEST_F(UserTileSets, AReadThatCannotStopIsLeftToEndOnItsOwn) {
+    static StuckFormat stuck; // the registry keeps it for the process's life
+    ImageFormatManager::getInstance()->registerPlugin(&stuck);
+    const std::string first = folder + "/pictures/first.stuck";
+    const std::string second = folder + "/pictures/second.stuck";
+    Shell("echo stuck > " + Quoted(first) + " && echo stuck > " + Quoted(second));
+    std::chrono::steady_clock::time_point pressed;
+    const auto start = std::chrono::steady_clock::now();
+    const int exitCode = Run({[&] { DropFile(first); },
+                              WaitUntil([&] { return stuck.entered() == 1; }, "the read to start", 300),
+                              [&] {
+                                  pressed = std::chrono::steady_clock::now();
+                                  PressKey(SDLK_ESCAPE);
+                              },
+                              [&] {
+                                  EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::milliseconds(500))
+                                      << "Cancel waited for the read";
+                                  EXPECT_FALSE(IsMakingTileSet());
+                                  EXPECT_EQ(PanelMessageText(), "Cancelled: first.stuck; nothing was saved.");
+                                  EXPECT_EQ(TileSetWorker::RunningJobs(), 1);
+                                  // The next drop is made while the first read still hangs.
+                                  DropFile(folder + "/pictures/rock.jpg");
+                              },
+                              WaitUntil([&] { return !IsMakingTileSet(); }, "the next make"),
+                              [&] {
+                                  EXPECT_EQ(RowTexts(), WithUserRows({"alpha", "zeta", "rock"}));
+                                  EXPECT_EQ(TileSetWorker::RunningJobs(), 1);
+                                  stuck.release(); // the first read ends: nothing of it is used
+                              },
+                              WaitUntil([&] { return TileSetWorker::RunningJobs() == 0; }, "the read to end", 300),
+                              [&] {
+                                  EXPECT_EQ(RowTexts(), WithUserRows({"alpha", "zeta", "rock"}));
+                                  EXPECT_EQ(FilesIn(folder + "/pictures"),
+                                            (std::vector<std::string>{"4x4.rock.png", "first.stuck", "rock.jpg",
+                                                                      "second.stuck"}));
+                              }});
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(50));
+}
+
+// Closing the window while a read hangs: the window goes at once, the program gives the read a
+// moment and ends with 0 all the same.
+TEST_F(UserTileSets, ClosingTheWindowWhileAReadCannotStopEnds) {
+    static StuckFormat stuck;
+    ImageFormatManager::getInstance()->registerPlugin(&stuck);
+    const std::string picture = folder + "/pictures/pic.stuck";
+    Shell("echo stuck > " + Quoted(picture));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Run({[&] { DropFile(picture); },
+                   WaitUntil([&] { return stuck.entered() == 1; }, "the read to start", 300),
+                   [&] {
+                       SDL_Event close{};
+                       close.type = SDL_QUIT;
+                       SDL_PushEvent(&close);
+                   },
+                   [] { ADD_FAILURE() << "the window did not close"; }},
+                  L"", 3),
+              0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(TileSetWorker::RunningJobs(), 1);
+    stuck.release();
+    EXPECT_TRUE(TileSetWorker::WaitForRunningJobs(20));
+}
+
+// Drops that arrive during a make, and every file of a drop of several, wait their turn; the
+// panel says how many wait, and each file's outcome is said.
+TEST_F(UserTileSets, EveryDroppedFileWaitsItsTurnAndIsMade) {
+    Shell("convert " + Quoted(folder + "/pictures/rock.jpg") + " -flop " + Quoted(folder + "/pictures/wall.png"));
+    const std::string notes = folder + "/pictures/notes.txt";
+    Shell("echo hello > " + Quoted(notes));
+    const std::string mine = folder + "/elsewhere/4x4.mine.png";
+    bool sawTwoWaiting = false;
+    EXPECT_EQ(Run({[&] {
+                       DropFile(folder + "/pictures/rock.jpg");
+                       DropFile(notes);
+                       DropFile(folder + "/pictures/wall.png");
+                   },
+                   [&] {
+                       const auto* queue = PanelControl(IDC_MAKE_QUEUE);
+                       EXPECT_TRUE(queue->GetVisible());
+                       EXPECT_EQ(static_cast<const CDXUTStatic*>(queue)->GetTextUtf8(), "2 more pictures wait");
+                       EXPECT_EQ(PanelMessageText(), "") << "a drop put a message over the work";
+                       SaveFrame("drop-queue");
+                   },
+                   WaitUntil([&] {
+                       const std::string status = static_cast<const CDXUTStatic*>(PanelControl(IDC_MAKE_STATUS))->GetTextUtf8();
+                       sawTwoWaiting |= status.rfind("rock.jpg: ", 0) == 0;
+                       return IsMakingTileSet() && status.rfind("wall.png: ", 0) == 0;
+                   }, "the make of wall.png"),
+                   [&] {
+                       EXPECT_TRUE(sawTwoWaiting);
+                       EXPECT_FALSE(PanelControl(IDC_MAKE_QUEUE)->GetVisible());
+                       DropFile(mine); // arrives during a make: waits too
+                   },
+                   [&] {
+                       EXPECT_EQ(static_cast<const CDXUTStatic*>(PanelControl(IDC_MAKE_QUEUE))->GetTextUtf8(),
+                                 "1 more picture waits");
+                   },
+                   WaitUntil([&] { return !IsMakingTileSet(); }, "the queue to empty"),
+                   [&] {
+                       EXPECT_EQ(RowTexts(), WithUserRows({"alpha", "zeta", "rock", "wall", "mine"}));
+                       EXPECT_EQ(g_TileSetList->GetSelectedIndex(), 12);
+                       EXPECT_EQ(PackedLevel0(), TileSetTexels(mine));
+                       EXPECT_EQ(FilesIn(folder + "/pictures"),
+                                 (std::vector<std::string>{"4x4.rock.png", "4x4.wall.png", "notes.txt", "rock.jpg",
+                                                           "wall.png"}));
+                       const std::string message = PanelMessageText();
+                       EXPECT_EQ(message, "Made " + folder + "/pictures/4x4.rock.png\n" +
+                                              "notes.txt is not a picture; the demo reads PNG and JPEG files\n"
+                                              "ImageFormatManager - Cannot find any plugin for 'txt' (unknown format)\n" +
+                                              "Made " + folder + "/pictures/4x4.wall.png");
+                       SaveFrame("drop-queue-done");
+                   }}),
+              0);
+}
+
+// A -tileset: file is taken as a drop is: a photograph is made into a set; a set of tiny tiles is
+// a row.
+TEST_F(UserTileSets, ACommandLinePhotographIsMadeIntoATileSetAsADropIs) {
+    const std::string saved = "pictures/4x4.rock.png";
+    Shell("convert -size 8x8 pattern:checkerboard PNG24:" + Quoted(folder + "/elsewhere/4x4.tiny.png"));
+    EXPECT_EQ(Run({WaitUntil([&] { return !IsMakingTileSet(); }, "the set made from the photograph"),
+                   [&] {
+                       EXPECT_EQ(RowTexts(), WithUserRows({"tiny", "alpha", "zeta", "rock"}));
+                       EXPECT_EQ(PackedLevel0(), TileSetTexels(saved));
+                       EXPECT_EQ(TileSetFileFormatError(saved), "");
+                       EXPECT_EQ(PanelMessageText(), "Made " + saved);
+                   }},
+                  L"-tileset:elsewhere/4x4.tiny.png -tileset:pictures/rock.jpg"),
               0);
 }
 
 TEST_F(UserTileSets, ClosingTheWindowWhileMakingEndsTheWork) {
     
     EXPECT_EQ(Run({[&] {
-                       
                        DropFile(folder + "/pictures/rock.jpg");
                    },
                    WaitUntil([&] { return IsMakingTileSet(); }, "the make to start"),
@@ -570,6 +758,10 @@ TEST_F(UserTileSets, ClosingTheWindowWhileMakingEndsTheWork) {
                    [] { ADD_FAILURE() << "the window did not close"; }},
                   L"", 3),
               0);
+    // Their work ended before the program did; the threads themselves go a moment later.
+    EXPECT_EQ(TileSetWorker::RunningJobs(), 0);
+    for (int tries = 0; MakerThreadCount() > 0 && tries < 100; ++tries)
+        ::usleep(10000);
     EXPECT_EQ(MakerThreadCount(), 0);
     EXPECT_EQ(FilesIn(folder + "/pictures"), std::vector<std::string>{"rock.jpg"});
 }

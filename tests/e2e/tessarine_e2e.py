@@ -162,9 +162,11 @@ class UserTileSets(DemoTestCase):
         for name in os.listdir(MEDIA):
             os.symlink(os.path.join(MEDIA, name), os.path.join(folder, name))
         os.makedirs(os.path.join(folder, "elsewhere"))
-        # Pictures whose mean colours differ from every fixed set's and from one another's.
+        # Pictures whose mean colours differ from every fixed set's and from one another's; each
+        # colour is changed alike, so that the tiles still meet along their edges (a set that
+        # does not would be made into one).
         for source, transform, target in (("4x4.candies.png", ["-negate"], "4x4.zeta.png"),
-                                          ("4x4.towel.png", ["-flip", "-modulate", "100,100,30"],
+                                          ("4x4.towel.png", ["-modulate", "100,100,30"],
                                            "elsewhere/4x4.mine.png")):
             r = ds.run_tool("convert", os.path.join(MEDIA, source), *transform, "PNG24:" + os.path.join(folder, target))
             self.assertEqual(r.returncode, 0, r.stderr)
