@@ -862,12 +862,16 @@ TEST_F(UserTileSets, ATinyTileSetIsUsedAndTheMessageSaysHowSmallItsTilesAre) {
 
 // A drop while a set is being made: its message stands below the step, the bar and "Cancel".
 TEST_F(UserTileSets, AMessageDuringAMakeStandsClearOfTheProgress) {
-    EXPECT_EQ(Run({[&] { DropFile(folder + "/pictures/rock.jpg"); },
-                   WaitUntil([&] { return IsMakingTileSet(); }, "the make to start"),
-                   [&] { DropFile(folder + "/elsewhere/turned.png"); },
+    const std::string notes = folder + "/pictures/notes.txt";
+    Shell("echo hello > " + Quoted(notes));
+    EXPECT_EQ(Run({[&] {
+                       // The first is refused at once, with its message, while the second is made.
+                       DropFile(notes);
+                       DropFile(folder + "/pictures/rock.jpg");
+                   },
                    WaitUntil([&] { return !PanelMessageText().empty() || !IsMakingTileSet(); }, "the message"),
                    [&] {
-                       ASSERT_TRUE(IsMakingTileSet()) << "the make ended before the second drop was seen";
+                       ASSERT_TRUE(IsMakingTileSet()) << "the make ended before the message was seen";
                        const CDXUTControl* cancel = PanelControl(IDC_MAKE_CANCEL);
                        EXPECT_TRUE(cancel->GetVisible());
                        EXPECT_GE(MessageControl()->GetY(), cancel->GetY() + cancel->GetHeight());
