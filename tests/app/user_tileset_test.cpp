@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,20 @@ namespace {
 
 std::string Quoted(const std::string& text) {
     return "'" + text + "'";
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// "Made PATH", with or without a word on where the set's grid or seams may show.
+bool SaysMade(const std::string& message, const std::string& path) {
+    const std::string made = "Made " + path;
+    return message == made || message.rfind(made + "; ", 0) == 0;
 }
 
 std::vector<std::string> FilesIn(const std::string& folder) {
@@ -544,7 +559,7 @@ TEST_F(UserTileSets, NewDeviceOrFullScreenWhileMakingKeepTheWork) {
                        EXPECT_EQ(RowTexts(), WithUserRows({"alpha", "zeta", "rock"}));
                        EXPECT_EQ(g_TileSetList->GetSelectedIndex(), 10);
                        EXPECT_EQ(PackedLevel0(), TileSetTexels(saved));
-                       EXPECT_EQ(PanelMessageText(), "Made " + saved);
+                       EXPECT_TRUE(SaysMade(PanelMessageText(), saved)) << PanelMessageText();
                        EXPECT_EQ(FilesIn(folder + "/pictures"), (std::vector<std::string>{"4x4.rock.png", "rock.jpg"}));
                    }}),
               0);
@@ -719,10 +734,12 @@ TEST_F(UserTileSets, EveryDroppedFileWaitsItsTurnAndIsMade) {
                                  (std::vector<std::string>{"4x4.rock.png", "4x4.wall.png", "notes.txt", "rock.jpg",
                                                            "wall.png"}));
                        const std::string message = PanelMessageText();
-                       EXPECT_EQ(message, "Made " + folder + "/pictures/4x4.rock.png\n" +
-                                              "notes.txt is not a picture; the demo reads PNG and JPEG files\n"
-                                              "ImageFormatManager - Cannot find any plugin for 'txt' (unknown format)\n" +
-                                              "Made " + folder + "/pictures/4x4.wall.png");
+                       const std::vector<std::string> lines = Lines(message);
+                       ASSERT_EQ(lines.size(), 4u) << message;
+                       EXPECT_TRUE(SaysMade(lines[0], folder + "/pictures/4x4.rock.png")) << lines[0];
+                       EXPECT_EQ(lines[1], "notes.txt is not a picture; the demo reads PNG and JPEG files");
+                       EXPECT_EQ(lines[2], "ImageFormatManager - Cannot find any plugin for 'txt' (unknown format)");
+                       EXPECT_TRUE(SaysMade(lines[3], folder + "/pictures/4x4.wall.png")) << lines[3];
                        SaveFrame("drop-queue-done");
                    }}),
               0);
@@ -738,7 +755,7 @@ TEST_F(UserTileSets, ACommandLinePhotographIsMadeIntoATileSetAsADropIs) {
                        EXPECT_EQ(RowTexts(), WithUserRows({"tiny", "alpha", "zeta", "rock"}));
                        EXPECT_EQ(PackedLevel0(), TileSetTexels(saved));
                        EXPECT_EQ(TileSetFileFormatError(saved), "");
-                       EXPECT_EQ(PanelMessageText(), "Made " + saved);
+                       EXPECT_TRUE(SaysMade(PanelMessageText(), saved)) << PanelMessageText();
                    }},
                   L"-tileset:elsewhere/4x4.tiny.png -tileset:pictures/rock.jpg"),
               0);
