@@ -33,6 +33,9 @@ constexpr int kDividerGrip = 5; // pixels either side of the divider that pick i
 constexpr int kPanelWidth = 170;
 constexpr int kPanelHeight = 232;
 constexpr int kToggleFromBottom = 28; // the toggle, in the control panel, this far above the bottom
+constexpr int kListTop = 116;       // the comparison's list, from the panel's top
+constexpr int kPlotTop = 76;        // the plot, below the figures' top
+constexpr int kInUseLineHeight = 24; // the line below the tile-set list
 
 // The rows the list offers besides the ground truth: the technique list's, by position.
 struct State {
@@ -410,9 +413,18 @@ bool ApplyCompareOptions() {
 }
 
 void PlaceCompareView(int backBufferWidth, int backBufferHeight) {
-    g_CompareDlg.SetLocation(backBufferWidth - kPanelWidth, backBufferHeight - kToggleFromBottom - kPanelHeight);
+    const int top = backBufferHeight - kToggleFromBottom - kPanelHeight;
+    g_CompareDlg.SetLocation(backBufferWidth - kPanelWidth, top);
     g_CompareDlg.SetSize(kPanelWidth, kPanelHeight);
     g_Toggle->SetLocation(35, backBufferHeight - kToggleFromBottom);
+    // In a short window the figures and the plot would lie over the tile-set list and the line
+    // below it: they go beside the comparison's list, left of the column.
+    const int columnBottom = g_TileSetList->GetY() + g_TileSetList->GetHeight() + kInUseLineHeight;
+    const bool beside = top < columnBottom;
+    const int x = beside ? 35 - 130 : 35, y = beside ? kListTop : 0;
+    g_Figures->SetLocation(x, y);
+    g_Plot->SetLocation(x, y + kPlotTop);
+    g_Progress->SetLocation(x, y + kPlotTop + 10);
 }
 
 bool CompareViewMsgProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
