@@ -172,9 +172,17 @@ void RefillRows() {
     bool same = g_CompareList->GetSize() == rows + 1;
     for (int i = 0; same && i < rows; ++i)
         same = g_CompareList->GetItem(i)->pData == g_TechniqueList->GetItem(i)->pData;
+    // The device is asked again only for another size or another device.
+    static ID3D10Device* askedDevice = nullptr;
+    static UINT askedSide = 0;
+    static bool possible = true;
     const UINT side = UINT(g_TileWidth) * kTileMapSide;
     ID3D10Device* device = DXUTGetD3D10Device();
-    const bool possible = device && g_TileWidth > 0 && CanMakeGroundTruth(device, side);
+    if (device != askedDevice || side != askedSide) {
+        askedDevice = device;
+        askedSide = side;
+        possible = device && g_TileWidth > 0 && CanMakeGroundTruth(device, side);
+    }
     if (same && possible == g_State.groundTruthPossible)
         return;
     g_State.groundTruthPossible = possible;

@@ -3,6 +3,7 @@
 // system delivers it) made into tile sets on a worker thread, and what cancelling, a new device,
 // closing the window and damaged files leave behind.
 #include "app_state.h"
+#include "compare_render.h"
 #include "compare_view.h"
 #include "control_panel.h"
 #include "d3d10_debug.h"
@@ -942,3 +943,52 @@ TEST_F(UserTileSets, TheProgressTextKeepsALongFileNameOnOneLine) {
 }
 
 } // namespace
+
+namespace {
+
+// The comparison's list exists once the demo has built its controls.
+CDXUTListBox* CompareRows() {
+    return g_CompareDlg.GetListBox(IDC_COMPARE_LIST);
+}
+
+std::wstring LastRowText() {
+    return CompareRows()->GetItem(CompareRows()->GetSize() - 1)->strText;
+}
+
+} // namespace
+
+// The comparison's ground truth: built on the worker when its row is picked, let go when no
+// longer shown or when the tile set changes, and refused, with the row saying so, for a set whose
+// whole texture would be larger than the device's largest (128-texel tiles: 16384 texels a side).
+TEST_F(UserTileSets, TheGroundTruthIsBuiltWhenPickedLetGoWhenNotShownAndRefusedWhenTooLarge) {
+    Shell("convert " + Quoted(media("4x4.pipes.png")) + " -sample 200% " + Quoted(folder + "/4x4.twice.png"));
+    const int twice = int(WithUserRows({"alpha", "twice", "zeta"}).size()) - 2;
+    // 8192 x 8192 with every level down to one texel.
+    size_t expected = 0;
+    for (size_t side = 8192; side >= 1; side /= 2)
+        expected += side * side * 4;
+    EXPECT_EQ(Run({[&] { OnControlEvent(EVENT_BUTTON_CLICKED, IDC_COMPARE_TOGGLE, nullptr, nullptr); },
+                   WaitUntil([&] { return HasGroundTruthTexture(); }, "the ground truth"),
+                   [&] {
+                       EXPECT_EQ(GroundTruthTextureBytes(), expected);
+                       EXPECT_EQ(LastRowText(), L"Ground truth");
+                       EXPECT_EQ(CompareRows()->GetSelectedIndex(), CompareRows()->GetSize() - 1);
+                       SelectRow(g_TileSetList, twice, IDC_TILESET_LIST);
+                   },
+                   [&] {
+                       EXPECT_FALSE(HasGroundTruthTexture()) << "the old map's ground truth is still shown";
+                       EXPECT_EQ(LastRowText(), L"Ground truth (too large)");
+                       SelectRow(CompareRows(), 0, IDC_COMPARE_LIST);
+                       SelectRow(CompareRows(), CompareRows()->GetSize() - 1, IDC_COMPARE_LIST);
+                       EXPECT_EQ(CompareRows()->GetSelectedIndex(), 0) << "the row that cannot be had was taken";
+                       SelectRow(g_TileSetList, 4, IDC_TILESET_LIST); // Pipes
+                   },
+                   [&] {
+                       EXPECT_EQ(LastRowText(), L"Ground truth");
+                       SelectRow(CompareRows(), CompareRows()->GetSize() - 1, IDC_COMPARE_LIST);
+                   },
+                   WaitUntil([&] { return HasGroundTruthTexture(); }, "the ground truth again"),
+                   [&] { OnControlEvent(EVENT_BUTTON_CLICKED, IDC_COMPARE_TOGGLE, nullptr, nullptr); },
+                   [&] { EXPECT_FALSE(HasGroundTruthTexture()) << "kept after the comparison went off"; }}),
+              0);
+}
