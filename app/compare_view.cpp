@@ -37,7 +37,7 @@ constexpr int kListTop = 116;       // the comparison's list, from the panel's t
 constexpr int kPlotTop = 76;        // the plot, below the figures' top
 constexpr int kInUseLineHeight = 24; // the line below the tile-set list
 
-// The rows the list offers besides the ground truth: the technique list's, by position.
+// What the user picked, where the divider and the mouse are.
 struct State {
     bool on = false;
     bool difference = false;
@@ -489,6 +489,8 @@ void UpdateCompareView() {
         return;
     }
     UpdateGroundTruth(device);
+    // Only the first frame waits; a ground truth picked later is built while frames go on.
+    g_State.waitForGroundTruth = false;
     UpdateFigures();
 }
 
