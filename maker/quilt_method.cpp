@@ -283,15 +283,28 @@ class Quilt {
         double variance;          // sum over the three channels
         double luminanceVariance; // of 0.299 R + 0.587 G + 0.114 B
         double detail;            // the mean squared luminance gradient: low where blurred or flat
+        // The least, over the region's four quarters, of their detail over their luminance
+        // variance: how sharp the region's changes are for their size, low where any quarter is
+        // out of focus (a blur lowers the gradient far more than the spread), whatever the
+        // amount of features there.
+        double sharpness;
     };
     // Mean colour and variance of a w x h region, from every `step`-th texel each way.
     Look look(uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, uint32_t step) const {
         double sum[3] = {}, squares[3] = {}, lum = 0, lumSquares = 0, detail = 0;
         double count = 0;
+        double quarterLum[4] = {}, quarterSquares[4] = {}, quarterDetail[4] = {}, quarterCount[4] = {};
         for (uint32_t y = 0; y < h; y += step)
             for (uint32_t x = 0; x < w; x += step) {
                 const uint8_t* p = at(x0 + x, y0 + y);
-                detail += gradientAt(x0 + x, y0 + y);
+                const double g = gradientAt(x0 + x, y0 + y);
+                detail += g;
+                const int q = (2 * x >= w ? 1 : 0) + (2 * y >= h ? 2 : 0);
+                const double lq = Luminance(p);
+                quarterLum[q] += lq;
+                quarterSquares[q] += lq * lq;
+                quarterDetail[q] += g;
+                quarterCount[q] += 1;
                 for (int c = 0; c < 3; ++c) {
                     sum[c] += p[c];
                     squares[c] += double(p[c]) * p[c];
@@ -308,6 +321,14 @@ class Quilt {
         }
         result.luminanceVariance = lumSquares / count - (lum / count) * (lum / count);
         result.detail = detail / count;
+        result.sharpness = std::numeric_limits<double>::infinity();
+        for (int q = 0; q < 4; ++q) {
+            if (quarterCount[q] == 0)
+                continue;
+            const double mean = quarterLum[q] / quarterCount[q];
+            const double variance = std::max(1.0, quarterSquares[q] / quarterCount[q] - mean * mean);
+            result.sharpness = std::min(result.sharpness, quarterDetail[q] / quarterCount[q] / variance);
+        }
         return result;
     }
     Look edgeLook(bool vertical, Place p) const {
@@ -615,31 +636,35 @@ class Typical {
   public:
     template <typename LookOf>
     Typical(const Quilt::Look& whole, ToolRandom& random, LookOf lookOf) : m_whole(whole) {
-        std::vector<double> variances, distances, details;
+        std::vector<double> variances, distances, details, sharpnesses;
         for (int k = 0; k < 31; ++k) {
             const Quilt::Look look = lookOf(random);
             variances.push_back(look.variance);
             distances.push_back(ColourDistance(look.mean, whole.mean));
             details.push_back(look.detail);
+            sharpnesses.push_back(look.sharpness);
         }
         std::sort(variances.begin(), variances.end());
         std::sort(distances.begin(), distances.end());
         std::sort(details.begin(), details.end());
+        std::sort(sharpnesses.begin(), sharpnesses.end());
         m_variance = variances[variances.size() / 2];
         m_distance = distances[distances.size() / 2];
         m_detail = details[details.size() / 2];
+        m_sharpness = sharpnesses[sharpnesses.size() / 2];
     }
     // A blurred part of a photograph (out of focus, in motion) keeps its colours but loses its
     // fine detail; cuts are cheap there, so without the detail rule the interiors would all be
     // taken from it and the surface would show as blurred blocks.
     bool accepts(const Quilt::Look& look) const {
         return look.variance >= 0.7 * m_variance && look.detail >= 0.5 * m_detail &&
+               look.sharpness >= 0.5 * m_sharpness &&
                ColourDistance(look.mean, m_whole.mean) <= 1.2 * m_distance + 2.0;
     }
 
   private:
     Quilt::Look m_whole;
-    double m_variance = 0, m_distance = 0, m_detail = 0;
+    double m_variance = 0, m_distance = 0, m_detail = 0, m_sharpness = 0;
 };
 
 int64_t Apart(Place a, Place b) {
@@ -673,15 +698,18 @@ EdgeChoice DrawEdgePieces(const Quilt& quilt, const Typical& typicalVertical, co
         for (int c = 0; c < 2; ++c) {
             Place chosen = quilt.randomEdgePiece(vertical, random);
             double least = std::numeric_limits<double>::infinity();
-            // Until one piece passes, more are drawn; the last rules give way after a while.
+            // Until one piece passes, more are drawn; the rules give way one after the other, the
+            // streak first, then the margin between the two colours, then their difference (a
+            // sample of plain noise has no two edges that `check` could tell apart), but never
+            // the rule that the piece is typical: a blurred or plain piece shows in every tile.
             for (int k = 0; k < 20 * kEdgeDraws && (k < kEdgeDraws || least == std::numeric_limits<double>::infinity()); ++k) {
                 const Place place = quilt.randomEdgePiece(vertical, random);
-                const bool strict = k < 10 * kEdgeDraws, unstreaked = k < 5 * kEdgeDraws;
+                const int stage = k / (5 * kEdgeDraws);
                 const bool apart = c == 0 || Apart(place, pieces[0]) >= int64_t(quilt.n() / 2);
                 if (!apart || !quilt.ordinaryMiddle(vertical, place) ||
-                    (unstreaked && quilt.edgeStreak(vertical, place) > usualStreak) ||
-                    (strict && !typical.accepts(quilt.edgeLook(vertical, place))) ||
-                    (c == 1 && !quilt.edgesDiffer(vertical, pieces[0], place, strict ? 1.3 : 1.05)))
+                    (stage == 0 && quilt.edgeStreak(vertical, place) > usualStreak) ||
+                    !typical.accepts(quilt.edgeLook(vertical, place)) ||
+                    (c == 1 && stage < 3 && !quilt.edgesDiffer(vertical, pieces[0], place, stage < 2 ? 1.3 : 1.05)))
                     continue;
                 const double prominence =
                     std::abs(std::log(std::max(1e-6, quilt.edgeProminence(vertical, place)) / wanted));
@@ -755,7 +783,8 @@ std::vector<Candidate> InteriorCandidates(const Quilt& quilt, const Layout& layo
                         if ((dx == 0 && dy == 0) || !quilt.interiorFits(x, y))
                             continue;
                         const Place p = quilt.interiorInPhase({uint32_t(x), uint32_t(y)});
-                        if (p.x == centre.x && p.y == centre.y)
+                        // Downhill leads to the cheap places; it may not leave the typical ones.
+                        if ((p.x == centre.x && p.y == centre.y) || !typical.accepts(quilt.interiorLook(p)))
                             continue;
                         const double f = quilt.fit(layout, t, p, fine);
                         if (f < c.fit) {

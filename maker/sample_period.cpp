@@ -11,7 +11,16 @@ namespace {
 
 struct Peak {
     double shift = 0, strength = 0;
+    double part = 0; // the first, weaker repeat when the peak is at twice its shift
 };
+
+// The peak at d, placed between texels by a parabola through the three correlations there.
+double PeakShift(const std::vector<double>& rho, uint32_t d) {
+    const double a = rho[d - 1], b = rho[d], c = rho[d + 1];
+    const double bend = a - 2 * b + c;
+    const double offset = bend < 0 ? 0.5 * (a - c) / bend : 0.0;
+    return double(d) + std::clamp(offset, -0.5, 0.5);
+}
 
 Peak FirstPeak(const LuminanceRows& rows, bool alongX, uint32_t side) {
     const uint32_t limit = side / 3;
@@ -19,19 +28,22 @@ Peak FirstPeak(const LuminanceRows& rows, bool alongX, uint32_t side) {
     for (uint32_t d = 1; d <= limit + 1 && d < side; ++d)
         rho[d] = ShiftCorrelation(rows, alongX, d);
     rho[0] = 1.0;
-    bool fallen = false;
     double lowest = 1.0;
-    for (uint32_t d = 1; d <= limit; ++d) {
+    for (uint32_t d = 1; d <= limit / 2; ++d) {
         lowest = std::min(lowest, rho[d]);
-        fallen = fallen || rho[d] < std::exp(-1.0);
-        if (!fallen || rho[d] < rho[d - 1] || rho[d] < rho[d + 1])
+        if (rho[d] < rho[d - 1] || rho[d] < rho[d + 1])
             continue;
         if (rho[d] >= 0.2 && rho[d] - lowest >= 0.2) {
-            // The peak between texels: a parabola through the three correlations around it.
-            const double a = rho[d - 1], b = rho[d], c = rho[d + 1];
-            const double bend = a - 2 * b + c;
-            const double offset = bend < 0 ? 0.5 * (a - c) / bend : 0.0;
-            return {double(d) + std::clamp(offset, -0.5, 0.5), b};
+            // A pattern whose rows (or columns) are shifted by half a period, as bricks in
+            // running bond, repeats in part at half its period and whole at the period: a clearly
+            // higher peak at twice the shift is the period.
+            uint32_t twice = 2 * d;
+            for (uint32_t e = twice - 1; e <= twice + 1 && e <= limit; ++e)
+                if (rho[e] > rho[twice])
+                    twice = e;
+            if (twice <= limit && rho[twice] >= rho[d] + 0.1)
+                return {PeakShift(rho, twice), rho[twice], PeakShift(rho, d)};
+            return {PeakShift(rho, d), rho[d], 0.0};
         }
     }
     return {};
@@ -47,6 +59,8 @@ SamplePeriod MeasurePeriod(const RgbPicture& sample) {
     const LuminanceRows rows = RowsOf(lum, sample.width, sample.height);
     const Peak across = FirstPeak(rows, true, sample.width), down = FirstPeak(rows, false, sample.height);
     period.across = across.shift;
+    period.partAcross = across.part;
+    period.partDown = down.part;
     period.strengthAcross = across.strength;
     period.down = down.shift;
     period.strengthDown = down.strength;

@@ -11,11 +11,15 @@ struct SamplePeriod {
     double across = 0, down = 0;
     // How strongly the sample repeats there: the correlation at the period, 0 to 1.
     double strengthAcross = 0, strengthDown = 0;
+    // Where the period is twice a first, weaker repeat (courses of bricks in running bond):
+    // that repeat, which alone keeps the courses straight; else 0.
+    double partAcross = 0, partDown = 0;
 };
 
-// The first peak of the luminance autocorrelation along each axis, once it has fallen below
-// 1/e, that reaches at least 0.2 and stands at least 0.2 above the lowest correlation before
-// it: the sample repeats itself there. Shifts up to a third of the side are searched.
+// The first peak of the luminance autocorrelation along each axis that reaches at least 0.2
+// and stands at least 0.2 above the lowest correlation before it: the sample repeats itself
+// there (or, where the peak at twice the shift is clearly higher, as in bricks laid in running
+// bond, there). Peaks up to a sixth of the side are searched.
 SamplePeriod MeasurePeriod(const RgbPicture& sample);
 
 // The periods whole tiles of `tile` texels hold along an axis of period p: tile / p, rounded

@@ -248,16 +248,29 @@ MakeResult MakeTileSet(const RgbPicture& sample, const MakeOptions& options, con
     result.scale = options.scale > 0 ? options.scale : choice.factor;
     // A strongly periodic sample is scaled, where it may be, so that a tile holds a whole number
     // of its periods (of the stronger axis); the other axis is taken as it comes.
-    const SamplePeriod period = PeriodOfSample(sample);
+    SamplePeriod period = PeriodOfSample(sample);
     const bool acrossFirst = period.strengthAcross >= period.strengthDown;
-    const double strongest = acrossFirst ? period.across : period.down;
-    if (options.scale == 0 && strongest > 0) {
-        const double fitting = PeriodFittingScale(n, strongest, choice.factor);
-        // Within 2 % of the sample's own size the period fits as it is (WholePeriods' slack).
-        if (fitting > 0.98 && choice.factor == 1.0)
-            result.scale = 1.0;
-        else if (fitting >= 0.75 * SmallestScale(sample.width, sample.height, n))
-            result.scale = fitting;
+    if (options.scale == 0 && (acrossFirst ? period.across : period.down) > 0) {
+        // The whole period if a scale lets it fit, else the part that keeps the courses.
+        for (const bool whole : {true, false}) {
+            double& p = acrossFirst ? period.across : period.down;
+            const double part = acrossFirst ? period.partAcross : period.partDown;
+            if (!whole) {
+                if (part <= 0)
+                    break;
+                p = part;
+            }
+            const double fitting = PeriodFittingScale(n, p, choice.factor);
+            // Within 2 % of the sample's own size the period fits as it is (WholePeriods' slack).
+            if (fitting > 0.98 && choice.factor == 1.0) {
+                result.scale = 1.0;
+                break;
+            }
+            if (fitting >= 0.75 * SmallestScale(sample.width, sample.height, n)) {
+                result.scale = fitting;
+                break;
+            }
+        }
     }
     const RgbPicture scaled = result.scale < 1.0 ? ScaledSample(sample, result.scale) : RgbPicture{};
     const RgbPicture& used = result.scale < 1.0 ? scaled : sample;

@@ -1,0 +1,248 @@
+// The maker's method on samples that break a naive quilter: features larger than the tile, a
+// periodic structure, a blurred part of a photograph that is cheap to fit.
+#include "grid_score.h"
+#include "sample_period.h"
+#include "sample_scale.h"
+#include "tileset_maker.h"
+#include "tileset_preview.h"
+#include "tool_random.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+TileSetPicture AsTiles(const RgbPicture& set) {
+    TileSetPicture tiles(set.width / 4);
+    tiles.rgb = set.rgb;
+    return tiles;
+}
+
+// A 16 x 16-cell tile map of the set, as a picture.
+RgbPicture MapOf(const RgbPicture& set, uint64_t seed) {
+    const TileSetPicture tiles = AsTiles(set);
+    const uint32_t side = 16 * tiles.tile;
+    return RgbPicture{side, side, PaintTileMap(tiles, RandomTileMap(16, seed), 16)};
+}
+
+MakeResult Make(const RgbPicture& sample, uint32_t tile, RgbPicture* set, double scale = 0) {
+    MakeOptions options;
+    options.tile = tile;
+    options.scale = scale;
+    options.threads = 2;
+    return MakeTileSet(sample, options, MakeProgress{}, set);
+}
+
+bool Mentions(const std::vector<std::string>& lines, const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+// Bricks in running bond: 20 x 9 texels of brick (each its own shade, with grain) in mortar 4
+// texels wide and 3 high, every other course shifted by half a brick. The pattern repeats every
+// 24 texels across and down.
+RgbPicture Bricks(uint32_t side) {
+    ToolRandom random(5);
+    RgbPicture p{side, side, std::vector<uint8_t>(size_t(side) * side * 3)};
+    std::vector<double> shade(size_t(side / 12 + 2) * (side / 24 + 2));
+    for (double& s : shade)
+        s = random.range(-30, 30);
+    for (uint32_t y = 0; y < side; ++y)
+        for (uint32_t x = 0; x < side; ++x) {
+            const uint32_t course = y / 12, shifted = x + (course % 2) * 12;
+            const bool mortar = y % 12 >= 9 || shifted % 24 >= 20;
+            const double grain = random.range(-12, 12);
+            uint8_t* t = p.texel(x, y);
+            if (mortar) {
+                t[0] = t[1] = t[2] = uint8_t(190 + grain / 2);
+            } else {
+                const double s = shade[size_t(course) * (side / 24 + 2) + shifted / 24];
+                t[0] = uint8_t(std::clamp(150 + s + grain, 0.0, 255.0));
+                t[1] = uint8_t(std::clamp(60 + s / 2 + grain, 0.0, 255.0));
+                t[2] = uint8_t(std::clamp(45 + s / 2 + grain, 0.0, 255.0));
+            }
+        }
+    return p;
+}
+
+// Fine random texture: every texel its own grey, slightly smoothed.
+RgbPicture Grain(uint32_t width, uint32_t height, uint64_t seed) {
+    ToolRandom random(seed);
+    std::vector<double> v(size_t(width) * height);
+    for (double& x : v)
+        x = random.range(20, 235);
+    RgbPicture p{width, height, std::vector<uint8_t>(size_t(width) * height * 3)};
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const double value = 0.6 * v[size_t(y) * width + x] + 0.4 * v[size_t(y) * width + (x + 1) % width];
+            std::fill_n(p.texel(x, y), 3, uint8_t(value));
+        }
+    return p;
+}
+
+// The mean squared luminance difference between horizontal neighbours: low where blurred.
+double Detail(const RgbPicture& p, uint32_t x0, uint32_t x1) {
+    const std::vector<float> lum = LuminanceOf(p);
+    double sum = 0;
+    size_t count = 0;
+    for (uint32_t y = 0; y < p.height; ++y)
+        for (uint32_t x = x0; x + 1 < x1; ++x) {
+            const double d = lum[size_t(y) * p.width + x + 1] - lum[size_t(y) * p.width + x];
+            sum += d * d;
+            ++count;
+        }
+    return sum / double(count);
+}
+
+TEST(MakeScale, ShrinksASampleWhoseFeaturesAreLargeForTheTileUntilTheyFit) {
+    // Soft blobs of about 16 texels in a 1024-texel sample, for 32-texel tiles: at scale 1 the
+    // tile edges cut through every blob; shrunk, several fit in a tile.
+    ToolRandom random(3);
+    const uint32_t side = 1024, cell = 16, cells = side / cell + 2;
+    std::vector<double> lattice(size_t(cells) * cells);
+    for (double& v : lattice)
+        v = random.range(30, 220);
+    RgbPicture sample{side, side, std::vector<uint8_t>(size_t(side) * side * 3)};
+    for (uint32_t y = 0; y < side; ++y)
+        for (uint32_t x = 0; x < side; ++x) {
+            const double u = double(x) / cell, v = double(y) / cell;
+            const uint32_t i = uint32_t(u), j = uint32_t(v);
+            const double fu = u - i, fv = v - j;
+            auto at = [&](uint32_t a, uint32_t b) { return lattice[size_t(b) * cells + a]; };
+            const double value = (1 - fv) * ((1 - fu) * at(i, j) + fu * at(i + 1, j)) +
+                                 fv * ((1 - fu) * at(i, j + 1) + fu * at(i + 1, j + 1));
+            std::fill_n(sample.texel(x, y), 3, uint8_t(value));
+        }
+    const uint32_t n = 32;
+    const double features = FeatureScale(sample);
+    ASSERT_GT(features, FittingFeatureScale(n));
+
+    RgbPicture set;
+    const MakeResult made = Make(sample, n, &set);
+    ASSERT_EQ(made.status, MakeStatus::Made) << made.error;
+    EXPECT_LT(made.scale, 1.0);
+    EXPECT_LE(features * made.scale, FittingFeatureScale(n) * 1.05) << "the features still do not fit";
+    EXPECT_GE(std::min(made.scaled_width, made.scaled_height), 8 * n) << "fewer than 8 x 8 tiles of picture kept";
+    EXPECT_NEAR(FeatureScale(ScaledSample(sample, made.scale)), features * made.scale, 0.25 * features * made.scale);
+    EXPECT_FALSE(Mentions(made.warnings, "large for tiles")) << made.warnings.front();
+    EXPECT_TRUE(TileSetFormatError(set).empty());
+
+    // Kept at scale 1 on request, the features are too large, and the warning says what suits.
+    const MakeResult kept = Make(sample, n, &set, 1.0);
+    ASSERT_EQ(kept.status, MakeStatus::Made) << kept.error;
+    EXPECT_EQ(kept.scale, 1.0);
+    EXPECT_EQ(kept.scaled_width, side);
+    EXPECT_TRUE(Mentions(kept.warnings, "large for tiles of 32")) << ::testing::PrintToString(kept.warnings);
+    EXPECT_TRUE(Mentions(kept.warnings, "--scale ")) << ::testing::PrintToString(kept.warnings);
+
+    // A sample too small to shrink: still a valid set, and a warning that names a larger sample.
+    RgbPicture small{256, 256, std::vector<uint8_t>(256 * 256 * 3)};
+    for (uint32_t y = 0; y < 256; ++y)
+        std::copy_n(sample.texel(0, y), 256 * 3, small.texel(0, y));
+    const MakeResult tooSmall = Make(small, n, &set);
+    ASSERT_EQ(tooSmall.status, MakeStatus::Made) << tooSmall.error;
+    EXPECT_EQ(tooSmall.scale, 1.0);
+    EXPECT_TRUE(Mentions(tooSmall.warnings, "a larger sample")) << ::testing::PrintToString(tooSmall.warnings);
+    EXPECT_TRUE(TileSetFormatError(set).empty());
+}
+
+TEST(MakeScale, AreaAveragingKeepsTheMeanAndAveragesWholeBlocks) {
+    const RgbPicture grain = Grain(90, 60, 4);
+    const RgbPicture third = AreaAveraged(grain, 30, 20);
+    // Each texel is the mean of its 3 x 3 block.
+    for (uint32_t y = 0; y < 20; ++y)
+        for (uint32_t x = 0; x < 30; ++x) {
+            int sum = 0;
+            for (uint32_t dy = 0; dy < 3; ++dy)
+                for (uint32_t dx = 0; dx < 3; ++dx)
+                    sum += grain.texel(3 * x + dx, 3 * y + dy)[0];
+            ASSERT_NEAR(third.texel(x, y)[0], sum / 9.0, 0.51) << x << ", " << y;
+        }
+    // At a factor that splits texels, the mean is still kept.
+    const RgbPicture odd = AreaAveraged(grain, 37, 23);
+    auto mean = [](const RgbPicture& p) {
+        double s = 0;
+        for (uint8_t v : p.rgb)
+            s += v;
+        return s / double(p.rgb.size());
+    };
+    EXPECT_NEAR(mean(odd), mean(grain), 0.5);
+}
+
+TEST(MakePeriod, FindsThePeriodOfBricksAndNoneInGrain) {
+    const SamplePeriod bricks = MeasurePeriod(Bricks(384));
+    EXPECT_NEAR(bricks.across, 24.0, 0.5) << bricks.strengthAcross;
+    EXPECT_NEAR(bricks.down, 24.0, 0.5);
+    const SamplePeriod grain = MeasurePeriod(Grain(256, 256, 9));
+    EXPECT_EQ(grain.across, 0.0);
+    EXPECT_EQ(grain.down, 0.0);
+    // 64 texels hold 8/3 periods of 24: no whole number; 2 of 32 and 3 of 21.4 within the slack.
+    EXPECT_EQ(WholePeriods(64, 24), 0u);
+    EXPECT_EQ(WholePeriods(64, 32.3), 2u);
+    EXPECT_EQ(WholePeriods(64, 21.4), 3u);
+    EXPECT_NEAR(PeriodFittingScale(32, 24, 1.0), 32.0 / 48.0, 1e-9);
+}
+
+TEST(MakePeriod, KeepsThePeriodOfBricksAcrossEveryTileEdge) {
+    // Periods of 24 do not fit tiles of 32: as it is, every tile edge would break the bond. The
+    // maker shrinks the sample to a period of 16, two to a tile, and takes every piece in phase,
+    // so the map repeats the sample's period wherever it is measured.
+    const RgbPicture sample = Bricks(384);
+    const uint32_t n = 32;
+    RgbPicture set;
+    const MakeResult made = Make(sample, n, &set);
+    ASSERT_EQ(made.status, MakeStatus::Made) << made.error;
+    EXPECT_NEAR(made.scale, 2.0 / 3.0, 0.01);
+    EXPECT_FALSE(Mentions(made.warnings, "structure will break")) << ::testing::PrintToString(made.warnings);
+
+    const RgbPicture used = ScaledSample(sample, made.scale);
+    const std::vector<float> usedLum = LuminanceOf(used);
+    const LuminanceRows usedRows = RowsOf(usedLum, used.width, used.height);
+    for (uint64_t seed : {11u, 12u, 13u}) {
+        const RgbPicture map = MapOf(set, seed);
+        const std::vector<float> lum = LuminanceOf(map);
+        const LuminanceRows rows = RowsOf(lum, map.width, map.height);
+        for (bool alongX : {true, false}) {
+            const double own = ShiftCorrelation(usedRows, alongX, 16), kept = ShiftCorrelation(rows, alongX, 16);
+            // (The earlier maker, which kept the sample as it was, reached 0.28 across and 0.08 down.)
+            EXPECT_GE(kept, 0.6 * own) << (alongX ? "across" : "down") << ", map " << seed;
+        }
+    }
+
+    // At scale 1 the period cannot fit, and the maker says so.
+    const MakeResult kept = Make(sample, n, &set, 1.0);
+    ASSERT_EQ(kept.status, MakeStatus::Made) << kept.error;
+    EXPECT_TRUE(Mentions(kept.warnings, "the structure will break")) << ::testing::PrintToString(kept.warnings);
+    EXPECT_TRUE(Mentions(kept.warnings, "--scale 0.66")) << ::testing::PrintToString(kept.warnings);
+}
+
+TEST(MakeInteriors, AreNotTakenFromABlurredPartOfTheSample) {
+    // The right third of the sample is its left part out of focus: its cuts are cheap, but a
+    // surface built from it is a blur. The made set keeps the detail of the sharp part.
+    const uint32_t w = 384, h = 256;
+    RgbPicture sample = Grain(w, h, 21);
+    const RgbPicture sharp = sample;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 2 * w / 3; x < w; ++x)
+            for (int c = 0; c < 3; ++c) {
+                int sum = 0, count = 0;
+                for (int dy = -3; dy <= 3; ++dy)
+                    for (int dx = -3; dx <= 3; ++dx) {
+                        const int yy = std::clamp(int(y) + dy, 0, int(h) - 1), xx = std::clamp(int(x) + dx, 0, int(w) - 1);
+                        sum += sharp.texel(uint32_t(xx), uint32_t(yy))[c];
+                        ++count;
+                    }
+                sample.texel(x, y)[c] = uint8_t(sum / count);
+            }
+    RgbPicture set;
+    const MakeResult made = Make(sample, 32, &set, 1.0);
+    ASSERT_EQ(made.status, MakeStatus::Made) << made.error;
+    const double sharpDetail = Detail(sample, 0, 2 * w / 3), blurredDetail = Detail(sample, 2 * w / 3 + 4, w);
+    ASSERT_LT(blurredDetail, 0.2 * sharpDetail);
+    const double setDetail = Detail(set, 0, set.width);
+    // (The earlier maker's set had 0.64 of the sharp part's detail: blurred bands along its edges.)
+    EXPECT_GE(setDetail, 0.75 * sharpDetail) << "sharp " << sharpDetail << ", blurred " << blurredDetail;
+}
+
+} // namespace
