@@ -33,7 +33,7 @@ double ShiftCorrelation(const LuminanceRows& rows, bool alongX, uint32_t d) {
     const uint32_t lines = alongX ? h : h - d, length = alongX ? w - d : w;
     std::vector<float> a(w), b(w);
     double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
-    for (uint32_t y = 0; y < lines; ++y) {
+    for (uint32_t y = 0; y < lines && !(y % 64 == 0 && rows.cancelled()); ++y) {
         rows.fill(y, a.data());
         const float* other = a.data() + d;
         if (!alongX) {

@@ -4,6 +4,7 @@
 #include "tileset_layout.h"
 #include "tileset_maker.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -12,6 +13,11 @@
 struct LuminanceRows {
     uint32_t width = 0, height = 0;
     std::function<void(uint32_t y, float* row)> fill;
+    // Once it is set, the measures that read these rows stop early; their figures are then
+    // meaningless and for the caller to drop. May stay null.
+    const std::atomic<bool>* cancel = nullptr;
+
+    bool cancelled() const { return cancel != nullptr && cancel->load(std::memory_order_relaxed); }
 };
 
 // 0.299 R + 0.587 G + 0.114 B of every texel, row-major.

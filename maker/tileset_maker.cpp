@@ -149,10 +149,41 @@ static SamplePeriod PeriodOfSample(const RgbPicture& sample) {
     return MeasurePeriod(sample);
 }
 
+// The factor MakeTileSet takes a sample of width x height at, its default choice and its
+// period already measured; where only a part of the period fits, *period keeps that part.
+static double MakeScale(uint32_t width, uint32_t height, const MakeOptions& options, const ScaleChoice& choice,
+                        SamplePeriod* period) {
+    const uint32_t n = options.tile;
+    double scale = options.scale > 0 ? std::min(1.0, options.scale) : choice.factor;
+    // A strongly periodic sample is scaled, where it may be, so that a tile holds a whole number
+    // of its periods (of the stronger axis); the other axis is taken as it comes.
+    const bool acrossFirst = period->strengthAcross >= period->strengthDown;
+    if (options.scale == 0 && (acrossFirst ? period->across : period->down) > 0) {
+        // The whole period if a scale lets it fit, else the part that keeps the courses.
+        for (const bool whole : {true, false}) {
+            double& p = acrossFirst ? period->across : period->down;
+            const double part = acrossFirst ? period->partAcross : period->partDown;
+            if (!whole) {
+                if (part <= 0)
+                    break;
+                p = part;
+            }
+            const double fitting = PeriodFittingScale(n, p, choice.factor);
+            // Within 2 % of the sample's own size the period fits as it is (WholePeriods' slack).
+            if (fitting > 0.98 && choice.factor == 1.0)
+                return 1.0;
+            if (fitting >= 0.75 * SmallestScale(width, height, n))
+                return fitting;
+        }
+    }
+    return scale;
+}
+
 double ChooseMakeScale(const RgbPicture& sample, const MakeOptions& options, bool* fit) {
     const double featureScale = FeatureScale(sample);
     const ScaleChoice choice = ChooseScale(sample.width, sample.height, featureScale, options.tile);
-    const double factor = options.scale > 0 ? std::min(1.0, options.scale) : choice.factor;
+    SamplePeriod period = PeriodOfSample(sample);
+    const double factor = MakeScale(sample.width, sample.height, options, choice, &period);
     if (fit != nullptr)
         *fit = featureScale * factor <= FittingFeatureScale(options.tile) * 1.05;
     return factor;
@@ -245,33 +276,8 @@ MakeResult MakeTileSet(const RgbPicture& sample, const MakeOptions& options, con
     result.feature_scale = featureScale;
     result.suggested_tile = SuggestTileSizeFor(sample, featureScale);
     const ScaleChoice choice = ChooseScale(sample.width, sample.height, featureScale, n);
-    result.scale = options.scale > 0 ? options.scale : choice.factor;
-    // A strongly periodic sample is scaled, where it may be, so that a tile holds a whole number
-    // of its periods (of the stronger axis); the other axis is taken as it comes.
     SamplePeriod period = PeriodOfSample(sample);
-    const bool acrossFirst = period.strengthAcross >= period.strengthDown;
-    if (options.scale == 0 && (acrossFirst ? period.across : period.down) > 0) {
-        // The whole period if a scale lets it fit, else the part that keeps the courses.
-        for (const bool whole : {true, false}) {
-            double& p = acrossFirst ? period.across : period.down;
-            const double part = acrossFirst ? period.partAcross : period.partDown;
-            if (!whole) {
-                if (part <= 0)
-                    break;
-                p = part;
-            }
-            const double fitting = PeriodFittingScale(n, p, choice.factor);
-            // Within 2 % of the sample's own size the period fits as it is (WholePeriods' slack).
-            if (fitting > 0.98 && choice.factor == 1.0) {
-                result.scale = 1.0;
-                break;
-            }
-            if (fitting >= 0.75 * SmallestScale(sample.width, sample.height, n)) {
-                result.scale = fitting;
-                break;
-            }
-        }
-    }
+    result.scale = MakeScale(sample.width, sample.height, options, choice, &period);
     const RgbPicture scaled = result.scale < 1.0 ? ScaledSample(sample, result.scale) : RgbPicture{};
     const RgbPicture& used = result.scale < 1.0 ? scaled : sample;
     result.scaled_width = used.width;
@@ -288,7 +294,7 @@ MakeResult MakeTileSet(const RgbPicture& sample, const MakeOptions& options, con
     const RgbPicture flattened = options.flatten_light ? FlattenLight(used, n) : RgbPicture{};
     const RgbPicture& source = options.flatten_light ? flattened : used;
     const double scale = featureScale * result.scale; // in the texels of the sample as used
-    const PictureFigures sampleFigures = MeasurePicture(source, n);
+    const PictureFigures sampleFigures = MeasurePicture(source, n, progress.cancel);
     result.sample_grid_score = sampleFigures.grid;
     result.cut_limit = CutLimitOfSample(source);
     if (tracker.cancelled())
@@ -310,7 +316,7 @@ MakeResult MakeTileSet(const RgbPicture& sample, const MakeOptions& options, con
     tracker.step("measuring", 1.0);
     const CutFigures cuts = MeasureCuts(made, labels);
     result.worst_cut = cuts.worst;
-    result.measures = MeasureTileSet(made, sampleFigures, &crew);
+    result.measures = MeasureTileSet(made, sampleFigures, &crew, progress.cancel);
     result.grid_score = result.measures.map.grid;
     RgbPicture picture;
     picture.width = picture.height = made.side();

@@ -133,6 +133,8 @@ GradientTotals MeasureGradients(const LuminanceRows& rows) {
     };
     double sum = 0, squares = 0;
     for (uint32_t y = 0; y < h; ++y) {
+        if (y % 64 == 0 && rows.cancelled())
+            return totals;
         rows.fill(y, raw.data());
         double rowSum = 0, rowSquares = 0;
         for (uint32_t x = 0; x < w; ++x) {
@@ -175,8 +177,9 @@ double SeamRatio(const GradientTotals& totals, bool blurred, uint32_t n) {
     return best;
 }
 
-PictureFigures MeasurePicture(const LuminanceRows& rows, uint32_t n) {
-    const GradientTotals totals = MeasureGradients(rows);
+namespace {
+
+PictureFigures FiguresOf(const LuminanceRows& rows, const GradientTotals& totals, uint32_t n) {
     PictureFigures figures;
     figures.grid = GridScoreOfRows(rows, n);
     figures.seamSharp = SeamRatio(totals, false, n);
@@ -186,11 +189,19 @@ PictureFigures MeasurePicture(const LuminanceRows& rows, uint32_t n) {
     return figures;
 }
 
-PictureFigures MeasurePicture(const RgbPicture& picture, uint32_t n) {
+} // namespace
+
+PictureFigures MeasurePicture(const LuminanceRows& rows, uint32_t n) {
+    return FiguresOf(rows, MeasureGradients(rows), n);
+}
+
+PictureFigures MeasurePicture(const RgbPicture& picture, uint32_t n, const std::atomic<bool>* cancel) {
     if (picture.rgb.size() != size_t(picture.width) * picture.height * 3 || picture.width == 0)
         return {};
     const std::vector<float> luminance = LuminanceOf(picture);
-    return MeasurePicture(RowsOf(luminance, picture.width, picture.height), n);
+    LuminanceRows rows = RowsOf(luminance, picture.width, picture.height);
+    rows.cancel = cancel;
+    return MeasurePicture(rows, n);
 }
 
 double TileSetMeasures::contrast() const {
@@ -238,20 +249,18 @@ struct MapFigures {
     double offSharp = 0, offBlurred = 0;
 };
 
-std::vector<MapFigures> MeasureMaps(const TileSetPicture& tiles, bool offGrid, WorkCrew* crew) {
+std::vector<MapFigures> MeasureMaps(const TileSetPicture& tiles, bool offGrid, WorkCrew* crew,
+                                    const std::atomic<bool>* cancel) {
     const uint32_t n = tiles.tile;
     const std::vector<float> luminance = TileLuminance(tiles);
     std::vector<MapFigures> maps(kMeasureMapCount);
     auto measure = [&](int i) {
         const std::vector<uint8_t> map = RandomTileMap(kMeasureCells, kMeasureMapSeeds[i]);
-        const LuminanceRows rows = TileMapRows(luminance, n, map, kMeasureCells);
+        LuminanceRows rows = TileMapRows(luminance, n, map, kMeasureCells);
+        rows.cancel = cancel;
         const GradientTotals totals = MeasureGradients(rows);
         MapFigures& f = maps[size_t(i)];
-        f.atTile.grid = GridScoreOfRows(rows, n);
-        f.atTile.seamSharp = SeamRatio(totals, false, n);
-        f.atTile.seamBlurred = SeamRatio(totals, true, n);
-        f.atTile.mean = totals.mean;
-        f.atTile.spread = totals.spread;
+        f.atTile = FiguresOf(rows, totals, n);
         if (offGrid) {
             const uint32_t shorter = OffGridPeriod(n, false), longer = OffGridPeriod(n, true);
             f.offSharp = (SeamRatio(totals, false, shorter) + SeamRatio(totals, false, longer)) / 2;
@@ -284,16 +293,17 @@ PictureFigures Medians(const std::vector<MapFigures>& maps) {
 
 } // namespace
 
-TileSetMeasures MeasureTileSet(const TileSetPicture& tiles, const PictureFigures& sample, WorkCrew* crew) {
+TileSetMeasures MeasureTileSet(const TileSetPicture& tiles, const PictureFigures& sample, WorkCrew* crew,
+                               const std::atomic<bool>* cancel) {
     TileSetMeasures measures;
-    measures.map = Medians(MeasureMaps(tiles, false, crew));
+    measures.map = Medians(MeasureMaps(tiles, false, crew, cancel));
     measures.reference = sample;
     measures.haveSample = true;
     return measures;
 }
 
 TileSetMeasures MeasureTileSetAlone(const TileSetPicture& tiles, WorkCrew* crew) {
-    const std::vector<MapFigures> maps = MeasureMaps(tiles, true, crew);
+    const std::vector<MapFigures> maps = MeasureMaps(tiles, true, crew, nullptr);
     TileSetMeasures measures;
     measures.map = Medians(maps);
     std::vector<double> sharp, blurred;

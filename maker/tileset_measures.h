@@ -9,6 +9,7 @@
 #include "tileset_layout.h"
 #include "tileset_maker.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -36,12 +37,13 @@ double SeamRatio(const GradientTotals& totals, bool blurred, uint32_t n);
 
 // All figures of a picture at period n.
 PictureFigures MeasurePicture(const LuminanceRows& rows, uint32_t n);
-PictureFigures MeasurePicture(const RgbPicture& picture, uint32_t n);
+PictureFigures MeasurePicture(const RgbPicture& picture, uint32_t n, const std::atomic<bool>* cancel = nullptr);
 
 // The set's figures against a sample's (MeasurePicture of the sample at the tile size). The
-// maps are measured on the crew's threads where one is given. Deterministic.
+// maps are measured on the crew's threads where one is given. Deterministic. Once `cancel` is
+// set, it returns within a few milliseconds with figures to drop.
 TileSetMeasures MeasureTileSet(const TileSetPicture& tiles, const PictureFigures& sample,
-                               WorkCrew* crew = nullptr);
+                               WorkCrew* crew = nullptr, const std::atomic<bool>* cancel = nullptr);
 
 // The set's figures when its sample is not at hand: the grid score against 0 (it holds its own
 // reference already), the seam ratios against the same maps' ratios at two periods off the

@@ -165,6 +165,14 @@ bool ParseScale(const std::string& text, double* out) {
     return true;
 }
 
+// Reads a sample as `make` does: a JPEG decoded no larger than the make will use it.
+bool ReadMakeSample(const std::string& path, const MakeOptions& options, RgbPicture* sample, PictureFacts* facts,
+                    std::string* error) {
+    PictureReadOptions reading;
+    reading.minSide = DecodeSideForMake(options);
+    return ReadSample(path, sample, error, reading, facts);
+}
+
 // Reads a file that must be a tile set, for the commands that use one.
 bool ReadTileSet(const std::string& path, TileSetPicture* out, int* code) {
     PngPicture picture;
@@ -315,10 +323,8 @@ int RunMake(const std::vector<std::string>& args) {
     if (!CanWriteFile(output, &error) || (!sheet.empty() && !CanWriteFile(sheet, &error)))
         return Fail(kExitCannotWrite, error);
     RgbPicture sample;
-    PictureReadOptions reading;
-    reading.minSide = DecodeSideForMake(options);
     PictureFacts facts;
-    if (!ReadSample(from, &sample, &error, reading, &facts))
+    if (!ReadMakeSample(from, options, &sample, &facts, &error))
         return Fail(kExitBadInput, error);
     options.decoded_scale = facts.scaleEighths / 8.0;
     RgbPicture tiles;
@@ -438,9 +444,10 @@ int RunCheck(const std::vector<std::string>& args) {
     RgbPicture used; // the sample as the maker used it, when given
     if (!samplePath.empty()) {
         RgbPicture sample;
-        if (!ReadSample(samplePath, &sample, &error))
-            return Fail(kExitBadInput, error);
+        PictureFacts facts;
         options.tile = tiles.tile;
+        if (!ReadMakeSample(samplePath, options, &sample, &facts, &error))
+            return Fail(kExitBadInput, error);
         const double factor = ChooseMakeScale(sample, options, nullptr);
         used = ScaledSample(sample, factor);
         if (options.flatten_light)

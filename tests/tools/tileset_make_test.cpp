@@ -225,24 +225,42 @@ std::vector<std::string> MeasureLines(const std::string& report) {
     return lines;
 }
 
+// Light stripes every 24 texels on a noisy ground: a period that a make fits to the tile by
+// scaling the sample.
+std::vector<uint8_t> StripePixels(uint32_t side) {
+    std::vector<uint8_t> pixels(size_t(side) * side * 3);
+    for (uint32_t y = 0; y < side; ++y)
+        for (uint32_t x = 0; x < side; ++x)
+            std::fill_n(&pixels[(size_t(y) * side + x) * 3], 3,
+                        uint8_t(60 + (x * 7 + y * 13 + x * y) % 41 + (x % 24 < 4 ? 120 : 0)));
+    return pixels;
+}
+
 TEST(Check, GivenTheSampleMeasuresAsMakeDid) {
     TempDir dir;
-    const std::string sample = WritePng8File(dir, "waves.png", 256, 192, 3, WavePixels(256, 192));
-    for (const std::vector<std::string>& how : {std::vector<std::string>{}, {"--scale", "0.5"}, {"--flatten-light"}}) {
-        std::vector<std::string> make = {"make", "--from", sample, "--tile", "16", "-o", dir.file("set.png")};
-        make.insert(make.end(), how.begin(), how.end());
+    const std::string waves = WritePng8File(dir, "waves.png", 256, 192, 3, WavePixels(256, 192));
+    const std::string stripes = WritePng8File(dir, "stripes.png", 320, 320, 3, StripePixels(320));
+    struct How {
+        std::string sample, tile;
+        std::vector<std::string> options;
+    };
+    for (const How& how : {How{waves, "16", {}}, How{waves, "16", {"--scale", "0.5"}},
+                           How{waves, "16", {"--flatten-light"}}, How{stripes, "32", {}}}) {
+        const std::string& sample = how.sample;
+        std::vector<std::string> make = {"make", "--from", sample, "--tile", how.tile, "-o", dir.file("set.png")};
+        make.insert(make.end(), how.options.begin(), how.options.end());
         const ToolRun made = RunTileSetTool(make);
         ASSERT_EQ(made.exitCode, 0) << made.err;
         std::vector<std::string> check = {"check", dir.file("set.png"), "--sample", sample};
-        check.insert(check.end(), how.begin(), how.end());
+        check.insert(check.end(), how.options.begin(), how.options.end());
         const ToolRun checked = RunTileSetTool(check);
         EXPECT_LE(checked.exitCode, 1) << checked.err;
-        EXPECT_EQ(MeasureLines(checked.out), MeasureLines(made.out)) << ::testing::PrintToString(how);
+        EXPECT_EQ(MeasureLines(checked.out), MeasureLines(made.out)) << sample << ::testing::PrintToString(how.options);
         EXPECT_EQ(MeasureLines(made.out).back().find("  luminance mean "), 0u) << made.out;
     }
     // How the sample was taken means nothing without it.
     EXPECT_EQ(RunTileSetTool({"check", dir.file("set.png"), "--scale", "0.5"}).exitCode, 2);
-    EXPECT_EQ(RunTileSetTool({"check", dir.file("set.png"), "--sample", sample, "--scale", "2"}).exitCode, 2);
+    EXPECT_EQ(RunTileSetTool({"check", dir.file("set.png"), "--sample", waves, "--scale", "2"}).exitCode, 2);
 }
 
 } // namespace
