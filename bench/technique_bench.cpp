@@ -203,18 +203,17 @@ Options ParseOptions(int* argc, char** argv) {
     return options;
 }
 
-double MedianGpu(int run, int timed, int view) {
+// The median over the frames of one run of one timed draw at one view, of the wall time or of
+// the query's.
+double MedianOf(int run, int timed, int view, double DrawTime::*clock = &DrawTime::wallMs) {
     std::vector<double> ms;
     for (const DrawTime& d : g_Results.samples[{run, timed, view}])
-        ms.push_back(d.gpuMs);
+        ms.push_back(d.*clock);
     return Median(ms);
 }
 
 double MedianWall(int run, int timed, int view) {
-    std::vector<double> ms;
-    for (const DrawTime& d : g_Results.samples[{run, timed, view}])
-        ms.push_back(d.wallMs);
-    return Median(ms);
+    return MedianOf(run, timed, view);
 }
 
 double MedianWall(int run, const char* name, int view) {
@@ -520,17 +519,11 @@ std::string Range(std::vector<double> values) {
     return lo == hi ? lo : lo + "-" + hi;
 }
 
-double MedianOfRuns(int timed, int view) {
+// The median over the runs of their medians.
+double MedianOfRuns(int timed, int view, double DrawTime::*clock = &DrawTime::wallMs) {
     std::vector<double> ms;
     for (int run = 0; run < g_Runs; ++run)
-        ms.push_back(MedianWall(run, timed, view));
-    return Median(ms);
-}
-
-double MedianGpuOfRuns(int timed, int view) {
-    std::vector<double> ms;
-    for (int run = 0; run < g_Runs; ++run)
-        ms.push_back(MedianGpu(run, timed, view));
+        ms.push_back(MedianOf(run, timed, view, clock));
     return Median(ms);
 }
 
@@ -588,7 +581,7 @@ void PrintTable(const FramesSetup& setup, const Options& options) {
             }
             const int floor = FloorIndex(timed);
             std::printf("%-12s %-37s %8.3f %8.3f %11s %11s %11s %16s %8s", kViews[v].name, timed.name.c_str(),
-                        MedianOfRuns(int(i), v), MedianGpuOfRuns(int(i), v),
+                        MedianOfRuns(int(i), v), MedianOfRuns(int(i), v, &DrawTime::gpuMs),
                         Range(RatioRuns(int(i), baselineIndex, v)).c_str(),
                         floor < 0 ? "-" : Range(RatioRuns(int(i), floor, v)).c_str(),
                         timed.kind == Kind::Floor ? "-" : Range(RatioRuns(int(i), truthIndex, v)).c_str(),
@@ -720,7 +713,7 @@ void WriteJson(std::FILE* out, const FramesSetup& setup, const Options& options)
             std::vector<double> ms, query;
             for (int run = 0; run < g_Runs; ++run) {
                 ms.push_back(MedianWall(run, index, v));
-                query.push_back(MedianGpu(run, index, v));
+                query.push_back(MedianOf(run, index, v, &DrawTime::gpuMs));
             }
             const std::vector<double> baseline = RatioRuns(index, baselineIndex, v);
             std::fprintf(out, "%s    {\"technique\": \"%s\", \"kind\": \"%s\", \"view\": \"%s\", \"ms\": %.4f, "

@@ -171,7 +171,7 @@ struct ConditionalPaths {
     ivec2 base;       // BaseCell(m)
     uvec4 tiles;      // the TileMap texel of base
     int bandLevels;   // levels of the band filter the quad needs: 0 inside a cell, 1 or 2
-    bool ownTile;     // the own tile's lookup runs: at every pixel, straight-line
+    bool ownTile;     // the quad looks up its own tile: inside a cell, not wholly pre-filtered
 };
 
 ConditionalPaths ConditionalDecisions(vec2 m) {
@@ -189,8 +189,9 @@ ConditionalPaths ConditionalDecisions(vec2 m) {
     bool inside = all(greaterThanEqual(local, vec2(halfTexel))) && all(lessThanEqual(local, vec2(1.0 - halfTexel)));
     bool filterQuad = AnyInQuad(!p.preFiltered && !inside);
     bool twoLevels = AnyInQuad(p.t > 0.0);
+    bool anyTileLevel = AnyInQuad(!p.preFiltered); // not after &&: no derivative in a branch
     p.bandLevels = filterQuad ? (twoLevels ? 2 : 1) : 0;
-    p.ownTile = true;
+    p.ownTile = p.bandLevels == 0 && anyTileLevel;
     return p;
 }
 
@@ -206,16 +207,19 @@ vec3 OwnTileColour(vec2 m, ConditionalPaths p) {
 // Every branch around a texel fetch is taken per 2 x 2 quad, never per pixel: softpipe fetches a
 // texel at the level of the quad's first pixel for all four, and a first pixel that took the
 // other side of a branch holds a level left over from other work there.
-// The cheap lookup is straight-line and the band filter's levels are the rounds of a do ... while
-// behind an if. llvmpipe runs an if under a mask and never skips it, but leaves a loop as soon as
-// no pixel of its 8-pixel vector is active, testing after the body: a vector wholly inside a cell
-// pays one round instead of two levels, a vector in the band pays the rounds it needs and no
-// empty one. A GPU skips the if, and with it the loop, for a group of pixels wholly inside.
+// Each side is behind its own if, and the band filter's levels are the rounds of a do ... while.
+// llvmpipe runs an if under a mask and never skips it, but leaves a loop as soon as no pixel of
+// its 8-pixel vector is active, testing after the body: a vector wholly inside a cell pays the
+// own tile's lookup and one round instead of two levels, a vector in the band the rounds it
+// needs and no empty one. A GPU skips an if, and the loop inside it, for a warp where no pixel
+// takes it: a warp inside the cells runs the lookup alone, a warp in the band the filter alone.
 // docs/performance.md has the forms measured and their figures.
 vec4 InterpolatedTileMapConditionalPS() {
     vec2 m = uv * kMapCells;
     ConditionalPaths p = ConditionalDecisions(m);
-    vec3 colour = OwnTileColour(m, p);
+    vec3 colour = vec3(0.0);
+    if (p.ownTile)
+        colour = OwnTileColour(m, p);
     if (p.bandLevels > 0) {
         int level = 0;
         do {
