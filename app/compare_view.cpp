@@ -28,6 +28,7 @@ constexpr UINT kMagnifierKey = 'M';
 constexpr int kDrawsInMedian = 60;
 constexpr double kPlotSeconds = 5.0;
 constexpr double kFiguresEverySeconds = 0.5;
+constexpr double kMeasureEverySeconds = 0.1;
 constexpr int kDividerGrip = 5; // pixels either side of the divider that pick it up
 // The panel: controls stacked from the bottom up, 125 wide, 35 in from the dialog's left edge.
 constexpr int kPanelWidth = 170;
@@ -90,6 +91,7 @@ struct ViewKey {
     }
 };
 ViewKey g_ViewKey;
+double g_MeasuredAt = -1e9;
 std::string g_Message; // why the comparison cannot be shown, in place of the figures
 std::string g_Notice;  // a passing remark, for a few seconds
 double g_NoticeUntil = 0;
@@ -153,6 +155,7 @@ void ResetFigures() {
     g_Samples.clear();
     g_Compared = false;
     g_ViewKey = ViewKey();
+    g_MeasuredAt = -1e9;
     g_FiguresShownAt = -1;
 }
 
@@ -352,8 +355,9 @@ void OnCompareControlEvent(int nControlID) {
 
 namespace {
 
-// Whether the PSNR must be taken again: the camera, the size, the pair or the map changed.
-bool ViewChanged(const D3DXMATRIX& view, ID3D10EffectTechnique* left, ID3D10EffectTechnique* right) {
+// Whether the PSNR must be taken again: the camera, the size, the pair or the map changed. While
+// the camera moves, it is taken ten times a second, which its three read-backs allow.
+bool MeasureAgain(const D3DXMATRIX& view, ID3D10EffectTechnique* left, ID3D10EffectTechnique* right) {
     ViewKey key;
     std::copy(static_cast<const float*>(view), static_cast<const float*>(view) + 16, key.view.begin());
     key.width = g_BackBufferWidth;
@@ -361,9 +365,11 @@ bool ViewChanged(const D3DXMATRIX& view, ID3D10EffectTechnique* left, ID3D10Effe
     key.left = left;
     key.right = right;
     key.map = g_TileMap;
-    if (key == g_ViewKey)
+    const double now = DXUTGetTime();
+    if (key == g_ViewKey || now - g_MeasuredAt < kMeasureEverySeconds)
         return false;
     g_ViewKey = key;
+    g_MeasuredAt = now;
     return true;
 }
 
@@ -511,7 +517,7 @@ bool DrawCompareView(ID3D10Device* pd3dDevice, const D3DXMATRIX& proj, const D3D
     request.view = view;
     request.divider = DividerPixels();
     request.difference = g_State.difference;
-    request.measure = ViewChanged(view, request.left, request.right);
+    request.measure = MeasureAgain(view, request.left, request.right);
     CompareResult result;
     DrawComparedSquare(pd3dDevice, request, &result);
 
@@ -551,6 +557,7 @@ void ReleaseCompareView() {
     DropGroundTruth();
     ReleaseCompareObjects();
     g_ViewKey = ViewKey();
+    g_MeasuredAt = -1e9;
 }
 
 void ReportCompareView() {
