@@ -34,6 +34,7 @@
 #include <sstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -989,6 +990,14 @@ TEST_F(UserTileSets, TheGroundTruthIsBuiltWhenPickedLetGoWhenNotShownAndRefusedW
                    },
                    WaitUntil([&] { return HasGroundTruthTexture(); }, "the ground truth again"),
                    [&] { OnControlEvent(EVENT_BUTTON_CLICKED, IDC_COMPARE_TOGGLE, nullptr, nullptr); },
-                   [&] { EXPECT_FALSE(HasGroundTruthTexture()) << "kept after the comparison went off"; }}),
+                   [&] {
+                       EXPECT_FALSE(HasGroundTruthTexture()) << "kept after the comparison went off";
+                       // On again, with the ground truth still picked: its build starts ...
+                       OnControlEvent(EVENT_BUTTON_CLICKED, IDC_COMPARE_TOGGLE, nullptr, nullptr);
+                   },
+                   // ... and is abandoned at once; its thread ends on its own and nothing arrives.
+                   [&] { OnControlEvent(EVENT_BUTTON_CLICKED, IDC_COMPARE_TOGGLE, nullptr, nullptr); },
+                   [&] { std::this_thread::sleep_for(std::chrono::seconds(2)); },
+                   [&] { EXPECT_FALSE(HasGroundTruthTexture()) << "an abandoned build arrived"; }}),
               0);
 }
