@@ -792,7 +792,12 @@ TEST_F(UserTileSets, DamagedOrUnusableDropsShowTheMessageAndKeepThePreviousSet) 
     Shell("convert -size 6x6 xc:blue " + Quoted(tiny));
     const std::string text = folder + "/pictures/notes.txt";
     Shell("echo hello > " + Quoted(text));
+    const std::string half = folder + "/pictures/half.png";
+    Shell("convert " + Quoted(folder + "/pictures/rock.jpg") + " PNG24:- | head -c 20000 > " + Quoted(half));
+    const std::string named = folder + "/pictures/letter.png";
+    Shell("echo hello > " + Quoted(named));
     std::vector<uint8_t> before;
+    // A message that ends in a line break gives its first line: the reader's own text follows.
     struct Case {
         std::string path, message;
     };
@@ -803,6 +808,8 @@ TEST_F(UserTileSets, DamagedOrUnusableDropsShowTheMessageAndKeepThePreviousSet) 
         {text, "notes.txt is not a picture; the demo reads PNG and JPEG files\n"
                "ImageFormatManager - Cannot find any plugin for 'txt' (unknown format)"},
         {folder + "/pictures", "pictures is a folder, not a picture"},
+        {half, "half.png is damaged: it ends early\n"},
+        {named, "letter.png is damaged or not what its name says: it holds no PNG picture\n"},
     };
     std::vector<DemoStep> steps = {[&] {
         SelectRow(g_TileSetList, 0, IDC_TILESET_LIST);
@@ -812,7 +819,13 @@ TEST_F(UserTileSets, DamagedOrUnusableDropsShowTheMessageAndKeepThePreviousSet) 
         steps.push_back([&] { DropFile(c.path); });
         steps.push_back(WaitUntil([&] { return !IsMakingTileSet(); }, "the dropped file"));
         steps.push_back([&] {
-            EXPECT_EQ(PanelMessageText(), c.message);
+            if (c.message.back() == '\n') {
+                const std::string shown = PanelMessageText();
+                EXPECT_EQ(shown.substr(0, c.message.size()), c.message) << shown;
+                EXPECT_GT(shown.size(), c.message.size()) << "no text of the reader's own";
+            } else {
+                EXPECT_EQ(PanelMessageText(), c.message);
+            }
             EXPECT_EQ(MessageControl()->GetLook(), DXUT_STATIC_LOOK::Error);
             EXPECT_EQ(PackedLevel0(), before);
             EXPECT_EQ(g_TileSetList->GetSize(), 10);
