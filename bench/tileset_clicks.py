@@ -1,8 +1,10 @@
-# Resident memory of the real demo while a user clicks through the tile-set list: one click every
-# 0.1 s, the rows in turn, on the program under the X server in $DISPLAY. Prints the kernel's
-# figures for the process (VmRSS, and its anonymous part), untrimmed, as top shows them.
+# Resident memory of the real demo in an hour's use: a user clicks through the tile-set list, one
+# click every 0.1 s, the rows in turn, then reloads the effect (F5) now and then, picking another
+# technique after each reload and resizing the window four times, on the program under the X server
+# in $DISPLAY. Prints the kernel's figures for the process (VmRSS, and its anonymous part),
+# untrimmed, as top shows them, and the growth at the end against the figure after 20 clicks.
 #
-#   DISPLAY=:N python3 bench/tileset_clicks.py --exe build/release/app/tessarine [--clicks 400]
+#   DISPLAY=:N python3 bench/tileset_clicks.py --exe build/release/app/tessarine [--clicks 400] [--reloads 20]
 #
 # scripts/memory-curve builds the program and starts a private Xvfb for it when no display is set.
 import argparse
@@ -30,6 +32,9 @@ def main():
     parser.add_argument("--media", default=os.path.join(os.path.dirname(__file__), "..", "media"))
     parser.add_argument("--clicks", type=int, default=400)
     parser.add_argument("--interval", type=float, default=0.1, help="seconds from one click to the next")
+    parser.add_argument("--reloads", type=int, default=20,
+                        help="F5 presses after the clicks, each followed by a technique click; four "
+                             "window resizes among them")
     parser.add_argument("--every", type=int, default=20, help="print a line every this many clicks")
     parser.add_argument("--settle", type=float, default=2.0,
                         help="seconds to wait after the last click before the final figure")
@@ -64,12 +69,36 @@ def main():
             next_click += args.interval
             time.sleep(max(0.0, next_click - time.monotonic()))
         time.sleep(args.settle)
+        after_clicks = status_kib(pid)
+        line("clicks", after_clicks)
+
+        # Reloads, each followed by a technique click; four resizes among them, there and back.
+        width, height = 1024, 768
+        resize_at = {args.reloads * k // 4 for k in range(4)} if args.reloads >= 4 else set()
+        for reload in range(args.reloads):
+            if reload in resize_at:
+                width, height = (800, 600) if width == 1024 else (1024, 768)
+                demo.resize(width, height)
+                time.sleep(0.5)
+            demo.key("F5")
+            time.sleep(0.5)
+            ds.run_tool("xdotool", "mousemove", "--window", demo.window, str(ds.row_x(width)),
+                        str(ds.technique_row_y(reload % len(ds.TECHNIQUE_ROWS))), "click", "1")
+            time.sleep(0.3)
+            if demo.proc.poll() is not None:
+                sys.exit(f"tileset_clicks: the program ended with {demo.proc.returncode}:\n{demo.stderr()}")
+            if (reload + 1) % 5 == 0:
+                line(f"F5 {reload + 1}", status_kib(pid))
+        time.sleep(args.settle)
         end = status_kib(pid)
         line("end", end)
         if 20 in marks:
-            growth = 100.0 * (end["VmRSS"] - marks[20]["VmRSS"]) / marks[20]["VmRSS"]
-            print(f"after {args.clicks} clicks: {end['VmRSS'] / 1024:.1f} MiB resident, "
-                  f"{growth:+.1f} % against the {marks[20]['VmRSS'] / 1024:.1f} MiB after 20 clicks")
+            base = marks[20]["VmRSS"]
+            for label, kib in ((f"{args.clicks} clicks", after_clicks),
+                               (f"{args.clicks} clicks and {args.reloads} reloads", end)):
+                print(f"after {label}: {kib['VmRSS'] / 1024:.1f} MiB resident, "
+                      f"{100.0 * (kib['VmRSS'] - base) / base:+.1f} % against the {base / 1024:.1f} MiB "
+                      f"after 20 clicks")
         demo.park_mouse()
         demo.key("Escape")
         demo.wait_exit(timeout=20)

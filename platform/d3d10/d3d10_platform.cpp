@@ -4,6 +4,11 @@
 #include "gl_device.h"
 #include "gl_texture.h"
 
+#include <cstddef> // defines __GLIBC__ on glibc
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 using d3d10layer::AsGLDevice;
 using d3d10layer::GLDevice;
 
@@ -66,6 +71,16 @@ void D3D10WaitForIdle(ID3D10Device* device) {
         d->MakeCurrent();
         glFinish();
     }
+}
+
+bool D3D10ReturnCompilerMemory(ID3D10Device* device) {
+    GLDevice* d = AsGLDevice(device);
+    if (!d || !d->TakeFirstDrawsOfPrograms())
+        return false;
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+    return true;
 }
 
 HRESULT D3D10CopyBackBufferToTexture(ID3D10Device* device, ID3D10Texture2D* texture, UINT x, UINT y, UINT width,

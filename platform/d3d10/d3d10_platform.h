@@ -39,6 +39,13 @@ void D3D10MakeCurrent(ID3D10Device* device);
 // The back buffer as RGBA8, top row first. For a window, read before the buffers are swapped.
 HRESULT D3D10ReadBackBuffer(ID3D10Device* device, std::vector<uint8_t>* rgba, UINT* width, UINT* height);
 
+// After a frame. A draw that used a program for the first time had the driver compile it then
+// (llvmpipe compiles at the first draw, after an effect is made or reloaded), and the compiler's
+// working memory now lies free in the heap, where the allocator keeps its pages resident: after a
+// tile-set build has spread the heap, twenty reloads kept 20 MB that way. Those free pages go
+// back to the kernel (glibc). Nothing happens after frames without such draws; true when it trimmed.
+bool D3D10ReturnCompilerMemory(ID3D10Device* device);
+
 // Waits until the device has run every command given so far (glFinish): a draw timed between
 // two of these is timed whole, where llvmpipe's timer queries measure one bin only.
 void D3D10WaitForIdle(ID3D10Device* device);

@@ -405,6 +405,8 @@ void GLDevice::DrawIndexed(UINT IndexCount, UINT StartIndexLocation, INT BaseVer
     // As on the platform, a draw without a shader, layout or index buffer draws nothing.
     if (!m_appliedProgram || !m_inputLayout || !m_indexBuffer || IndexCount == 0)
         return;
+    if (m_drawnPrograms.insert(m_appliedProgram).second)
+        m_firstDrawsOfPrograms = true;
     MakeCurrent();
     BindBackBuffer();
     GLStateShadow& gl = GLState();

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace d3d10layer {
@@ -89,7 +91,11 @@ class GLDevice final : public Object<ID3D10Device, D3D10ObjectKind::Device> {
     void ForgetProgram(GLuint program) {
         if (m_appliedProgram == program)
             m_appliedProgram = 0;
+        m_drawnPrograms.erase(program); // GL hands the name out again
     }
+    // True once, after draws that used a program for the first time: llvmpipe compiles a program
+    // at its first draw, so the compiler ran since the last call.
+    bool TakeFirstDrawsOfPrograms() { return std::exchange(m_firstDrawsOfPrograms, false); }
     // A child that dies is unbound from every pipeline slot first.
     void Forget(const void* child);
 
@@ -149,6 +155,8 @@ class GLDevice final : public Object<ID3D10Device, D3D10ObjectKind::Device> {
     GLBlendState* m_blendState = nullptr;
     FLOAT m_blendFactor[4] = {1, 1, 1, 1};
     GLuint m_appliedProgram = 0;
+    std::unordered_set<GLuint> m_drawnPrograms;
+    bool m_firstDrawsOfPrograms = false;
     VertexSetup m_vertexSetup;
     bool m_vertexSetupKnown = false;
     uint32_t m_enabledAttributes = 0; // of the device's vertex array

@@ -35,6 +35,8 @@ void renderFrame() {
         keepLastFrame();
     if (s.window)
         SDL_GL_SwapWindow(s.window);
+    if (s.device)
+        D3D10ReturnCompilerMemory(s.device);
     if (last)
         s.quit = true;
 }

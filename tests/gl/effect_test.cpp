@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <ostream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -252,6 +253,37 @@ TEST_F(EffectTest, AValueChangedBetweenDrawsReachesEveryPassThatUsesIt) {
             red->SetFloat(step.red);
         EXPECT_EQ(Draw(step.technique, step.pass)[0], step.expected)
             << step.technique << " pass " << step.pass << " after red " << step.red;
+    }
+}
+
+// The compiler's memory goes back after frames whose draws used a program for the first time:
+// a new technique, a reloaded effect (whose programs may take the GL names of the old ones), and
+// never after frames that only drew with programs drawn before.
+TEST_F(EffectTest, CompilerMemoryGoesBackOnlyAfterFirstDrawsOfPrograms) {
+    Open();
+    ID3D10Device* d = m_device.get();
+    EXPECT_FALSE(D3D10ReturnCompilerMemory(d)) << "nothing drawn yet";
+    struct Frame {
+        const char* technique;
+        UINT pass;
+        bool reloadFirst;
+        bool firstDraw;
+    };
+    const Frame frames[] = {
+        {"Colour", 0, false, true},  {"Colour", 0, false, false}, {"Smooth", 1, false, true},
+        {"Smooth", 1, false, false}, {"Colour", 0, false, false}, {"Colour", 0, true, true},
+        {"Colour", 0, false, false},
+    };
+    for (size_t f = 0; f < std::size(frames); ++f) {
+        if (frames[f].reloadFirst) {
+            m_effect.reset();
+            ASSERT_EQ(LoadEffect(d, m_dir.file("tiny.fx"), m_effect.put()), S_OK);
+            m_effect->GetVariableByName("Trackball")->AsMatrix()->SetMatrix(kIdentity);
+            m_effect->GetVariableByName("Proj")->AsMatrix()->SetMatrix(kIdentity);
+        }
+        Draw(frames[f].technique, frames[f].pass);
+        EXPECT_EQ(D3D10ReturnCompilerMemory(d), frames[f].firstDraw) << "frame " << f;
+        EXPECT_FALSE(D3D10ReturnCompilerMemory(d)) << "frame " << f << ", asked again";
     }
 }
 

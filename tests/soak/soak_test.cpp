@@ -128,12 +128,15 @@ bool OnlyTheDeviceIsLeft() {
 }
 
 TEST_F(Soak, AnHourOfUseLeavesNothingBehindAndMemoryStaysFlat) {
-    // The run has three phases. Warm-up: every tile set, technique, driver, window size and full
+    // The run has four phases. Warm-up: every tile set, technique, driver, window size and full
     // screen once, so that the driver has built its caches. Rebuilds: tile sets, techniques and
     // reloads only, where memory must stay flat: as a user clicking through the tile-set list
     // sees it, resident memory after 400 switches stays within 10 % of the figure after the first
-    // 20. Device changes: the toggles and resizes again, after which every device must still leave
-    // nothing behind. TESSARINE_SOAK_SWITCHES sets the rebuild phase's length by hand.
+    // 20. Reloads: 20 reloads of the effect in a row, each followed by another technique, with
+    // four resizes among them, and no tile build in between to hand memory back; resident memory
+    // stays within those 10 % too. Device changes: the toggles and resizes again, after which
+    // every device must still leave nothing behind. TESSARINE_SOAK_SWITCHES sets the rebuild
+    // phase's length by hand.
     const int rebuilds = std::max(Knob("TESSARINE_SOAK_SWITCHES", 400), 21);
     const int warmUp = 40, tail = 60;
     const int switches = warmUp + rebuilds + tail;
@@ -194,7 +197,32 @@ TEST_F(Soak, AnHourOfUseLeavesNothingBehindAndMemoryStaysFlat) {
             });
     };
 
+    Sample afterReloads{};
+    auto reloadsInARow = [&] {
+        for (int r = 0; r < 20; ++r) {
+            if (r % 5 == 0)
+                resize(r % 10 == 0 ? 800 : 1024, r % 10 == 0 ? 600 : 768);
+            steps.push_back([&] {
+                OnControlEvent(EVENT_BUTTON_CLICKED, IDC_RELOAD_SHADER, nullptr, nullptr);
+                ++reloads;
+            });
+            steps.push_back([] {}); // the new effect's first frame
+            steps.push_back([&, r] {
+                const ID3D10EffectTechnique* chosen[] = {g_RenderTMTechnique, g_RenderInterpTMTechnique,
+                                                         g_RenderInterpCondTMTechnique, g_RenderPackedTMTechnique,
+                                                         g_RenderStochasticTechnique};
+                SelectRow(g_TechniqueList, (r + 2) % 5, IDC_TECHNIQUE_LIST);
+                ++techniqueChanges;
+                expect(g_CurrentTechnique == chosen[(r + 2) % 5], "technique after reload " + std::to_string(r));
+            });
+            steps.push_back([] {}); // that technique's first frame
+        }
+        steps.push_back([&] { afterReloads = {ResidentKiB(), HeapKiB()}; });
+    };
+
     for (int i = 0; i < switches; ++i) {
+        if (i == warmUp + rebuilds)
+            reloadsInARow();
         const int row = (i * 3 + 1) % 8; // every row, never the same twice in a row
         steps.push_back([&, row, i] {
             const int64_t textures = D3D10DebugReleaseCalls(D3D10ObjectKind::Texture2D);
@@ -276,10 +304,11 @@ TEST_F(Soak, AnHourOfUseLeavesNothingBehindAndMemoryStaysFlat) {
                 g_DeviceEnds.size());
     std::printf(
         "soak: KiB resident (untrimmed) / heap: switch 1 %ld / %ld; after warm-up (switch %d) %ld / %ld; "
-        "20 rebuilds on %ld / %ld; peak over %d rebuilds %ld / %ld; after them %ld / %ld; after the "
-        "device changes %ld / %ld; trimmed at the end %ld\n",
+        "20 rebuilds on %ld / %ld; peak over %d rebuilds %ld / %ld; after them %ld / %ld; after 20 "
+        "reloads in a row %ld / %ld; after the device changes %ld / %ld; trimmed at the end %ld\n",
         first.resident, first.heap, warmUp + 1, warm.resident, warm.heap, early.resident, early.heap,
-        rebuilds, residentPeak, heapPeak, rebuilt.resident, rebuilt.heap, last.resident, last.heap, trimmed);
+        rebuilds, residentPeak, heapPeak, rebuilt.resident, rebuilt.heap, afterReloads.resident,
+        afterReloads.heap, last.resident, last.heap, trimmed);
     for (size_t k = 0; k < afterSwitch.size(); k += 20)
         std::printf("soak: switch %zu: resident %ld KiB, heap %ld KiB\n", k + 1, afterSwitch[k].resident,
                     afterSwitch[k].heap);
@@ -294,6 +323,16 @@ TEST_F(Soak, AnHourOfUseLeavesNothingBehindAndMemoryStaysFlat) {
     EXPECT_LE(heapPeak - warm.heap, 4 * 1024) << "the heap grew over the rebuilds";
     EXPECT_LE(residentPeak, early.resident + early.resident / 10)
         << "resident memory grew by more than 10 % over the rebuilds";
+    // Reloads compile every program again; what the compiler frees must not stay resident. Kept,
+    // it added some 5 MB here over the 20 reloads (20 MB in the demo after 400 clicks), where the
+    // figure otherwise moves by about 1 MB from sample to sample.
+    EXPECT_LE(afterReloads.heap - rebuilt.heap, 4 * 1024) << "the heap grew with the reloads";
+#if !TESSARINE_UNDER_ASAN // the sanitizer's allocator keeps free memory its own way
+    EXPECT_LE(afterReloads.resident - rebuilt.resident, 3 * 1024)
+        << "resident memory grew with 20 reloads in a row: the compiler's free pages stayed";
+#endif
+    EXPECT_LE(afterReloads.resident, early.resident + early.resident / 10)
+        << "resident memory grew by more than 10 % with 20 reloads in a row";
     // Device changes leave the heap where it was, and the back buffers they free go back.
     EXPECT_LE(last.heap - rebuilt.heap, 4 * 1024) << "the heap grew with the device changes";
     EXPECT_LE(last.resident, early.resident + early.resident / 10)
