@@ -3,6 +3,7 @@
 #include "framework_state.h"
 
 #include "gl_state.h"
+#include "x11_full_screen.h"
 
 #include <cstdio>
 
@@ -67,14 +68,28 @@ HRESULT createDevice(const DXUTDeviceSettings& settings) {
     if (!s.window || s.windowDriver != d.DriverType || offscreenResize) {
         if (!makeWindow(d.DriverType, width, height, windowed))
             return E_FAIL;
+        if (!windowed)
+            CoverDisplayWithoutWindowManager(s.window);
     } else {
+        int shownX = 0, shownY = 0;
+        SDL_GetWindowPosition(s.window, &shownX, &shownY);
+        const bool wasWindowed = !(SDL_GetWindowFlags(s.window) & SDL_WINDOW_FULLSCREEN);
         SDL_SetWindowFullscreen(s.window, windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        if (!windowed && CoverDisplayWithoutWindowManager(s.window) && wasWindowed) {
+            // Nobody else remembers where the window stood.
+            s.coveredFromX = shownX;
+            s.coveredFromY = shownY;
+            s.coveredDisplay = true;
+        }
         if (windowed) {
             SDL_SetWindowSize(s.window, width, height);
             // A window placed by default was centred for its first size; centre it for this one.
             if (s.x == static_cast<int>(SDL_WINDOWPOS_CENTERED) &&
                 s.y == static_cast<int>(SDL_WINDOWPOS_CENTERED))
                 SDL_SetWindowPosition(s.window, s.x, s.y);
+            else if (s.coveredDisplay)
+                SDL_SetWindowPosition(s.window, s.coveredFromX, s.coveredFromY);
+            s.coveredDisplay = false;
         }
     }
     if (!makeContext())

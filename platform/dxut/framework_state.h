@@ -66,6 +66,9 @@ struct State {
     D3D10_DRIVER_TYPE windowDriver = D3D10_DRIVER_TYPE_HARDWARE;
     D3D10_DRIVER_TYPE videoDriver = D3D10_DRIVER_TYPE_HARDWARE; // what SDL's running video loads
     int windowedWidth = 640, windowedHeight = 480;
+    // Full screen made by the framework itself, where no window manager runs: where it was.
+    bool coveredDisplay = false;
+    int coveredFromX = 0, coveredFromY = 0;
 
     std::vector<Combination> accepted;
     ID3D10Device* device = nullptr;

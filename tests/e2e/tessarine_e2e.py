@@ -410,9 +410,10 @@ class PanelLines(DemoTestCase):
 
 
 class FullScreen(DemoTestCase):
-    """On a bare X server (the test script's Xvfb has no window manager) a full-screen window keeps
-    its size while the back buffer takes the display's, so the full-screen picture is judged where it
-    shows, without its statistics line and panel, and left with Alt+Enter."""
+    """On a bare X server (the test script's Xvfb has no window manager) full screen covers the
+    display all the same: the window takes the display's size and place, with its statistics line
+    and its panel at the right edge, takes clicks there, and is left with Alt+Enter to the size and
+    place it had."""
 
     def choose_flat_without_interpolation(self, demo, previous, label):
         self.click_row(demo, 1024, tileset_row_y(7))
@@ -438,10 +439,18 @@ class FullScreen(DemoTestCase):
                     demo.click(1024 - ds.PANEL_WIDTH + ds.CONTROL_X + 60, ds.BUTTON_TOPS[0] + 11)
                 else:
                     demo.key("alt+Return")
-                full = demo.settled_shot(f"{how}-full-screen", changed_from=chosen, statistics=False,
-                                         timeout=30)
+                screen = ds.window_geometry("root")
+                full = demo.settled_shot(f"{how}-full-screen", changed_from=chosen, timeout=30,
+                                         size=(screen["Width"], screen["Height"]))
                 self.assertEqual(demo.window, window, "full screen is the same window")
+                geometry = demo.geometry()
+                self.assertEqual((geometry["Absolute upper-left X"], geometry["Absolute upper-left Y"]), (0, 0),
+                                 "the full-screen window does not cover the display")
                 self.assertPipes(full, f"full screen by the {how}")
+                # The panel stands at the right edge and takes clicks: Flat there changes the square.
+                self.click_row(demo, screen["Width"], tileset_row_y(7))
+                flat = demo.settled_shot(f"{how}-full-screen-flat", changed_from=full, timeout=30)
+                self.assertPanelAt(full, flat, screen["Width"] - ds.PANEL_WIDTH)
 
                 demo.key("alt+Return")
                 back = demo.settled_shot(f"{how}-windowed", size=(1024, 768), timeout=30)
