@@ -133,42 +133,44 @@ TEST(CommandLine, ProgramFlagsTakeNoValue) {
     EXPECT_NE(usage.find("\n  -difference         shows the difference\n"), std::string::npos) << usage;
 }
 
+// In an 8-bit Turkish locale, where the C library lowers 'I' to a dotless i and raises 'i' to a
+// dotted capital I: names the framework compares must ignore case with A to Z only.
+class InTurkishLocale : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!UseTurkishLocale(m_locales))
+            GTEST_SKIP() << "localedef cannot make tr_TR.ISO-8859-9 (Debian package locales)";
+        volatile unsigned char upper = 'I', lower = 'i'; // the compiler would fold these as in the C locale
+        ASSERT_EQ(std::tolower(upper), 0xFD) << "the locale does not show the fault";
+        ASSERT_EQ(std::toupper(lower), 0xDD) << "the locale does not show the fault";
+    }
+    void TearDown() override { UseCLocale(); }
+
+  private:
+    TempDir m_locales;
+};
+
 // The program parses its command line in the user's locale; option names and the screenshot's
 // extension compare with only A to Z lowered, so an 'I' stays an i in Turkish too.
-TEST(CommandLine, OptionNamesIgnoreCaseInEveryLocale) {
-    TempDir locales;
-    if (!UseTurkishLocale(locales))
-        GTEST_SKIP() << "localedef cannot make tr_TR.ISO-8859-9 (Debian package locales)";
-    volatile unsigned char upper = 'I'; // the compiler would fold tolower('I') as in the C locale
-    EXPECT_EQ(std::tolower(upper), 0xFD) << "the locale does not show the fault";
+TEST_F(InTurkishLocale, OptionNamesIgnoreCase) {
     const std::vector<DXUTProgramOption> own = {{"tileset", "FILE", "adds a row"}};
     DXUTCommandLine parsed;
     std::string error;
     EXPECT_TRUE(ParseDXUTCommandLine({"-WINDOWED", "-QUITAFTERFRAME:3", "/TILESET:a.png", "-screenshot:f.PNG"},
                                      &parsed, &error, own))
         << error;
-    UseCLocale();
     EXPECT_TRUE(parsed.windowed);
     EXPECT_EQ(parsed.quitAfterFrame, 3);
     EXPECT_EQ(parsed.programValues["tileset"], std::vector<std::string>{"a.png"});
 }
 
-// Vertex semantics compare without regard to case, also in a locale whose upper case of 'i' is a
-// dotted capital I: "position" must still find POSITION's location.
-TEST(InputSignature, SemanticsIgnoreCaseInEveryLocale) {
-    TempDir locales;
-    if (!UseTurkishLocale(locales))
-        GTEST_SKIP() << "localedef cannot make tr_TR.ISO-8859-9 (Debian package locales)";
-    volatile unsigned char lower = 'i'; // the compiler would fold toupper('i') as in the C locale
-    EXPECT_EQ(std::toupper(lower), 0xDD) << "the locale does not show the fault";
-    const int position = d3d10layer::SemanticLocation("position", 0);
-    const int texcoord = d3d10layer::SemanticLocation("TexCoord", 1);
+// Vertex semantics compare without regard to case: "position" must still find POSITION's location.
+TEST_F(InTurkishLocale, VertexSemanticsIgnoreCase) {
+    EXPECT_EQ(d3d10layer::SemanticLocation("position", 0), 0);
+    EXPECT_EQ(d3d10layer::SemanticLocation("TexCoord", 1), 2);
     std::string name;
     UINT index = 9;
     d3d10layer::SplitSemantic("binormal0", &name, &index);
-    UseCLocale();
-    EXPECT_EQ(position, 0);
-    EXPECT_EQ(texcoord, 2);
     EXPECT_EQ(name, "BINORMAL");
     EXPECT_EQ(index, 0u);
 }
