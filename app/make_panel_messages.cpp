@@ -38,7 +38,7 @@ std::string PlainReason(const std::string& path, const std::string& text) {
     if (Has(text, "Premature end") || Has(text, "Read Error") || Has(text, "ends early") ||
         Has(text, "Not enough image data") || Has(text, "truncated"))
         return "is damaged: it ends early";
-    if (Has(text, "not a PNG file") || Has(text, "Not a JPEG file"))
+    if (Has(text, "not a PNG file") || Has(text, "Not a JPEG file") || Has(text, "not a JPEG file"))
         return "is damaged or not what its name says: it holds no " +
                std::string(LowerExtension(path) == "png" ? "PNG" : "JPEG") + " picture";
     if (Has(text, "corrupted") || Has(text, "damaged"))

@@ -51,22 +51,24 @@ const char* KindOfFile(mode_t mode) {
     return "not a regular file";
 }
 
-// PNG pictures of any layout through the maker's reader (grey, palette, 16-bit and alpha are
-// converted); everything else through the image library's plug-ins, with their messages.
-bool ReadPicture(const std::string& path, RgbPicture* picture, bool* keepsTileSetRules, std::string* message) {
+// PNG and JPEG pictures through the maker's readers (PNG of any layout, converted), stopped by
+// the job's cancel flag while they decode; anything else through the image library's plug-ins,
+// with their messages.
+ReadStatus ReadDroppedPicture(const std::string& path, const std::atomic<bool>* cancel, RgbPicture* picture,
+                              bool* keepsTileSetRules, std::string* message) {
     if (!IsRegularPictureFile(path, message))
-        return false;
-    if (LowerExtension(path) == "png") {
-        PngHeader header;
-        if (!ReadPngPicture(path, picture, message, &header))
-            return false;
-        *keepsTileSetRules = TileSetFormatProblems(header).empty();
-        return true;
-    }
+        return ReadStatus::Failed;
     *keepsTileSetRules = false; // a tile set is a PNG file
-    return LoadPictureThroughImageLibrary(path, picture, message);
+    if (LowerExtension(path) != "png" && !HasJpegName(path))
+        return LoadPictureThroughImageLibrary(path, picture, message) ? ReadStatus::Read : ReadStatus::Failed;
+    PictureReadOptions options;
+    options.cancel = cancel;
+    PictureFacts facts;
+    const ReadStatus status = ReadPicture(path, options, picture, message, &facts);
+    if (status == ReadStatus::Read && facts.isPng)
+        *keepsTileSetRules = TileSetFormatProblems(facts.png).empty();
+    return status;
 }
-
 
 void RunJob(TileSetWorker::Job& job) {
     // Behind the frames: the maker's own threads inherit this thread's lower priority, and its
@@ -79,7 +81,10 @@ void RunJob(TileSetWorker::Job& job) {
     result.picturePath = picturePath;
     RgbPicture sample;
     bool keepsTileSetRules = false;
-    if (!ReadPicture(picturePath, &sample, &keepsTileSetRules, &result.message)) {
+    const ReadStatus read = ReadDroppedPicture(picturePath, &job.cancel, &sample, &keepsTileSetRules, &result.message);
+    if (read == ReadStatus::Cancelled) {
+        result.kind = TileSetJobResult::Kind::Cancelled;
+    } else if (read == ReadStatus::Failed) {
         result.kind = TileSetJobResult::Kind::Failed;
     } else if (keepsTileSetRules && IsTileSetAsItIs(sample)) {
         result.kind = TileSetJobResult::Kind::TileSet;

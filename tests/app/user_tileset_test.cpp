@@ -8,6 +8,8 @@
 #include "control_panel.h"
 #include "d3d10_debug.h"
 #include "effect_interface.h"
+#include "image_picture.h"
+#include "jpeg_fixtures.h"
 #include "format_registry.h"
 #include "image.h"
 #include "make_panel.h"
@@ -542,6 +544,47 @@ TEST_F(UserTileSets, EscapeCancelsTheMakeAndTheDemoGoesOn) {
                    // Escape with nothing being made quits, as before.
                    [&] { PressKey(SDLK_ESCAPE); }, [] { ADD_FAILURE() << "Escape did not quit"; }},
                   L"", 8),
+              0);
+}
+
+// Cancel stops the decode itself: a progressive file of 499 scans, each a pass over the whole
+// picture, takes seconds to read; Escape while it is read ends the job's thread long before
+// the decode would have ended.
+TEST_F(UserTileSets, CancelStopsASlowDecode) {
+    LibjpegWrite how;
+    how.width = how.height = 3072;
+    how.colours = LibjpegWrite::Grey;
+    how.scans = 499;
+    const std::string slow = WriteJpegWithLibjpeg(folder + "/pictures/slow.jpg", how);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point decodeStart = Clock::now();
+    {
+        RgbPicture whole;
+        std::string error;
+        ASSERT_EQ(ReadPicture(slow, {}, &whole, &error), ReadStatus::Read) << error;
+    }
+    const Clock::duration decode = Clock::now() - decodeStart;
+    Clock::time_point dropped, pressed;
+    EXPECT_EQ(Run({[&] {
+                       dropped = Clock::now();
+                       DropFile(slow);
+                   },
+                   WaitUntil([&] { return IsMakingTileSet() && Clock::now() - dropped > decode / 8; }, "the read"),
+                   [&] {
+                       const auto* status = static_cast<CDXUTStatic*>(PanelControl(IDC_MAKE_STATUS));
+                       EXPECT_NE(status->GetTextUtf8().find("reading"), std::string::npos);
+                       pressed = Clock::now();
+                       PressKey(SDLK_ESCAPE);
+                   },
+                   WaitUntil([] { return TileSetWorker::RunningJobs() == 0; }, "the read to stop", 1000000),
+                   [&] {
+                       const double stopped = std::chrono::duration<double>(Clock::now() - pressed).count();
+                       const double whole = std::chrono::duration<double>(decode).count();
+                       EXPECT_LT(stopped, whole / 3)
+                           << "stopped " << stopped << " s after Escape, a decode of " << whole << " s";
+                       EXPECT_EQ(PanelMessageText(), "Cancelled: slow.jpg; nothing was saved.");
+                       EXPECT_EQ(FilesIn(folder + "/pictures"), (std::vector<std::string>{"rock.jpg", "slow.jpg"}));
+                   }}),
               0);
 }
 

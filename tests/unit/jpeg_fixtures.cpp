@@ -11,9 +11,13 @@
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
 
+namespace {
+
 std::string Quoted(const std::string& text) {
     return "'" + text + "'";
 }
+
+} // namespace
 
 void Convert(const std::string& arguments) {
     const std::string command = "convert " + arguments + " 2>&1";

@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-std::string Quoted(const std::string& text);
-
 // Runs ImageMagick's convert with the given arguments; fails the test when it does not succeed.
 void Convert(const std::string& arguments);
 
