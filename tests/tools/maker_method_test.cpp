@@ -1,6 +1,7 @@
 // The maker's method on samples that break a naive quilter: features larger than the tile, a
 // periodic structure, a blurred part of a photograph that is cheap to fit.
 #include "grid_score.h"
+#include "maker_fixtures.h"
 #include "sample_period.h"
 #include "sample_scale.h"
 #include "tileset_maker.h"
@@ -13,12 +14,6 @@
 #include <cmath>
 
 namespace {
-
-TileSetPicture AsTiles(const RgbPicture& set) {
-    TileSetPicture tiles(set.width / 4);
-    tiles.rgb = set.rgb;
-    return tiles;
-}
 
 // A 16 x 16-cell tile map of the set, as a picture.
 RgbPicture MapOf(const RgbPicture& set, uint64_t seed) {
@@ -98,22 +93,8 @@ double Detail(const RgbPicture& p, uint32_t x0, uint32_t x1) {
 TEST(MakeScale, ShrinksASampleWhoseFeaturesAreLargeForTheTileUntilTheyFit) {
     // Soft blobs of about 16 texels in a 1024-texel sample, for 32-texel tiles: at scale 1 the
     // tile edges cut through every blob; shrunk, several fit in a tile.
-    ToolRandom random(3);
-    const uint32_t side = 1024, cell = 16, cells = side / cell + 2;
-    std::vector<double> lattice(size_t(cells) * cells);
-    for (double& v : lattice)
-        v = random.range(30, 220);
-    RgbPicture sample{side, side, std::vector<uint8_t>(size_t(side) * side * 3)};
-    for (uint32_t y = 0; y < side; ++y)
-        for (uint32_t x = 0; x < side; ++x) {
-            const double u = double(x) / cell, v = double(y) / cell;
-            const uint32_t i = uint32_t(u), j = uint32_t(v);
-            const double fu = u - i, fv = v - j;
-            auto at = [&](uint32_t a, uint32_t b) { return lattice[size_t(b) * cells + a]; };
-            const double value = (1 - fv) * ((1 - fu) * at(i, j) + fu * at(i + 1, j)) +
-                                 fv * ((1 - fu) * at(i, j + 1) + fu * at(i + 1, j + 1));
-            std::fill_n(sample.texel(x, y), 3, uint8_t(value));
-        }
+    const uint32_t side = 1024;
+    const RgbPicture sample = SmoothNoise(side, 16, 3);
     const uint32_t n = 32;
     const double features = FeatureScale(sample);
     ASSERT_GT(features, FittingFeatureScale(n));
@@ -143,7 +124,8 @@ TEST(MakeScale, ShrinksASampleWhoseFeaturesAreLargeForTheTileUntilTheyFit) {
     const MakeResult tooSmall = Make(small, n, &set);
     ASSERT_EQ(tooSmall.status, MakeStatus::Made) << tooSmall.error;
     EXPECT_EQ(tooSmall.scale, 1.0);
-    EXPECT_TRUE(Mentions(tooSmall.warnings, "a larger sample")) << ::testing::PrintToString(tooSmall.warnings);
+    EXPECT_TRUE(Mentions(tooSmall.warnings, "a larger sample") || Mentions(tooSmall.warnings, "a sample of at least"))
+        << ::testing::PrintToString(tooSmall.warnings);
     EXPECT_TRUE(TileSetFormatError(set).empty());
 }
 

@@ -2,6 +2,7 @@
 // structure warning, the format rules and whole-file writing.
 #include "cut_measure.h"
 #include "grid_score.h"
+#include "maker_fixtures.h"
 #include "make_progress.h"
 #include "quilt_method.h"
 #include "tile_map.h"
@@ -42,29 +43,6 @@ double BruteCorrelation(const RgbPicture& p, bool alongX, uint32_t d) {
     return cov / std::sqrt((saa / n - sa / n * sa / n) * (sbb / n - sb / n * sb / n));
 }
 
-// Smooth noise: random values on a coarse lattice, interpolated; features of about `scale`.
-RgbPicture SmoothNoise(uint32_t side, uint32_t scale, uint64_t seed) {
-    ToolRandom random(seed);
-    const uint32_t cells = side / scale + 2;
-    std::vector<double> lattice(size_t(cells) * cells * 3);
-    for (double& v : lattice)
-        v = random.range(40, 210);
-    RgbPicture p{side, side, std::vector<uint8_t>(size_t(side) * side * 3)};
-    for (uint32_t y = 0; y < side; ++y)
-        for (uint32_t x = 0; x < side; ++x) {
-            const double u = double(x) / scale, v = double(y) / scale;
-            const uint32_t i = uint32_t(u), j = uint32_t(v);
-            const double fu = u - i, fv = v - j;
-            for (int c = 0; c < 3; ++c) {
-                auto at = [&](uint32_t a, uint32_t b) { return lattice[(size_t(b) * cells + a) * 3 + size_t(c)]; };
-                const double value = (1 - fv) * ((1 - fu) * at(i, j) + fu * at(i + 1, j)) +
-                                     fv * ((1 - fu) * at(i, j + 1) + fu * at(i + 1, j + 1));
-                p.texel(x, y)[c] = uint8_t(std::lround(value));
-            }
-        }
-    return p;
-}
-
 // A dim, finely textured ground strewn with bright round features, about one in every 16 x 16 texels
 // at random places: every piece a 32-texel tile could take holds strong features. A
 // maker that builds all sixteen tiles from the same few pieces repeats those features in every
@@ -87,12 +65,6 @@ RgbPicture StrongFeatures() {
             }
     }
     return p;
-}
-
-TileSetPicture AsTiles(const RgbPicture& set) {
-    TileSetPicture tiles(set.width / 4);
-    tiles.rgb = set.rgb;
-    return tiles;
 }
 
 MakeResult Make(const RgbPicture& sample, uint32_t tile, uint64_t seed, RgbPicture* out, int threads = 0) {
