@@ -53,9 +53,10 @@ const char* KindOfFile(mode_t mode) {
 
 // PNG and JPEG pictures through the maker's readers (PNG of any layout, converted), stopped by
 // the job's cancel flag while they decode; anything else through the image library's plug-ins,
-// with their messages.
+// with their messages. A photograph is decoded no larger than a make needs (`make`'s default),
+// *decodedScale telling what it is of the file.
 ReadStatus ReadDroppedPicture(const std::string& path, const std::atomic<bool>* cancel, RgbPicture* picture,
-                              bool* keepsTileSetRules, std::string* message) {
+                              bool* keepsTileSetRules, std::string* message, double* decodedScale) {
     if (!IsRegularPictureFile(path, message))
         return ReadStatus::Failed;
     *keepsTileSetRules = false; // a tile set is a PNG file
@@ -63,10 +64,12 @@ ReadStatus ReadDroppedPicture(const std::string& path, const std::atomic<bool>* 
         return LoadPictureThroughImageLibrary(path, picture, message) ? ReadStatus::Read : ReadStatus::Failed;
     PictureReadOptions options;
     options.cancel = cancel;
+    options.minSide = DecodeSideForMake(MakeOptions{});
     PictureFacts facts;
     const ReadStatus status = ReadPicture(path, options, picture, message, &facts);
     if (status == ReadStatus::Read && facts.isPng)
         *keepsTileSetRules = TileSetFormatProblems(facts.png).empty();
+    *decodedScale = facts.scaleEighths / 8.0;
     return status;
 }
 
@@ -81,7 +84,9 @@ void RunJob(TileSetWorker::Job& job) {
     result.picturePath = picturePath;
     RgbPicture sample;
     bool keepsTileSetRules = false;
-    const ReadStatus read = ReadDroppedPicture(picturePath, &job.cancel, &sample, &keepsTileSetRules, &result.message);
+    double decodedScale = 1;
+    const ReadStatus read =
+        ReadDroppedPicture(picturePath, &job.cancel, &sample, &keepsTileSetRules, &result.message, &decodedScale);
     if (read == ReadStatus::Cancelled) {
         result.kind = TileSetJobResult::Kind::Cancelled;
     } else if (read == ReadStatus::Failed) {
@@ -95,6 +100,7 @@ void RunJob(TileSetWorker::Job& job) {
     } else {
         MakeOptions options;
         options.tile = SuggestTileSize(sample);
+        options.decoded_scale = decodedScale;
         const unsigned cores = std::thread::hardware_concurrency();
         options.threads = cores > 1 ? int(cores) - 1 : 1;
         MakeProgress progress;

@@ -22,11 +22,14 @@ double PeakShift(const std::vector<double>& rho, uint32_t d) {
     return double(d) + std::clamp(offset, -0.5, 0.5);
 }
 
-Peak FirstPeak(const LuminanceRows& rows, bool alongX, uint32_t side) {
+Peak FirstPeak(const LuminanceRows& rows, bool alongX, uint32_t side, const std::atomic<bool>* cancel) {
     const uint32_t limit = side / 3;
     std::vector<double> rho(limit + 2, 0.0);
-    for (uint32_t d = 1; d <= limit + 1 && d < side; ++d)
+    for (uint32_t d = 1; d <= limit + 1 && d < side; ++d) {
+        if (cancel != nullptr && cancel->load(std::memory_order_relaxed))
+            return {};
         rho[d] = ShiftCorrelation(rows, alongX, d);
+    }
     rho[0] = 1.0;
     double lowest = 1.0;
     for (uint32_t d = 1; d <= limit / 2; ++d) {
@@ -51,13 +54,13 @@ Peak FirstPeak(const LuminanceRows& rows, bool alongX, uint32_t side) {
 
 } // namespace
 
-SamplePeriod MeasurePeriod(const RgbPicture& sample) {
+SamplePeriod MeasurePeriod(const RgbPicture& sample, const std::atomic<bool>* cancel) {
     SamplePeriod period;
     if (sample.width < 16 || sample.height < 16 || sample.rgb.size() != size_t(sample.width) * sample.height * 3)
         return period;
     const std::vector<float> lum = LuminanceOf(sample);
     const LuminanceRows rows = RowsOf(lum, sample.width, sample.height);
-    const Peak across = FirstPeak(rows, true, sample.width), down = FirstPeak(rows, false, sample.height);
+    const Peak across = FirstPeak(rows, true, sample.width, cancel), down = FirstPeak(rows, false, sample.height, cancel);
     period.across = across.shift;
     period.partAcross = across.part;
     period.partDown = down.part;

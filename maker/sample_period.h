@@ -4,6 +4,7 @@
 
 #include "tileset_maker.h"
 
+#include <atomic>
 #include <cstdint>
 
 struct SamplePeriod {
@@ -20,7 +21,8 @@ struct SamplePeriod {
 // and stands at least 0.2 above the lowest correlation before it: the sample repeats itself
 // there (or, where the peak at twice the shift is clearly higher, as in bricks laid in running
 // bond, there). Peaks up to a sixth of the side are searched.
-SamplePeriod MeasurePeriod(const RgbPicture& sample);
+// Stops early, with no period, once *cancel (when given) is set.
+SamplePeriod MeasurePeriod(const RgbPicture& sample, const std::atomic<bool>* cancel = nullptr);
 
 // The periods whole tiles of `tile` texels hold along an axis of period p: tile / p, rounded
 // to the nearest whole number when the tile holds that many within `slack` texels at the tile's

@@ -139,14 +139,14 @@ uint32_t SuggestTileSize(const RgbPicture& sample) {
 
 // MeasurePeriod, on a large sample halved until it is no longer (the search costs its area
 // times its side).
-static SamplePeriod PeriodOfSample(const RgbPicture& sample) {
+static SamplePeriod PeriodOfSample(const RgbPicture& sample, const std::atomic<bool>* cancel = nullptr) {
     if (std::min(sample.width, sample.height) > 640) {
-        SamplePeriod half = PeriodOfSample(Halved(sample));
+        SamplePeriod half = PeriodOfSample(Halved(sample), cancel);
         half.across *= 2;
         half.down *= 2;
         return half;
     }
-    return MeasurePeriod(sample);
+    return MeasurePeriod(sample, cancel);
 }
 
 // The factor MakeTileSet takes a sample of width x height at, its default choice and its
@@ -276,7 +276,11 @@ MakeResult MakeTileSet(const RgbPicture& sample, const MakeOptions& options, con
     result.feature_scale = featureScale;
     result.suggested_tile = SuggestTileSizeFor(sample, featureScale);
     const ScaleChoice choice = ChooseScale(sample.width, sample.height, featureScale, n);
-    SamplePeriod period = PeriodOfSample(sample);
+    if (tracker.cancelled())
+        return cancelled();
+    SamplePeriod period = PeriodOfSample(sample, progress.cancel);
+    if (tracker.cancelled())
+        return cancelled();
     result.scale = MakeScale(sample.width, sample.height, options, choice, &period);
     const RgbPicture scaled = result.scale < 1.0 ? ScaledSample(sample, result.scale) : RgbPicture{};
     const RgbPicture& used = result.scale < 1.0 ? scaled : sample;
