@@ -15,6 +15,20 @@ bool Has(const std::string& text, const char* fragment) {
     return text.find(fragment) != std::string::npos;
 }
 
+// What a file that is not a regular one is, as the file system says now.
+std::string KindOfFile(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return "not a regular file";
+    if (S_ISFIFO(status.st_mode))
+        return "a named pipe";
+    if (S_ISSOCK(status.st_mode))
+        return "a socket";
+    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+        return "a device";
+    return "not a regular file";
+}
+
 // Why a file named in "cannot open" did not open, as the file system says now.
 std::string WhyNotOpened(const std::string& path) {
     struct stat status {};
@@ -66,8 +80,8 @@ std::string MessageForPeople(const std::string& path, const std::string& library
     const std::string reason = PlainReason(path, libraryText);
     // The worker's own texts ("PATH: why", no library behind them): one line, with their figures.
     const std::string own = path + ": ";
-    if (libraryText.compare(0, own.size(), own) == 0 && Has(libraryText, "only files are read"))
-        return name + " is " + libraryText.substr(own.size()); // "a named pipe, not a picture file; ..."
+    if (libraryText.compare(0, own.size(), own) == 0 && Has(libraryText, "is not a regular file"))
+        return name + " is " + KindOfFile(path) + ", not a picture file; only files are read";
     if (libraryText.compare(0, own.size(), own) == 0 &&
         (Has(libraryText, "a folder, not a picture") || Has(libraryText, "too small to make a tile set"))) {
         const size_t figures = libraryText.find(" (", own.size());

@@ -8,10 +8,8 @@
 #include "tileset_save.h"
 #include "user_tilesets.h"
 
-#include <fcntl.h>
 #include <pthread.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -19,7 +17,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -41,34 +38,17 @@ std::mutex g_RunningMutex;
 std::condition_variable g_RunningEnded;
 int g_Running = 0;
 
-const char* KindOfFile(mode_t mode) {
-    if (S_ISFIFO(mode))
-        return "a named pipe";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "a device";
-    return "not a regular file";
-}
-
-// PNG and JPEG pictures through the maker's readers (PNG of any layout, converted), stopped by
-// the job's cancel flag while they decode; anything else through the image library's plug-ins,
-// with their messages. A photograph is decoded no larger than a make needs (`make`'s default),
-// *decodedScale telling what it is of the file.
-ReadStatus ReadDroppedPicture(const std::string& path, const std::atomic<bool>* cancel, RgbPicture* picture,
-                              bool* keepsTileSetRules, std::string* message, double* decodedScale) {
-    if (!IsRegularPictureFile(path, message))
-        return ReadStatus::Failed;
-    *keepsTileSetRules = false; // a tile set is a PNG file
-    if (LowerExtension(path) != "png" && !HasJpegName(path))
-        return LoadPictureThroughImageLibrary(path, picture, message) ? ReadStatus::Read : ReadStatus::Failed;
-    PictureReadOptions options;
-    options.cancel = cancel;
-    options.minSide = DecodeSideForMake(MakeOptions{});
+// A picture file the way its first bytes say (a PNG of any layout converted, a JPEG decoded at
+// the size the make needs), stopped at once by the job's cancel; only regular files are read.
+// Whether it keeps the tile-set format rules, and what the picture is of the file's size.
+ReadStatus ReadSample(const std::string& path, const std::atomic<bool>* cancel, RgbPicture* picture,
+                      bool* keepsTileSetRules, double* decodedScale, std::string* message) {
+    PictureReadOptions reading;
+    reading.cancel = cancel;
+    reading.minSide = DecodeSideForMake(MakeOptions{});
     PictureFacts facts;
-    const ReadStatus status = ReadPicture(path, options, picture, message, &facts);
-    if (status == ReadStatus::Read && facts.isPng)
-        *keepsTileSetRules = TileSetFormatProblems(facts.png).empty();
+    const ReadStatus status = ReadPicture(path, reading, picture, message, &facts);
+    *keepsTileSetRules = facts.isPng && TileSetFormatProblems(facts.png).empty(); // a tile set is a PNG file
     *decodedScale = facts.scaleEighths / 8.0;
     return status;
 }
@@ -86,11 +66,11 @@ void RunJob(TileSetWorker::Job& job) {
     bool keepsTileSetRules = false;
     double decodedScale = 1;
     const ReadStatus read =
-        ReadDroppedPicture(picturePath, &job.cancel, &sample, &keepsTileSetRules, &result.message, &decodedScale);
-    if (read == ReadStatus::Cancelled) {
-        result.kind = TileSetJobResult::Kind::Cancelled;
-    } else if (read == ReadStatus::Failed) {
+        ReadSample(picturePath, &job.cancel, &sample, &keepsTileSetRules, &decodedScale, &result.message);
+    if (read == ReadStatus::Failed) {
         result.kind = TileSetJobResult::Kind::Failed;
+    } else if (read == ReadStatus::Cancelled) {
+        result.kind = TileSetJobResult::Kind::Cancelled;
     } else if (keepsTileSetRules && IsTileSetAsItIs(sample)) {
         result.kind = TileSetJobResult::Kind::TileSet;
         result.path = picturePath;
@@ -144,35 +124,6 @@ void RunJob(TileSetWorker::Job& job) {
 }
 
 } // namespace
-
-// stat and an open that cannot block (O_NONBLOCK) tell without waiting; the loaders then open the
-// file by its name.
-bool IsRegularPictureFile(const std::string& path, std::string* message) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        *message = path + ": cannot open (" + std::strerror(errno) + ")";
-        return false;
-    }
-    if (S_ISDIR(status.st_mode)) {
-        *message = path + ": a folder, not a picture";
-        return false;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        *message = path + ": " + KindOfFile(status.st_mode) + ", not a picture file; only files are read";
-        return false;
-    }
-    // Replaced meanwhile by something else under the same name?
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        *message = path + ": cannot open (" + std::strerror(errno) + ")";
-        return false;
-    }
-    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-    ::close(fd);
-    if (!regular)
-        *message = path + ": " + KindOfFile(status.st_mode) + ", not a picture file; only files are read";
-    return regular;
-}
 
 bool IsTileSetAsItIs(const RgbPicture& picture) {
     if (picture.width / 4 <= 2)

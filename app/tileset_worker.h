@@ -26,12 +26,6 @@ struct TileSetJobResult {
     RgbPicture picture; // TileSet and Made: the tile set's texels
 };
 
-// Whether the file is one to read a picture from: only regular files are read, for a named pipe
-// would block the reader until some other program writes to it, and a device may never end.
-// False, at once, with a message naming the file and what it is, for a folder, a named pipe, a
-// device or a socket, and for a file that is not there.
-bool IsRegularPictureFile(const std::string& path, std::string* message);
-
 // Whether a picture that keeps the tile-set format rules is a tile set as it is: its tiles meet
 // along their edges as the layout says (what `tessarine-tileset check` tests), or they are too
 // small to make a set of (1 or 2 texels). A square photograph keeps the format rules too.

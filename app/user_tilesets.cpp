@@ -4,8 +4,10 @@
 #include "control_panel.h"
 #include "effect_interface.h"
 #include "file_names.h"
+#include "image_picture.h"
 #include "make_panel.h"
 #include "make_panel_messages.h"
+#include "png_input.h"
 #include "tile_resources.h"
 #include "tile_set.h"
 #include "tileset_worker.h"
@@ -30,6 +32,15 @@ struct UserTileSet {
 std::list<UserTileSet> g_UserTileSets;
 
 // Same file: the same inode on the same device, whatever path names it.
+// Whether the file is a regular one, as the maker's readers open it; a named pipe would block
+// the opener until another program writes to it.
+bool IsPictureFile(const std::string& path, std::string* message) {
+    std::FILE* file = OpenPictureFile(path, message);
+    if (file != nullptr)
+        std::fclose(file);
+    return file != nullptr;
+}
+
 // The tile set's texels as the maker's RGB picture, alpha dropped.
 RgbPicture AsRgbPicture(ImageRGBA& tileSet) {
     RgbPicture picture;
@@ -121,13 +132,21 @@ void AddStartupTileSets(const std::vector<std::string>& commandLineFiles) {
         std::string message;
         struct stat status {};
         const bool there = ::stat(file.c_str(), &status) == 0;
-        // Never a named pipe: opening it would block here.
-        const std::unique_ptr<ImageRGBA> tileSet =
-            there && !IsRegularPictureFile(file, &message) ? nullptr : TryLoadTileSetRGBA(file.c_str(), &message);
+        if (there && !IsPictureFile(file, &message)) { // never a named pipe: opening it would block here
+            messages += (messages.empty() ? "" : "\n") + MessageForPeople(file, message);
+            return;
+        }
+        // A -tileset: file that is no tile set is taken as a drop is: the worker reads it, makes a
+        // set from it or says why not. A tile set is a PNG file; anything else goes there unread.
+        if (asDropped && there && ContentOf(file) != PictureContent::Png) {
+            QueueTileSetPicture(file);
+            return;
+        }
+        const std::unique_ptr<ImageRGBA> tileSet = TryLoadTileSetRGBA(file.c_str(), &message);
         if (tileSet && (!asDropped || IsTileSetAsItIs(AsRgbPicture(*tileSet))))
             AddUserTileSet(file);
-        else if (asDropped && there && S_ISREG(status.st_mode))
-            QueueTileSetPicture(file); // made into a tile set, or refused with its reason, as if dropped
+        else if (asDropped && there)
+            QueueTileSetPicture(file);
         else
             messages += (messages.empty() ? "" : "\n") + MessageForPeople(file, message);
     };
@@ -161,7 +180,7 @@ void BuildUserTileSetTextures(const char* fileName, std::unique_ptr<ImageRGBA> t
 
 bool ActivateUserTileSet(const char* fileName, std::string* message) {
     struct stat status {};
-    if (::stat(fileName, &status) == 0 && !IsRegularPictureFile(fileName, message))
+    if (::stat(fileName, &status) == 0 && !IsPictureFile(fileName, message))
         return false; // replaced by a named pipe since it was listed: opening it would block
     std::unique_ptr<ImageRGBA> tileSet = TryLoadTileSetRGBA(fileName, message);
     if (!tileSet)

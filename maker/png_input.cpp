@@ -126,11 +126,16 @@ bool ReadPng(const std::string& path, PngConversion conversion, PngPicture* out,
 
 std::FILE* OpenPictureFile(const std::string& path, std::string* error) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat status {};
     if (fd < 0) {
-        *error = path + ": cannot open (" + std::strerror(errno) + ")";
+        const int reason = errno;
+        // A socket does not open at all (ENXIO): say what it is, as for a FIFO.
+        if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
+            *error = path + ": is not a regular file (a FIFO, a device or a socket), not a picture file";
+        else
+            *error = path + ": cannot open (" + std::strerror(reason) + ")";
         return nullptr;
     }
-    struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         const bool folder = S_ISDIR(status.st_mode);
         ::close(fd);

@@ -576,6 +576,11 @@ TEST_F(UserTileSets, CancelStopsASlowDecode) {
                        pressed = Clock::now();
                        PressKey(SDLK_ESCAPE);
                    },
+                   [&] {
+                       // Within a frame: Cancel never waits for the decode.
+                       EXPECT_LT(Clock::now() - pressed, std::chrono::milliseconds(500));
+                       EXPECT_FALSE(IsMakingTileSet());
+                   },
                    WaitUntil([] { return TileSetWorker::RunningJobs() == 0; }, "the read to stop", 1000000),
                    [&] {
                        const double stopped = std::chrono::duration<double>(Clock::now() - pressed).count();

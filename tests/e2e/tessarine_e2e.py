@@ -188,6 +188,26 @@ class UserTileSets(DemoTestCase):
                         f"{label}: mean colour {colour}, the file has {mean}")
         return shot
 
+    def test_a_named_pipe_or_a_photograph_being_read_never_holds_the_program(self):
+        """A -tileset: FIFO is refused at once (it used to block the demo for good), and a large
+        photograph being read when the window closes is left behind: exit 0, soon."""
+        folder = self.make_folder()
+        os.mkfifo(os.path.join(folder, "pic.jpg"))
+        large = os.path.join(folder, "large.jpg")
+        r = ds.run_tool("convert", "-size", "4000x4000", "xc:gray50", "-seed", "3", "+noise", "Random",
+                        "-colorspace", "Gray", "-quality", "90", "-interlace", "JPEG", large, timeout=60)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        for args, text in ((["-tileset:pic.jpg"], "pic.jpg is a named pipe, not a picture file"),
+                           (["-tileset:large.jpg"], None)):
+            with self.subTest(args=args):
+                started = time.monotonic()
+                code, err = run_plain(["-noerrormsgboxes", "-quitafterframe:3"] + args, folder, timeout=30)
+                self.assertEqual(code, 0, err)
+                if text:
+                    self.assertIn(text, err)
+                self.assertNotIn("4x4.large", " ".join(os.listdir(folder)), "a set was saved after the end")
+                self.assertLess(time.monotonic() - started, 10, "the end waited for the read")
+
     def test_rows_after_the_eight_draw_their_sets_and_survive_reload_and_new_device(self):
         folder = self.make_folder()
         mine = ds.image_mean_colour(os.path.join(folder, "elsewhere/4x4.mine.png"))
