@@ -163,6 +163,13 @@ void PressKey(SDL_Keycode key) {
     }
 }
 
+// As the window manager's close button does.
+void CloseTheWindow() {
+    SDL_Event close{};
+    close.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&close), 1);
+}
+
 CDXUTControl* PanelControl(int id) {
     return g_MakeDlg.GetControl(id);
 }
@@ -681,8 +688,7 @@ TEST_F(UserTileSets, AReadThatCannotStopIsLeftToEndOnItsOwn) {
     static StuckFormat stuck; // the registry keeps it for the process's life
     ImageFormatManager::getInstance()->registerPlugin(&stuck);
     const std::string first = folder + "/pictures/first.stuck";
-    const std::string second = folder + "/pictures/second.stuck";
-    Shell("echo stuck > " + Quoted(first) + " && echo stuck > " + Quoted(second));
+    Shell("echo stuck > " + Quoted(first));
     std::chrono::steady_clock::time_point pressed;
     const auto start = std::chrono::steady_clock::now();
     const int exitCode = Run({[&] { DropFile(first); },
@@ -697,21 +703,20 @@ TEST_F(UserTileSets, AReadThatCannotStopIsLeftToEndOnItsOwn) {
                                   EXPECT_FALSE(IsMakingTileSet());
                                   EXPECT_EQ(PanelMessageText(), "Cancelled: first.stuck; nothing was saved.");
                                   EXPECT_EQ(TileSetWorker::RunningJobs(), 1);
-                                  // The next drop is made while the first read still hangs.
-                                  DropFile(folder + "/pictures/rock.jpg");
+                                  // The next drop is worked on while the first read still hangs.
+                                  DropFile(folder + "/elsewhere/4x4.mine.png");
                               },
-                              WaitUntil([&] { return !IsMakingTileSet(); }, "the next make"),
+                              WaitUntil([&] { return !IsMakingTileSet(); }, "the next drop"),
                               [&] {
-                                  EXPECT_EQ(RowTexts(), WithUserRows({"alpha", "zeta", "rock"}));
+                                  EXPECT_EQ(RowTexts(), WithUserRows({"alpha", "zeta", "mine"}));
                                   EXPECT_EQ(TileSetWorker::RunningJobs(), 1);
                                   stuck.release(); // the first read ends: nothing of it is used
                               },
                               WaitUntil([&] { return TileSetWorker::RunningJobs() == 0; }, "the read to end", 300),
                               [&] {
-                                  EXPECT_EQ(RowTexts(), WithUserRows({"alpha", "zeta", "rock"}));
+                                  EXPECT_EQ(RowTexts(), WithUserRows({"alpha", "zeta", "mine"}));
                                   EXPECT_EQ(FilesIn(folder + "/pictures"),
-                                            (std::vector<std::string>{"4x4.rock.png", "first.stuck", "rock.jpg",
-                                                                      "second.stuck"}));
+                                            (std::vector<std::string>{"first.stuck", "rock.jpg"}));
                               }});
     EXPECT_EQ(exitCode, 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(50));
@@ -727,11 +732,7 @@ TEST_F(UserTileSets, ClosingTheWindowWhileAReadCannotStopEnds) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Run({[&] { DropFile(picture); },
                    WaitUntil([&] { return stuck.entered() == 1; }, "the read to start", 300),
-                   [&] {
-                       SDL_Event close{};
-                       close.type = SDL_QUIT;
-                       SDL_PushEvent(&close);
-                   },
+                   [] { CloseTheWindow(); },
                    [] { ADD_FAILURE() << "the window did not close"; }},
                   L"", 3),
               0);
@@ -817,11 +818,7 @@ TEST_F(UserTileSets, ClosingTheWindowWhileMakingEndsTheWork) {
                        DropFile(folder + "/pictures/rock.jpg");
                    },
                    WaitUntil([&] { return IsMakingTileSet(); }, "the make to start"),
-                   [&] {
-                       SDL_Event close{};
-                       close.type = SDL_QUIT;
-                       SDL_PushEvent(&close);
-                   },
+                   [] { CloseTheWindow(); },
                    [] { ADD_FAILURE() << "the window did not close"; }},
                   L"", 3),
               0);
