@@ -37,7 +37,8 @@ void boxChildEndsWithParent() {
     if (!g_BoxForking.load())
         return;
     for (int signal : kEndingSignals)
-        std::signal(signal, SIG_DFL);
+        if (std::signal(signal, SIG_DFL) == SIG_IGN)
+            std::signal(signal, SIG_IGN);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != g_BoxParent.load()) // the parent went before the line above
         _exit(1);
@@ -54,8 +55,12 @@ class SignalsEndTheProcess {
         action.sa_handler = endBySignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESETHAND | SA_NODEFER;
-        for (size_t i = 0; i < kEndingSignalCount; ++i)
+        for (size_t i = 0; i < kEndingSignalCount; ++i) {
             sigaction(kEndingSignals[i], &action, &m_previous[i]);
+            // A signal the program was started to ignore (nohup, a background job) stays ignored.
+            if (m_previous[i].sa_handler == SIG_IGN)
+                sigaction(kEndingSignals[i], &m_previous[i], nullptr);
+        }
     }
     ~SignalsEndTheProcess() {
         for (size_t i = 0; i < kEndingSignalCount; ++i)
