@@ -25,12 +25,15 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -720,6 +723,36 @@ TEST_F(UserTileSets, AReadThatCannotStopIsLeftToEndOnItsOwn) {
                               }});
     EXPECT_EQ(exitCode, 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(50));
+}
+
+// A full disk beside the picture: the set goes to the data folder, and the message says why.
+TEST_F(UserTileSets, ASetThatDoesNotFitBesideThePictureGoesToTheDataFolderAndSaysWhy) {
+    const std::string full = folder + "/full";
+    ::mkdir(full.c_str(), 0755);
+    if (::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno) << ")";
+    struct Unmount {
+        std::string path;
+        ~Unmount() {
+            ::unsetenv("XDG_DATA_HOME");
+            ::umount2(path.c_str(), MNT_DETACH);
+        }
+    } unmount{full};
+    Shell("cp " + Quoted(folder + "/pictures/rock.jpg") + " " + Quoted(full + "/rock.jpg") + " && (dd if=/dev/zero of=" +
+          Quoted(full + "/filler") + " bs=4k 2>/dev/null || true)");
+    ::setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
+    const std::string saved = folder + "/data/tessarine/4x4.rock.png";
+    EXPECT_EQ(Run({[&] { DropFile(full + "/rock.jpg"); },
+                   WaitUntil([&] { return !IsMakingTileSet(); }, "the set made from the picture on a full disk"),
+                   [&] {
+                       const std::vector<std::string> lines = Lines(PanelMessageText());
+                       ASSERT_EQ(lines.size(), 2u) << PanelMessageText();
+                       EXPECT_TRUE(SaysMade(lines[0], saved)) << lines[0];
+                       EXPECT_EQ(lines[1], "not saved beside the picture: " + full + ": the disk is full");
+                       EXPECT_EQ(PackedLevel0(), TileSetTexels(saved));
+                       EXPECT_EQ(FilesIn(full), (std::vector<std::string>{"filler", "rock.jpg"}));
+                   }}),
+              0);
 }
 
 // Closing the window while a read hangs: the window goes at once, the program gives the read a
