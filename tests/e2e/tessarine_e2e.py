@@ -18,7 +18,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import demo_session as ds  # noqa: E402
 
-EXE = MEDIA = OUT = DRAG_SOURCE = None
+EXE = MEDIA = OUT = DRAG_SOURCE = FILE_DRAG_SOURCE = None
 
 # Two pictures of one state on one device agree to the bit; a little slack covers capture noise.
 SAME_PEAK = 4
@@ -187,6 +187,29 @@ class UserTileSets(DemoTestCase):
         self.assertLess(max(abs(x - y) for x, y in zip(colour, mean)), 4,
                         f"{label}: mean colour {colour}, the file has {mean}")
         return shot
+
+    def test_every_file_of_a_real_drop_is_taken_in_turn(self):
+        """Files dropped at once over XDND, as from a file manager: each is taken in turn and none
+        without a word; the last, a tile set, ends up drawn."""
+        if not FILE_DRAG_SOURCE:
+            self.skipTest("no --file-drag-source program given")
+        folder = self.make_folder()
+        notes = os.path.join(folder, "notes.txt")
+        with open(notes, "w") as f:
+            f.write("hello\n")
+        mine = os.path.join(folder, "elsewhere/4x4.mine.png")
+        colour = ds.image_mean_colour(mine)
+        demo = self.start("real-drop", cwd=folder)
+        demo.wait_window()
+        start = demo.settled_shot("start")
+        r = subprocess.run([FILE_DRAG_SOURCE, demo.window, notes, mine], capture_output=True, text=True, timeout=20)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        shot = demo.settled_shot("real-drop-done", timeout=40, changed_from=start)
+        mean = shot.scene_mean_colour()
+        self.assertLess(max(abs(x - y) for x, y in zip(mean, colour)), 4,
+                        f"after the drop: mean colour {mean}, the dropped set has {colour}")
+        self.assertIn("notes.txt is not a picture", demo.stderr())
+        self.close_with_escape(demo)
 
     def test_a_named_pipe_or_a_photograph_being_read_never_holds_the_program(self):
         """A -tileset: FIFO is refused at once (it used to block the demo for good), and a large
@@ -858,18 +881,20 @@ class MessageBoxes(DemoTestCase):
 
 
 def main():
-    global EXE, MEDIA, OUT, DRAG_SOURCE
+    global EXE, MEDIA, OUT, DRAG_SOURCE, FILE_DRAG_SOURCE
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--exe", required=True)
     parser.add_argument("--media", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--drag-source", help="the vanishing XDND drag source (vanishing_drag_source)")
+    parser.add_argument("--file-drag-source", help="the XDND drag source that drops files (file_drag_source)")
     parser.add_argument("--budget", type=int, default=100,
                         help="seconds for the whole run; past them the running test fails and its "
                              "programs are killed (set it below ctest's timeout)")
     args, rest = parser.parse_known_args()
     EXE, MEDIA, OUT = os.path.abspath(args.exe), os.path.abspath(args.media), os.path.abspath(args.out)
     DRAG_SOURCE = args.drag_source and os.path.abspath(args.drag_source)
+    FILE_DRAG_SOURCE = args.file_drag_source and os.path.abspath(args.file_drag_source)
     if not os.environ.get("DISPLAY"):
         print("no X display: skipped")
         sys.exit(77)

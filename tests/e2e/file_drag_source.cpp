@@ -1,0 +1,126 @@
+// A drag source that drops files onto a window, as a file manager does over XDND: XdndEnter,
+// XdndPosition, and after the target's XdndStatus, XdndDrop; the target then reads the files as a
+// text/uri-list from the XdndSelection, which this program owns and answers, and says XdndFinished.
+//
+//   file_drag_source WINDOW_ID FILE...
+//
+// Exits 0 once the target has finished the drop; 1 without a display or when the target does not
+// answer within 10 s; 2 on bad arguments.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <poll.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+void sendClientMessage(Display* display, Window target, Atom type, long a, long b, long c, long d, long e) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.display = display;
+    event.xclient.window = target;
+    event.xclient.message_type = type;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = a;
+    event.xclient.data.l[1] = b;
+    event.xclient.data.l[2] = c;
+    event.xclient.data.l[3] = d;
+    event.xclient.data.l[4] = e;
+    XSendEvent(display, target, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+// The next event, or false after the deadline.
+bool NextEvent(Display* display, std::chrono::steady_clock::time_point deadline, XEvent* event) {
+    while (XPending(display) == 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd wait{ConnectionNumber(display), POLLIN, 0};
+        ::poll(&wait, 1, int(left.count()));
+    }
+    XNextEvent(display, event);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s WINDOW_ID FILE...\n", argv[0]);
+        return 2;
+    }
+    const Window target = std::strtoul(argv[1], nullptr, 0);
+    if (target == 0) {
+        std::fprintf(stderr, "%s: bad window id\n", argv[0]);
+        return 2;
+    }
+    std::string uris;
+    for (int i = 2; i < argc; ++i)
+        uris += std::string("file://") + argv[i] + "\r\n";
+
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "%s: cannot open the display\n", argv[0]);
+        return 1;
+    }
+    const Window source = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    const Atom uriList = XInternAtom(display, "text/uri-list", False);
+    const Atom selection = XInternAtom(display, "XdndSelection", False);
+    const Atom status = XInternAtom(display, "XdndStatus", False);
+    const Atom finished = XInternAtom(display, "XdndFinished", False);
+    XSetSelectionOwner(display, selection, source, CurrentTime);
+
+    // The window's middle, in root coordinates.
+    Window child = 0;
+    int x = 0, y = 0;
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, target, &attributes);
+    XTranslateCoordinates(display, target, DefaultRootWindow(display), attributes.width / 2, attributes.height / 2,
+                          &x, &y, &child);
+
+    const long self = static_cast<long>(source);
+    sendClientMessage(display, target, XInternAtom(display, "XdndEnter", False), self, 5L << 24, long(uriList), 0, 0);
+    sendClientMessage(display, target, XInternAtom(display, "XdndPosition", False), self, 0, (long(x) << 16) | y,
+                      CurrentTime, long(XInternAtom(display, "XdndActionCopy", False)));
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool dropped = false;
+    for (XEvent event; NextEvent(display, deadline, &event);) {
+        if (event.type == ClientMessage && event.xclient.message_type == status && !dropped) {
+            if ((event.xclient.data.l[1] & 1) == 0) {
+                std::fprintf(stderr, "%s: the target does not take the drop\n", argv[0]);
+                return 1;
+            }
+            sendClientMessage(display, target, XInternAtom(display, "XdndDrop", False), self, 0, CurrentTime, 0, 0);
+            dropped = true;
+        } else if (event.type == SelectionRequest) {
+            const XSelectionRequestEvent& request = event.xselectionrequest;
+            XEvent reply{};
+            reply.xselection.type = SelectionNotify;
+            reply.xselection.display = display;
+            reply.xselection.requestor = request.requestor;
+            reply.xselection.selection = request.selection;
+            reply.xselection.target = request.target;
+            reply.xselection.time = request.time;
+            reply.xselection.property = None;
+            if (request.target == uriList) {
+                XChangeProperty(display, request.requestor, request.property, uriList, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(uris.data()), int(uris.size()));
+                reply.xselection.property = request.property;
+            }
+            XSendEvent(display, request.requestor, False, NoEventMask, &reply);
+            XFlush(display);
+        } else if (event.type == ClientMessage && event.xclient.message_type == finished) {
+            XDestroyWindow(display, source);
+            XCloseDisplay(display);
+            return 0;
+        }
+    }
+    std::fprintf(stderr, "%s: the target did not finish the drop within 10 s\n", argv[0]);
+    return 1;
+}
