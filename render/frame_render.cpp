@@ -95,7 +95,8 @@ void CALLBACK OnD3D10FrameRender(ID3D10Device* pd3dDevice, double, float fElapse
 
     // Nothing drawn after the square may be hidden by its depth.
     pd3dDevice->ClearDepthStencilView(DXUTGetD3D10DepthStencilView(), D3D10_CLEAR_DEPTH, 1.0f, 0);
-    g_ControlDlg.OnRender(fElapsedTime);
-    g_MakeDlg.OnRender(fElapsedTime);
+    // The panel and the column below its lists in one batch.
+    CDXUTDialog* const panel[] = {&g_ControlDlg, &g_MakeDlg};
+    CDXUTDialog::OnRenderTogether(panel, 2, fElapsedTime);
     RenderStatsText();
 }

@@ -1,4 +1,5 @@
-// Draw-list rendering over OpenGL 3.3 core: one program, one vertex array, streamed buffers.
+// Draw-list rendering over OpenGL 3.3 core: one program, one vertex array, and one streamed
+// buffer that holds a list's vertices followed by its indices, so that a list costs one upload.
 #include "draw_list_renderer.h"
 
 #include "gl_state.h"
@@ -7,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -87,11 +89,10 @@ bool DrawListRenderer::create() {
     projectionSize_[0] = projectionSize_[1] = -1;
 
     glGenVertexArrays(1, &vao_);
-    glGenBuffers(1, &vertexBuffer_);
-    glGenBuffers(1, &indexBuffer_);
+    glGenBuffers(1, &buffer_);
     gl.BindVertexArray(vao_);
-    gl.BindArrayBuffer(vertexBuffer_);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    gl.BindArrayBuffer(buffer_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer_); // the indices follow the vertices
     glEnableVertexAttribArray(0);
     glEnableVertexAttribArray(1);
     glEnableVertexAttribArray(2);
@@ -117,13 +118,12 @@ void DrawListRenderer::destroy() {
         glDeleteProgram(program_);
     if (vao_)
         glDeleteVertexArrays(1, &vao_);
-    if (vertexBuffer_)
-        glDeleteBuffers(1, &vertexBuffer_);
-    if (indexBuffer_)
-        glDeleteBuffers(1, &indexBuffer_);
+    if (buffer_)
+        glDeleteBuffers(1, &buffer_);
     if (sampler_)
         glDeleteSamplers(1, &sampler_);
-    program_ = vao_ = vertexBuffer_ = indexBuffer_ = sampler_ = 0;
+    program_ = vao_ = buffer_ = sampler_ = 0;
+    std::vector<unsigned char>().swap(upload_);
     GLState().Forget(); // deleted names fall back to 0 where they were bound
 }
 
@@ -165,11 +165,15 @@ void DrawListRenderer::render(const ImDrawList& list) {
     }
     gl.BindSampler(0, sampler_);
     gl.BindVertexArray(vao_);
-    gl.BindArrayBuffer(vertexBuffer_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.VtxBuffer.Size) * sizeof(ImDrawVert),
-                 list.VtxBuffer.Data, GL_STREAM_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.IdxBuffer.Size) * sizeof(ImDrawIdx),
-                 list.IdxBuffer.Data, GL_STREAM_DRAW);
+    gl.BindArrayBuffer(buffer_);
+    // A vertex is 20 bytes, so the indices after the vertices stay aligned to their own size.
+    static_assert(sizeof(ImDrawVert) % sizeof(ImDrawIdx) == 0, "indices after the vertices must be aligned");
+    const size_t vertexBytes = static_cast<size_t>(list.VtxBuffer.Size) * sizeof(ImDrawVert);
+    const size_t indexBytes = static_cast<size_t>(list.IdxBuffer.Size) * sizeof(ImDrawIdx);
+    upload_.resize(vertexBytes + indexBytes);
+    std::memcpy(upload_.data(), list.VtxBuffer.Data, vertexBytes);
+    std::memcpy(upload_.data() + vertexBytes, list.IdxBuffer.Data, indexBytes);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(upload_.size()), upload_.data(), GL_STREAM_DRAW);
 
     const GLenum indexType = sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
     for (const ImDrawCmd& cmd : list.CmdBuffer) {
@@ -185,7 +189,7 @@ void DrawListRenderer::render(const ImDrawList& list) {
                    static_cast<GLsizei>(y1 - y0));
         gl.BindTexture(0, GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<std::intptr_t>(cmd.GetTexID())));
         glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount), indexType,
-                                 reinterpret_cast<void*>(cmd.IdxOffset * sizeof(ImDrawIdx)),
+                                 reinterpret_cast<void*>(vertexBytes + cmd.IdxOffset * sizeof(ImDrawIdx)),
                                  static_cast<GLint>(cmd.VtxOffset));
     }
 }

@@ -3,6 +3,8 @@
 
 #include <imgui.h>
 
+#include <vector>
+
 struct ImFontAtlas;
 
 // GL objects live on the context that was current at create(); destroy() must run on that same
@@ -25,11 +27,11 @@ class DrawListRenderer {
   private:
     unsigned program_ = 0;
     unsigned vao_ = 0;
-    unsigned vertexBuffer_ = 0;
-    unsigned indexBuffer_ = 0;
+    unsigned buffer_ = 0; // a list's vertices, then its indices
     unsigned sampler_ = 0;
     int projectionLocation_ = -1;
     float projectionSize_[2] = {-1, -1}; // the viewport the uploaded projection is for
+    std::vector<unsigned char> upload_;  // kept from list to list so that it is allocated once
 };
 
 // The atlas's alpha mask as a GL texture on the current context; returns the GL name (0 on failure)

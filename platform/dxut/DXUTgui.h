@@ -321,6 +321,10 @@ class CDXUTDialog {
     bool MsgProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
     // E_FAIL while the resource manager has no device.
     HRESULT OnRender(float fElapsedTime);
+    // Draws dialogs of one resource manager in one batch, each over the ones before it, as their
+    // OnRender calls in that order would; E_FAIL (drawing none) when one has another manager or
+    // the manager has no device.
+    static HRESULT OnRenderTogether(CDXUTDialog* const* dialogs, size_t count, float fElapsedTime);
 
     // Called by the controls.
     void SendEvent(UINT nEvent, bool bTriggeredByUser, CDXUTControl* pControl);

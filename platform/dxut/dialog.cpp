@@ -256,23 +256,38 @@ bool CDXUTDialog::MsgProc(HWND, UINT uMsg, WPARAM wParam, LPARAM lParam) {
 }
 
 HRESULT CDXUTDialog::OnRender(float fElapsedTime) {
-    if (!m_pManager || !m_pManager->IsDeviceReady())
-        return E_FAIL;
-    if (!m_bVisible)
+    CDXUTDialog* self = this;
+    return OnRenderTogether(&self, 1, fElapsedTime);
+}
+
+// The dialogs' controls go into the first one's draw list, in order, and are drawn as one list:
+// one upload, and a draw for each change of clip rectangle or texture rather than for each dialog.
+HRESULT CDXUTDialog::OnRenderTogether(CDXUTDialog* const* dialogs, size_t count, float fElapsedTime) {
+    if (count == 0)
         return S_OK;
-    ImDrawListSharedData& shared = m_pManager->GetSharedData();
+    CDXUTDialogResourceManager* manager = dialogs[0]->m_pManager;
+    for (size_t i = 0; i < count; ++i)
+        if (!dialogs[i]->m_pManager || dialogs[i]->m_pManager != manager || !manager->IsDeviceReady())
+            return E_FAIL;
+    ImDrawListSharedData& shared = manager->GetSharedData();
     const ImVec2 viewport = CurrentViewportSize();
     shared.ClipRectFullscreen = ImVec4(0, 0, viewport.x, viewport.y);
-    if (!m_DrawList || m_DrawList->_Data != &shared)
-        m_DrawList = std::make_unique<ImDrawList>(&shared);
-    ImDrawList& list = *m_DrawList;
+    std::unique_ptr<ImDrawList>& own = dialogs[0]->m_DrawList;
+    if (!own || own->_Data != &shared)
+        own = std::make_unique<ImDrawList>(&shared);
+    ImDrawList& list = *own;
     list._ResetForNewFrame();
     list.PushClipRectFullScreen();
-    list.PushTextureID(m_pManager->GetFontTexture());
-    for (const auto& control : m_Controls)
-        if (control->GetVisible())
-            control->Render(list, static_cast<float>(m_x), static_cast<float>(m_y), fElapsedTime);
+    list.PushTextureID(manager->GetFontTexture());
+    for (size_t i = 0; i < count; ++i) {
+        const CDXUTDialog& dialog = *dialogs[i];
+        if (!dialog.m_bVisible)
+            continue;
+        for (const auto& control : dialog.m_Controls)
+            if (control->GetVisible())
+                control->Render(list, static_cast<float>(dialog.m_x), static_cast<float>(dialog.m_y), fElapsedTime);
+    }
     list.PopTextureID();
-    m_pManager->GetRenderer().render(list);
+    manager->GetRenderer().render(list);
     return S_OK;
 }

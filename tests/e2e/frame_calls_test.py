@@ -2,7 +2,7 @@
 # square, the panel and the statistics line in at most LIMIT calls, so that state set again on
 # every frame, or queried back, cannot creep back in.
 #
-#   frame_calls_test.py --exe build/app/tessarine --media media [--limit 60]
+#   frame_calls_test.py --exe build/app/tessarine --media media [--limit 36]
 #
 # Exits 77 (skipped) without a display or without apitrace.
 import argparse
@@ -15,7 +15,10 @@ import tempfile
 
 FRAMES = 8    # the program quits after this frame
 STEADY = 4    # frames from this one on are steady: the first ones compile and upload
-LIMIT = 60
+# The default start ("Interpolation", "Pipes", the comparison off): 3 clears, the square's draw,
+# the panel as one list (one upload, a draw for each of the lists' clip boxes and around them),
+# the statistics line as another, and the binds and enables between them.
+LIMIT = 36
 
 
 def frames_of(dump):

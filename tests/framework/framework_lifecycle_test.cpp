@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
@@ -695,6 +696,57 @@ TEST_F(Framework, TextAndDialogsAreDrawnOnTopOfTheFrame) {
     EXPECT_GT(buttonPixels, 125 * 22 / 2);
     EXPECT_EQ(at(500, 500)[0], 255); // untouched background stays the clear colour
     EXPECT_EQ(at(500, 500)[2], 255);
+}
+
+// Dialogs drawn in one batch look as when each draws its own, the later ones over the earlier:
+// here the second dialog's message lies over the first one's button, and the first one's list
+// clips its rows, so a batch in the wrong order or with the clip left on would show.
+TEST_F(Framework, DialogsDrawnInOneBatchLookAsWhenDrawnOneByOne) {
+    CDXUTDialogResourceManager manager, otherManager;
+    CDXUTDialog panel, column, stranger;
+    panel.Init(&manager);
+    column.Init(&manager);
+    stranger.Init(&otherManager);
+    panel.AddButton(1, L"Toggle full screen", 35, 10, 125, 22);
+    panel.AddListBox(2, 35, 40, 125, 30);
+    for (const wchar_t* row : {L"First row", L"Second row", L"Third row, too long for the list"})
+        panel.GetListBox(2)->AddItem(row, nullptr);
+    CDXUTStatic* message = nullptr;
+    column.AddStatic(3, "A message over the button", 20, 16, 150, 40, &message);
+    column.AddButton(4, L"Cancel", 35, 80, 125, 22);
+    panel.SetLocation(854, 0);
+    column.SetLocation(854, 0);
+    stranger.SetLocation(854, 0);
+    g_OnCreated = [&](ID3D10Device* device) { return manager.OnD3D10CreateDevice(device); };
+    g_OnDestroyed = [&] { manager.OnD3D10DestroyDevice(); };
+    std::vector<uint8_t> oneByOne, together;
+    HRESULT withStranger = S_OK;
+    UINT width = 0, height = 0;
+    g_OnFrame = [&](int frame) {
+        CDXUTDialog* const both[] = {&panel, &column};
+        if (frame == 1) {
+            EXPECT_EQ(panel.OnRender(0.0f), S_OK);
+            EXPECT_EQ(column.OnRender(0.0f), S_OK);
+            D3D10ReadBackBuffer(DXUTGetD3D10Device(), &oneByOne, &width, &height);
+        } else {
+            EXPECT_EQ(CDXUTDialog::OnRenderTogether(both, 2, 0.0f), S_OK);
+            CDXUTDialog* const mixed[] = {&panel, &stranger};
+            withStranger = CDXUTDialog::OnRenderTogether(mixed, 2, 0.0f); // draws nothing
+            D3D10ReadBackBuffer(DXUTGetD3D10Device(), &together, &width, &height);
+            DXUTShutdown(0);
+        }
+    };
+    EXPECT_EQ(runFramework(L"-noerrormsgboxes"), 0);
+    EXPECT_EQ(withStranger, E_FAIL);
+    ASSERT_EQ(oneByOne.size(), size_t(width) * height * 4);
+    ASSERT_EQ(together.size(), oneByOne.size());
+    size_t differing = 0, drawn = 0;
+    for (size_t i = 0; i < oneByOne.size(); i += 4) {
+        differing += std::memcmp(&oneByOne[i], &together[i], 3) != 0;
+        drawn += oneByOne[i] != oneByOne[0] || oneByOne[i + 1] != oneByOne[1] || oneByOne[i + 2] != oneByOne[2];
+    }
+    EXPECT_GT(drawn, 125u * 22u * 2u); // both buttons, the list and the message are there
+    EXPECT_EQ(differing, 0u);
 }
 
 // The device layer and the interface renderer set GL state through one shadow and never query it
