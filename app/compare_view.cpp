@@ -78,6 +78,9 @@ std::deque<DrawSample> g_Samples;
 double g_FiguresShownAt = -1;
 FrameComparison g_Comparison;
 bool g_Compared = false;
+// Set when the device goes: the next device's first frame starts the figures anew, so no median
+// spans two devices; the exit line still reports the last device's.
+bool g_FiguresFromOldDevice = false;
 // The camera, size, pair and tile map that the PSNR was taken for.
 struct ViewKey {
     std::array<float, 16> view{};
@@ -480,6 +483,10 @@ void UpdateCompareView() {
         return;
     if (!g_State.on)
         return;
+    if (g_FiguresFromOldDevice) {
+        g_FiguresFromOldDevice = false;
+        ResetFigures();
+    }
     RefillRows();
     MatchOptionName();
     if (g_State.rightRow < 0) {
@@ -558,6 +565,7 @@ void ReleaseCompareView() {
     ReleaseCompareObjects();
     g_ViewKey = ViewKey();
     g_MeasuredAt = -1e9;
+    g_FiguresFromOldDevice = true;
 }
 
 void ReportCompareView() {

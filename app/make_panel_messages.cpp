@@ -33,7 +33,7 @@ std::string KindOfFile(const std::string& path) {
 std::string WhyNotOpened(const std::string& path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0)
-        return errno == ENOENT ? "is gone: there is no such file any more" : std::string("cannot be opened: ") +
+        return errno == ENOENT ? "cannot be found: there is no such file" : std::string("cannot be opened: ") +
                                                                                   std::strerror(errno);
     if (::access(path.c_str(), R_OK) != 0)
         return "cannot be read: you have no permission to read it";

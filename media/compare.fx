@@ -19,7 +19,7 @@ uniform float Divider;      // pixels from the left edge: the first column of th
 uniform float DividerClipX; // the same in clip space, -1 to 1
 uniform float DividerEndClipX = 1.0; // where the pass ends, in clip space
 uniform int ShowDifference; // 1: |Left - Right| in place of Right
-uniform float DifferenceGain = 32.0; // one level of difference shows as 32 levels of grey
+uniform float DifferenceGain = 32.0; // one level of difference shows as 32 levels, channel by channel
 
 uniform sampler2D Lens;  // the pixels around the cursor, LensCells on a side, GL's order
 uniform float LensLeft;  // the lens's lower-left corner, in pixels as gl_FragCoord counts them

@@ -215,6 +215,10 @@ void DrawMagnifierLens(ID3D10Device* pd3dDevice, int x, int y) {
 }
 
 bool CanMakeGroundTruth(ID3D10Device* pd3dDevice, UINT side) {
+    // Past the largest side any device makes, the answer is known without asking (the device
+    // would log its refusal at every pick of the row).
+    if (side > D3D10_REQ_TEXTURE2D_U_OR_V_DIMENSION)
+        return false;
     const D3D10_TEXTURE2D_DESC desc = SampledDesc(side, side, 0);
     return pd3dDevice->CreateTexture2D(&desc, nullptr, nullptr) == S_FALSE;
 }

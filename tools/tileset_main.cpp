@@ -100,9 +100,10 @@ const char kExitCodes[] =
     "  1  check: the set breaks a format rule or does not match its layout, or (--strict)\n"
     "     misses a target\n"
     "  2  usage error: unknown command, missing, extra, repeated or bad argument\n"
-    "  3  an input file cannot be opened, is a folder, is not a PNG, is damaged, or does\n"
-    "     not suit the command (dump and preview: a file that breaks the tile-set format\n"
-    "     rules; make: a sample smaller than 2N x 2N)\n"
+    "  3  an input file cannot be opened, is a folder, is not the picture it is read as\n"
+    "     (a PNG; make: a PNG or JPEG sample), is damaged, or does not suit the command\n"
+    "     (dump and preview: a file that breaks the tile-set format rules; make: a sample\n"
+    "     smaller than 2N x 2N)\n"
     "  4  an output file or folder cannot be written\n";
 
 // The whole usage text, or one command's (with what it needs of the rest).

@@ -383,7 +383,7 @@ TEST_F(UserTileSets, UnusableFilesAreLeftOutWithTheirMessageAndAGoneFileKeepsThe
                        EXPECT_EQ(RowTexts(), WithUserRows({"later", "alpha", "zeta"}));
                        // Each file by its name and the reason, then the loader's own text.
                        EXPECT_EQ(PanelMessageText(),
-                                 "missing.png is gone: there is no such file any more\n"
+                                 "missing.png cannot be found: there is no such file\n"
                                  "ImageFormat_PNG::load - cannot open missing.png\n"
                                  "4x4.wide.png is not a tile set: a tile set is square, 4 \xC3\x97 4 tiles of "
                                  "2^k \xC3\x97 2^k texels; drop the picture onto the window to make one from it\n"
@@ -398,7 +398,7 @@ TEST_F(UserTileSets, UnusableFilesAreLeftOutWithTheirMessageAndAGoneFileKeepsThe
                        ClickRow(g_TileSetList, 8, IDC_TILESET_LIST);
                        const std::string err = ::testing::internal::GetCapturedStderr();
                        // Once, though the click reported a selection and its end.
-                       const std::string message = "4x4.later.png is gone: there is no such file any more\n"
+                       const std::string message = "4x4.later.png cannot be found: there is no such file\n"
                                                    "ImageFormat_PNG::load - cannot open " + later + "\n";
                        EXPECT_EQ(err, message);
                    },

@@ -447,7 +447,7 @@ class PanelLines(DemoTestCase):
         self.assertSame(start, after, "the square changed though the file was gone")
         # The highlight is on Pipes, the set drawn (the fifth row, fourth shown), not on "later".
         self.assertEqual(self.selected_rows(after), [i == 3 for i in range(8)], after.path)
-        message = "4x4.later.png is gone: there is no such file any more"
+        message = "4x4.later.png cannot be found: there is no such file"
         self.assertEqual(demo.stderr().count(message), 1, demo.stderr())
         self.close_with_escape(demo)
 
