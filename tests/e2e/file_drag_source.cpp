@@ -9,6 +9,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "xdnd_message.h"
+
 #include <poll.h>
 
 #include <chrono>
@@ -19,18 +21,7 @@
 namespace {
 
 void sendClientMessage(Display* display, Window target, Atom type, long a, long b, long c, long d, long e) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.display = display;
-    event.xclient.window = target;
-    event.xclient.message_type = type;
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = a;
-    event.xclient.data.l[1] = b;
-    event.xclient.data.l[2] = c;
-    event.xclient.data.l[3] = d;
-    event.xclient.data.l[4] = e;
-    XSendEvent(display, target, False, NoEventMask, &event);
+    SendXdndMessage(display, target, type, {a, b, c, d, e});
     XFlush(display);
 }
 

@@ -10,6 +10,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "xdnd_message.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,18 +23,6 @@ struct Source {
     Display* display = nullptr;
     Window window = 0;
 };
-
-void sendClientMessage(Display* display, Window target, Atom type, const long (&data)[5]) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.display = display;
-    event.xclient.window = target;
-    event.xclient.message_type = type;
-    event.xclient.format = 32;
-    for (int i = 0; i < 5; ++i)
-        event.xclient.data.l[i] = data[i];
-    XSendEvent(display, target, False, NoEventMask, &event);
-}
 
 } // namespace
 
@@ -73,13 +63,13 @@ int main(int argc, char** argv) {
         // Version 5 in the high byte; bit 0: more than three types, in XdndTypeList.
         const long enter[5] = {source, (5L << 24) | (manyTypes ? 1 : 0), static_cast<long>(uriList),
                                static_cast<long>(plain), 0};
-        sendClientMessage(d, target, XInternAtom(d, "XdndEnter", False), enter);
+        SendXdndMessage(d, target, XInternAtom(d, "XdndEnter", False), enter);
         const long position[5] = {source, 0, (20L << 16) | 20, CurrentTime,
                                   static_cast<long>(XInternAtom(d, "XdndActionCopy", False))};
-        sendClientMessage(d, target, XInternAtom(d, "XdndPosition", False), position);
+        SendXdndMessage(d, target, XInternAtom(d, "XdndPosition", False), position);
         if (drop) {
             const long dropped[5] = {source, 0, CurrentTime, 0, 0};
-            sendClientMessage(d, target, XInternAtom(d, "XdndDrop", False), dropped);
+            SendXdndMessage(d, target, XInternAtom(d, "XdndDrop", False), dropped);
         }
         // Gone in the same flush: the server destroys the window before the target reads a message.
         XDestroyWindow(d, sources[i].window);
