@@ -1,11 +1,11 @@
 // Building the ground truth on a worker thread.
 #include "ground_truth_build.h"
 
+#include "detached_jobs.h"
 #include "virtual_texture.h"
 
 #include <atomic>
 #include <mutex>
-#include <thread>
 
 struct GroundTruthBuild::Job {
     std::atomic<bool> abandoned{false};
@@ -20,7 +20,9 @@ void GroundTruthBuild::start(std::unique_ptr<ImageRGBA> tileSet, std::vector<uin
     abandon();
     m_job = std::make_shared<Job>();
     // The thread holds the job and the inputs: an abandoned build frees them when it ends.
-    std::thread([job = m_job, tileSet = std::move(tileSet), tileMap = std::move(tileMap)]() {
+    // Counted with the program's other detached work, so that its end waits for this too.
+    StartDetachedJob([job = m_job, tileSet = std::shared_ptr<ImageRGBA>(std::move(tileSet)),
+                      tileMap = std::move(tileMap)]() {
         std::unique_ptr<ImageRGBA> whole = AssembleVirtualTexture(*tileSet, tileMap);
         if (job->abandoned)
             return;
@@ -35,7 +37,7 @@ void GroundTruthBuild::start(std::unique_ptr<ImageRGBA> tileSet, std::vector<uin
         job->chain = std::move(chain);
         job->fraction = 1;
         job->done = true;
-    }).detach();
+    });
 }
 
 void GroundTruthBuild::progress(std::string* step, double* fraction) const {

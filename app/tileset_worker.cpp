@@ -1,6 +1,7 @@
 // Turning dropped pictures into tile sets on a worker thread.
 #include "tileset_worker.h"
 
+#include "detached_jobs.h"
 #include "file_names.h"
 #include "image_picture.h"
 #include "png_input.h"
@@ -16,7 +17,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -33,10 +33,6 @@ struct TileSetWorker::Job {
 
 namespace {
 
-// The jobs whose thread has not ended, for the process's end.
-std::mutex g_RunningMutex;
-std::condition_variable g_RunningEnded;
-int g_Running = 0;
 
 // A picture file the way its first bytes say (a PNG of any layout converted, a JPEG decoded at
 // the size the make needs), stopped at once by the job's cancel; only regular files are read.
@@ -148,17 +144,7 @@ void TileSetWorker::startNext() {
     m_job = std::make_shared<Job>();
     m_job->picturePath = m_queue.front();
     m_queue.pop_front();
-    {
-        std::lock_guard<std::mutex> lock(g_RunningMutex);
-        ++g_Running;
-    }
-    std::thread([job = m_job]() mutable {
-        RunJob(*job);
-        job.reset(); // all it held is freed before the thread counts as ended
-        std::lock_guard<std::mutex> lock(g_RunningMutex);
-        --g_Running;
-        g_RunningEnded.notify_all();
-    }).detach();
+    StartDetachedJob([job = m_job]() { RunJob(*job); });
 }
 
 std::string TileSetWorker::current() const {
@@ -197,12 +183,10 @@ size_t TileSetWorker::cancel() {
 }
 
 int TileSetWorker::RunningJobs() {
-    std::lock_guard<std::mutex> lock(g_RunningMutex);
-    return g_Running;
+    return DetachedJobsRunning();
 }
 
 bool TileSetWorker::WaitForRunningJobs(double seconds) {
-    std::unique_lock<std::mutex> lock(g_RunningMutex);
-    return g_RunningEnded.wait_for(lock, std::chrono::duration<double>(seconds), [] { return g_Running == 0; });
+    return WaitForDetachedJobs(seconds);
 }
 

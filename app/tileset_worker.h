@@ -56,8 +56,8 @@ class TileSetWorker {
     // file and its result is dropped.
     size_t cancel();
 
-    // The jobs whose thread has not ended yet, in the whole process, those left to end on their
-    // own included.
+    // The program's detached work whose thread has not ended yet (these jobs, those left to end
+    // on their own included, and the comparison's ground-truth builds).
     static int RunningJobs();
     // Waits up to `seconds` for them all to end; whether they did. For the process's end only.
     static bool WaitForRunningJobs(double seconds);

@@ -1089,6 +1089,8 @@ TEST_F(UserTileSets, TheGroundTruthIsBuiltWhenPickedLetGoWhenNotShownAndRefusedW
                    // ... and is abandoned at once; its thread ends on its own and nothing arrives.
                    [&] { OnControlEvent(EVENT_BUTTON_CLICKED, IDC_COMPARE_TOGGLE, nullptr, nullptr); },
                    [&] { std::this_thread::sleep_for(std::chrono::seconds(2)); },
-                   [&] { EXPECT_FALSE(HasGroundTruthTexture()) << "an abandoned build arrived"; }}),
+                   [&] { EXPECT_FALSE(HasGroundTruthTexture()) << "an abandoned build arrived"; },
+                   // Counted with the work the program's end waits for, it ends and is counted out.
+                   [&] { EXPECT_TRUE(TileSetWorker::WaitForRunningJobs(20)); }}),
               0);
 }
