@@ -540,6 +540,13 @@ class Quilt {
             const uint32_t along = end == 0 ? m_half + e : m_half - 1 - e;
             return vertical ? gradientAt(corner.x + j, corner.y + along) : gradientAt(corner.x + along, corner.y + j);
         };
+        // A strip of fewer than 16 texels has no room for the corner piece at both ends: it
+        // would reach into, and be blended with, nearly every texel of the strip, halving the
+        // contrast of the edge bands and flattening the lines inside the tiles below what the
+        // edge check holds their edges to. Its texels at each end, which four tiles share
+        // whatever their colours, are then the edge piece's own.
+        if (m_n < 16)
+            return;
         const uint32_t reach = std::min(m_half, m_n / 4); // how far the corner piece may reach in
         for (int end = 0; end < 2; ++end) {
             auto stripTexel = [&](uint32_t j, uint32_t e) {
@@ -887,28 +894,11 @@ struct Built {
     double meanBandDepth = 0;
 };
 
-bool BuildTileSet(const Quilt& quilt, const Layout& edges, const Typical& typicalInterior, uint64_t seed, int draws,
-                  WorkCrew& crew, ProgressTracker& progress, double from, double to, Built* built) {
+// Cuts the tiles of built->layout together, not yet blended: they judge a finalist as well as
+// the blended ones would, at a fraction of the cost. The quilt's canvas must hold the strips
+// of the layout's edge pieces.
+bool CutTileSet(const Quilt& quilt, WorkCrew& crew, ProgressTracker& progress, Built* built) {
     const uint32_t n = quilt.n();
-    constexpr size_t kKeep = 16;
-    built->layout = edges;
-    std::vector<std::vector<Candidate>> candidates(16);
-    // Four tiles at a time, so that a cancel is seen between them.
-    for (int part = 0; part < 4; ++part) {
-        crew.run(4, [&](int k) {
-            const int t = part * 4 + k;
-            if (!progress.cancelled())
-                candidates[size_t(t)] =
-                    InteriorCandidates(quilt, edges, t, typicalInterior, seed + uint64_t(t), draws, kKeep, true);
-        });
-        if (progress.cancelled())
-            return false;
-        progress.advance(from + (to - from) * 0.8 * (part + 1) / 4.0);
-    }
-    AssignInteriors(candidates, n, &built->layout);
-
-    // The cut-together tiles, not yet blended: they judge a finalist as well as the blended
-    // ones would, at a fraction of the cost.
     built->picture = TileSetPicture(n);
     built->owners.assign(16, {});
     std::array<double, 16> depthSums{};
@@ -929,6 +919,31 @@ bool BuildTileSet(const Quilt& quilt, const Layout& edges, const Typical& typica
     for (double d : depthSums)
         depthSum += d;
     built->meanBandDepth = depthSum / (16.0 * 4.0 * n);
+    return true;
+}
+
+// Searches and assigns the interiors on the edge pieces `edges`, then cuts the tiles.
+bool BuildTileSet(const Quilt& quilt, const Layout& edges, const Typical& typicalInterior, uint64_t seed, int draws,
+                  WorkCrew& crew, ProgressTracker& progress, double from, double to, Built* built) {
+    const uint32_t n = quilt.n();
+    constexpr size_t kKeep = 16;
+    built->layout = edges;
+    std::vector<std::vector<Candidate>> candidates(16);
+    // Four tiles at a time, so that a cancel is seen between them.
+    for (int part = 0; part < 4; ++part) {
+        crew.run(4, [&](int k) {
+            const int t = part * 4 + k;
+            if (!progress.cancelled())
+                candidates[size_t(t)] =
+                    InteriorCandidates(quilt, edges, t, typicalInterior, seed + uint64_t(t), draws, kKeep, true);
+        });
+        if (progress.cancelled())
+            return false;
+        progress.advance(from + (to - from) * 0.8 * (part + 1) / 4.0);
+    }
+    AssignInteriors(candidates, n, &built->layout);
+    if (!CutTileSet(quilt, crew, progress, built))
+        return false;
     progress.advance(to);
     return true;
 }
@@ -959,9 +974,10 @@ bool BlendTileSet(const Quilt& quilt, WorkCrew& crew, ProgressTracker& progress,
 
 } // namespace
 
-bool MakeQuiltTileSet(const RgbPicture& sample, uint32_t tile, uint64_t seed, WorkCrew& crew,
-                      ProgressTracker& progress, TileSetPicture* out, std::vector<std::vector<uint8_t>>* owners,
-                      QuiltFigures* figures, uint32_t periodsAcross, uint32_t periodsDown) {
+QuiltOutcome MakeQuiltTileSet(const RgbPicture& sample, uint32_t tile, uint64_t seed, WorkCrew& crew,
+                              ProgressTracker& progress, TileSetPicture* out,
+                              std::vector<std::vector<uint8_t>>* owners, QuiltFigures* figures,
+                              uint32_t periodsAcross, uint32_t periodsDown, const QuiltFinish& finish) {
     Quilt quilt(sample, tile);
     quilt.setPeriods(periodsAcross, periodsDown);
     const uint32_t n = tile;
@@ -980,7 +996,7 @@ bool MakeQuiltTileSet(const RgbPicture& sample, uint32_t tile, uint64_t seed, Wo
     std::vector<std::pair<double, EdgeChoice>> sets;
     for (int set = 0; set < kEdgeSets; ++set) {
         if (progress.cancelled())
-            return false;
+            return QuiltOutcome::Cancelled;
         progress.advance(0.2 * set / kEdgeSets);
         const EdgeChoice choice = DrawEdgePieces(quilt, typicalVertical, typicalHorizontal, random);
         Layout layout = quilt.writeStrips(choice);
@@ -1001,31 +1017,53 @@ bool MakeQuiltTileSet(const RgbPicture& sample, uint32_t tile, uint64_t seed, Wo
     // kept. It is judged on maps of its own, never the ones that report the figures: a choice
     // judged on the maps it is reported on would look better than it is.
     const uint64_t searchSeed = random.next();
+    struct Finalist {
+        size_t set = 0;
+        double score = 0;
+        Layout layout;
+    };
+    std::vector<Finalist> finalists;
     Built best;
-    size_t bestSet = 0;
     double bestScore = std::numeric_limits<double>::infinity();
     for (size_t k = 0; k < sets.size(); ++k) {
         Built built;
         const double from = 0.2 + 0.75 * double(k) / double(sets.size()), to = 0.2 + 0.75 * double(k + 1) / double(sets.size());
         const Layout edges = quilt.writeStrips(sets[k].second);
         if (!BuildTileSet(quilt, edges, typicalInterior, searchSeed, kDraws, crew, progress, from, to, &built))
-            return false;
+            return QuiltOutcome::Cancelled;
         constexpr int kChoiceMaps = 4;
         double score = 0;
         for (int map = 0; map < kChoiceMaps; ++map)
             score += TileMapGridScore(built.picture, 16, ChoiceMapSeed(uint64_t(map))) / kChoiceMaps;
+        finalists.push_back({k, score, built.layout});
         if (score < bestScore) {
             bestScore = score;
-            bestSet = k;
             best = std::move(built);
         }
     }
-    quilt.writeStrips(sets[bestSet].second);
-    if (!BlendTileSet(quilt, crew, progress, &best))
-        return false;
-    *out = std::move(best.picture);
-    *owners = std::move(best.owners);
-    figures->meanBandDepth = best.meanBandDepth;
-    progress.advance(1.0);
-    return true;
+    std::stable_sort(finalists.begin(), finalists.end(),
+                     [](const Finalist& a, const Finalist& b) { return a.score < b.score; });
+    // Blended and finished, best first, until `finish` takes one: the others are cut again from
+    // their layouts, which costs little beside their search.
+    for (size_t k = 0; k < finalists.size(); ++k) {
+        quilt.writeStrips(sets[finalists[k].set].second);
+        Built built;
+        if (k == 0) {
+            built = std::move(best);
+        } else {
+            built.layout = finalists[k].layout;
+            if (!CutTileSet(quilt, crew, progress, &built))
+                return QuiltOutcome::Cancelled;
+        }
+        if (!BlendTileSet(quilt, crew, progress, &built))
+            return QuiltOutcome::Cancelled;
+        if (finish && !finish(&built.picture))
+            continue;
+        *out = std::move(built.picture);
+        *owners = std::move(built.owners);
+        figures->meanBandDepth = built.meanBandDepth;
+        progress.advance(1.0);
+        return QuiltOutcome::Made;
+    }
+    return QuiltOutcome::NoneTaken;
 }

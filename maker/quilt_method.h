@@ -8,6 +8,7 @@
 #include "work_crew.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // The pieces a tile is made of; the labels of MakeQuiltTileSet's owner maps.
@@ -30,11 +31,18 @@ struct QuiltFigures {
 // a few texels); the edge lines themselves stay exact. Several sets of edge pieces are tried,
 // the best few built whole, and the one whose tile maps show the least of the grid is kept.
 //
+// The built sets are offered to `finish` best first, blended: it may change their texels (the
+// caller's last touches) and says whether the set may be returned; the first it takes is. An
+// empty `finish` takes the best.
+//
 // The sample must be at least 2 x tile texels in each direction. Deterministic for a seed and
-// independent of the crew's size. Returns false when cancelled; *owners gets, per tile, the
-// QuiltPiece of each texel (row-major). For a periodic sample whose period a tile holds
-// periodsAcross (periodsDown) times, every piece is taken in one phase of that period, the tile
-// edges on its calmest line; 0 for an axis without one.
-bool MakeQuiltTileSet(const RgbPicture& sample, uint32_t tile, uint64_t seed, WorkCrew& crew,
-                      ProgressTracker& progress, TileSetPicture* out, std::vector<std::vector<uint8_t>>* owners,
-                      QuiltFigures* figures, uint32_t periodsAcross = 0, uint32_t periodsDown = 0);
+// independent of the crew's size. *owners gets, per tile, the QuiltPiece of each texel
+// (row-major). For a periodic sample whose period a tile holds periodsAcross (periodsDown)
+// times, every piece is taken in one phase of that period, the tile edges on its calmest line;
+// 0 for an axis without one. On anything but Made, *out and *owners are left as they were.
+enum class QuiltOutcome { Made, Cancelled, NoneTaken };
+using QuiltFinish = std::function<bool(TileSetPicture* set)>;
+QuiltOutcome MakeQuiltTileSet(const RgbPicture& sample, uint32_t tile, uint64_t seed, WorkCrew& crew,
+                              ProgressTracker& progress, TileSetPicture* out,
+                              std::vector<std::vector<uint8_t>>* owners, QuiltFigures* figures,
+                              uint32_t periodsAcross = 0, uint32_t periodsDown = 0, const QuiltFinish& finish = {});

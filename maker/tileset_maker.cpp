@@ -75,6 +75,12 @@ void KeepBrightness(double sampleMean, TileSetPicture* set) {
         v = uint8_t(std::clamp(int(v) + shift, 0, 255));
 }
 
+// How many of the 64 tile edges `check` would refuse.
+int FailedEdges(const TileSetPicture& set) {
+    const std::vector<EdgeReport> reports = CheckTileSetEdges(set);
+    return int(std::count_if(reports.begin(), reports.end(), [](const EdgeReport& r) { return !r.ok; }));
+}
+
 } // namespace
 
 double GridScore(const RgbPicture& picture, uint32_t n) {
@@ -311,11 +317,25 @@ MakeResult MakeTileSet(const RgbPicture& sample, const MakeOptions& options, con
     QuiltFigures figures;
     const uint32_t periodsAcross = WholePeriods(n, period.across * result.scale);
     const uint32_t periodsDown = WholePeriods(n, period.down * result.scale);
-    if (!MakeQuiltTileSet(source, n, options.seed, crew, tracker, &made, &labels, &figures, periodsAcross,
-                          periodsDown))
+    // What is returned keeps every rule `check` applies: a set whose edges the check refuses is
+    // never reported as made. A finalist that fails gives way to the next one.
+    int leastFailed = 64;
+    const QuiltFinish finish = [&](TileSetPicture* set) {
+        KeepBrightness(sampleFigures.mean, set);
+        const int failed = FailedEdges(*set);
+        leastFailed = std::min(leastFailed, failed);
+        return failed == 0;
+    };
+    const QuiltOutcome outcome = MakeQuiltTileSet(source, n, options.seed, crew, tracker, &made, &labels, &figures,
+                                                  periodsAcross, periodsDown, finish);
+    if (outcome == QuiltOutcome::Cancelled)
         return cancelled();
-
-    KeepBrightness(sampleFigures.mean, &made);
+    if (outcome == QuiltOutcome::NoneTaken) {
+        result.error = "no tile set made from it passes the edge check at tiles of " + std::to_string(n) +
+                       " (the best of the candidates has " + std::to_string(leastFailed) +
+                       " of 64 edges that do not match); try another --seed or a larger --tile";
+        return result;
+    }
 
     tracker.step("measuring", 1.0);
     const CutFigures cuts = MeasureCuts(made, labels);

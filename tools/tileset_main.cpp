@@ -103,7 +103,8 @@ const char kExitCodes[] =
     "  3  an input file cannot be opened, is a folder, is not the picture it is read as\n"
     "     (a PNG; make: a PNG or JPEG sample), is damaged, or does not suit the command\n"
     "     (dump and preview: a file that breaks the tile-set format rules; make: a sample\n"
-    "     smaller than 2N x 2N)\n"
+    "     smaller than 2N x 2N, or one from which no set that passes check's edge rule\n"
+    "     could be made; nothing is written then)\n"
     "  4  an output file or folder cannot be written\n";
 
 // The whole usage text, or one command's (with what it needs of the rest).

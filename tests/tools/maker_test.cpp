@@ -5,6 +5,7 @@
 #include "maker_fixtures.h"
 #include "make_progress.h"
 #include "quilt_method.h"
+#include "tileset_check.h"
 #include "tile_map.h"
 #include "tileset_maker.h"
 #include "tileset_preview.h"
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <numeric>
 #include <thread>
 
 namespace {
@@ -143,7 +145,7 @@ TEST(CutMeasure, CatchesACutWhereThePiecesDisagree) {
     TileSetPicture tiles;
     std::vector<std::vector<uint8_t>> owners;
     QuiltFigures figures;
-    ASSERT_TRUE(MakeQuiltTileSet(sample, n, 3, crew, progress, &tiles, &owners, &figures));
+    ASSERT_EQ(MakeQuiltTileSet(sample, n, 3, crew, progress, &tiles, &owners, &figures), QuiltOutcome::Made);
     const double limit = CutLimitOfSample(sample);
     const CutFigures made = MeasureCuts(tiles, owners);
     EXPECT_GT(made.cuts, 16);
@@ -233,6 +235,95 @@ TEST(Maker, StopsWhenCancelledAndLeavesTheOutputAsItWas) {
         EXPECT_EQ(untouched.width, 1u);
         EXPECT_EQ(untouched.rgb, (std::vector<uint8_t>{1, 2, 3}));
     }
+}
+
+// Fine grey noise: a random value per texel, blurred with a Gaussian of sigma 2 (wrapping
+// round) and stretched so that 2 % of the texels are black and 2 % white.
+RgbPicture BlurredNoise(uint32_t side, uint64_t seed) {
+    ToolRandom random(seed);
+    std::vector<double> v(size_t(side) * side);
+    for (double& x : v)
+        x = random.range(0, 255);
+    std::vector<double> kernel;
+    for (int d = -6; d <= 6; ++d)
+        kernel.push_back(std::exp(-d * d / 8.0));
+    const double weight = std::accumulate(kernel.begin(), kernel.end(), 0.0);
+    for (const bool alongX : {true, false}) {
+        std::vector<double> blurred(v.size());
+        for (uint32_t y = 0; y < side; ++y)
+            for (uint32_t x = 0; x < side; ++x) {
+                double sum = 0;
+                for (uint32_t k = 0; k < kernel.size(); ++k) {
+                    const uint32_t xx = alongX ? (x + side + k - 6) % side : x;
+                    const uint32_t yy = alongX ? y : (y + side + k - 6) % side;
+                    sum += kernel[k] * v[size_t(yy) * side + xx];
+                }
+                blurred[size_t(y) * side + x] = sum / weight;
+            }
+        v = blurred;
+    }
+    std::vector<double> sorted = v;
+    std::sort(sorted.begin(), sorted.end());
+    const double low = sorted[sorted.size() / 50], high = sorted[sorted.size() - 1 - sorted.size() / 50];
+    RgbPicture p{side, side, std::vector<uint8_t>(size_t(side) * side * 3)};
+    for (size_t i = 0; i < v.size(); ++i)
+        std::fill_n(&p.rgb[i * 3], 3, uint8_t(std::lround(std::clamp(255 * (v[i] - low) / (high - low), 0.0, 255.0))));
+    return p;
+}
+
+TEST(Maker, NeverReportsASetWhoseEdgesTheCheckRefuses) {
+    // At tiles of 4 almost every texel lies beside a cut, and the blend, which keeps the edge
+    // lines as the sample has them, flattens the lines inside a tile below what the check holds
+    // an edge to: on such samples the best finalist had up to 7 of 64 edges the check refused,
+    // and make reported success. The maker now takes the next finalist that passes.
+    for (uint64_t sampleSeed = 1; sampleSeed <= 12; ++sampleSeed) {
+        const RgbPicture sample = BlurredNoise(128, sampleSeed);
+        for (uint32_t tile : {4u, 8u}) {
+            RgbPicture set;
+            const MakeResult result = Make(sample, tile, 1, &set, 2);
+            ASSERT_EQ(result.status, MakeStatus::Made) << result.error;
+            for (const EdgeReport& edge : CheckTileSetEdges(AsTiles(set)))
+                EXPECT_TRUE(edge.ok) << "sample " << sampleSeed << ", tiles of " << tile << ": tile " << edge.tile
+                                     << " " << TileSideName(edge.side) << ", across " << edge.worstAcross
+                                     << ", limit " << edge.limit;
+        }
+    }
+}
+
+TEST(Maker, OffersItsFinalistsBestFirstAndReturnsNoneWhenEveryOneIsRefused) {
+    const RgbPicture sample = SmoothNoise(160, 6, 4);
+    WorkCrew crew(2);
+    const MakeProgress quiet;
+    ProgressTracker progress(quiet);
+    TileSetPicture tiles(1);
+    std::vector<std::vector<uint8_t>> owners{{7}};
+    QuiltFigures figures;
+    std::vector<std::vector<uint8_t>> offered;
+    const QuiltFinish refuse = [&](TileSetPicture* set) {
+        offered.push_back(set->rgb);
+        return false;
+    };
+    EXPECT_EQ(MakeQuiltTileSet(sample, 16, 3, crew, progress, &tiles, &owners, &figures, 0, 0, refuse),
+              QuiltOutcome::NoneTaken);
+    EXPECT_EQ(tiles.tile, 1u);
+    EXPECT_EQ(owners, (std::vector<std::vector<uint8_t>>{{7}}));
+    ASSERT_GE(offered.size(), 2u);
+    EXPECT_NE(offered[0], offered[1]);
+
+    // Taking the third, the maker returns the third offered, touched as `finish` left it; with
+    // no `finish`, the first.
+    int count = 0;
+    const QuiltFinish third = [&](TileSetPicture* set) {
+        set->rgb[0] = 1;
+        return ++count == 3;
+    };
+    ASSERT_EQ(MakeQuiltTileSet(sample, 16, 3, crew, progress, &tiles, &owners, &figures, 0, 0, third),
+              QuiltOutcome::Made);
+    std::vector<uint8_t> expected = offered[2];
+    expected[0] = 1;
+    EXPECT_EQ(tiles.rgb, expected);
+    ASSERT_EQ(MakeQuiltTileSet(sample, 16, 3, crew, progress, &tiles, &owners, &figures), QuiltOutcome::Made);
+    EXPECT_EQ(tiles.rgb, offered[0]);
 }
 
 TEST(Maker, RefusesBadTileSizesAndSmallSamplesWithAMessage) {
