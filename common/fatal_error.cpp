@@ -35,10 +35,14 @@ void ShowFatalErrorBox(const char* caption, const char* text) {
 }
 
 void FatalDX10Error(const char* text) {
+    FatalDX10Error(text, std::string());
+}
+
+void FatalDX10Error(const char* text, const std::string& boxDetail) {
     // First, so that the reason is on record even if the box is never dismissed.
     std::fprintf(stderr, "%s\n", text);
     std::fflush(stderr);
-    ShowFatalErrorBox("DX10 Error", text);
+    ShowFatalErrorBox("DX10 Error", boxDetail.empty() ? text : (std::string(text) + "\n\n" + boxDetail).c_str());
     DXUTShutdown(0);
     std::exit(-1);
 }

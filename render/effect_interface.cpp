@@ -31,7 +31,9 @@ HRESULT LoadEffect(ID3D10Device* pd3dDevice) {
 
     WCHAR str[MAX_PATH];
     if (FAILED(DXUTFindDXSDKMediaFileCch(str, MAX_PATH, L"patchworks.fx")))
-        FatalDX10Error("DXUTFindDXSDKMediaFileCch( str, MAX_PATH, L\"patchworks.fx\" )");
+        // The search wrote the folders it tried to standard error; the box names them too.
+        FatalDX10Error("DXUTFindDXSDKMediaFileCch( str, MAX_PATH, L\"patchworks.fx\" )",
+                       DXUTDescribeMediaSearchForBox("patchworks.fx"));
     if (FAILED(D3DX10CreateEffectFromFileW(str, nullptr, nullptr, "fx_4_0", 0, 0, pd3dDevice, nullptr,
                                            nullptr, &g_pEffect10, nullptr, nullptr)))
         FatalDX10Error(

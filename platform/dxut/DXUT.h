@@ -100,6 +100,8 @@ typedef void(CALLBACK* LPDXUTCALLBACKD3D10DEVICEDESTROYED)(void* pUserContext);
 //   -noerrormsgboxes --help
 // A bad command line is reported and leaves the framework unusable (exit code 2); --help prints
 // the options and ends the same way with exit code 0. Every later call then does nothing.
+// -noerrormsgboxes, and a run scripted with -quitafterframe, show no message box: their errors go
+// to standard error only.
 HRESULT DXUTInit(bool bParseCommandLine = true, bool bShowMsgBoxOnError = true,
                  const WCHAR* strExtraCommandLineParams = nullptr, bool bThreadSafeDXUT = false);
 void DXUTSetCursorSettings(bool bShowCursorWhenFullScreen = false, bool bClipCursorWhenFullScreen = false);
@@ -173,7 +175,8 @@ HWND DXUTGetHWND();
 // caption.
 const char* DXUTGetWindowTitle();
 bool DXUTIsWindowed();
-// False after -noerrormsgboxes or DXUTInit(.., false, ..): errors then go to standard error only.
+// False after -noerrormsgboxes, -quitafterframe or DXUTInit(.., false, ..): errors then go to
+// standard error only.
 bool DXUTGetShowMsgBoxOnError();
 
 // "D3D10 HAL (llvmpipe ...) vsync off (1024x768), R8G8B8A8_UNORM (MS1, Q0), 60.00 fps": the API,

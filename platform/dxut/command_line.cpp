@@ -35,7 +35,8 @@ const char kFrameworkOptions[] =
     "  -windowed           start in a window\n"
     "  -fullscreen         start in full-screen mode\n"
     "  -forceref           start on the reference device (Mesa softpipe)\n"
-    "  -quitafterframe:N   close the window after frame N and exit normally\n"
+    "  -quitafterframe:N   close the window after frame N and exit normally; such a scripted\n"
+    "                      run shows no message box: its errors go to standard error\n"
     "  -screenshot:FILE    write the last frame drawn as an 8-bit RGB PNG file (*.png)\n"
     "  -noerrormsgboxes    report errors on standard error only, without message boxes\n";
 const char kHelpAndExitCodes[] =

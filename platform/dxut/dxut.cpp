@@ -86,20 +86,31 @@ HRESULT DXUTInit(bool bParseCommandLine, bool bShowMsgBoxOnError, const WCHAR* s
     }
     std::string error;
     const bool parsed = ParseDXUTCommandLine(arguments, &s.commandLine, &error, programOptions());
-    if (s.commandLine.noErrorMsgBoxes) {
+    // A run scripted with -quitafterframe ends by itself, with nobody to dismiss a box: a box would
+    // hold it for good (under Xvfb, for ever). Its errors go to standard error, its exit code at once.
+    if (s.commandLine.noErrorMsgBoxes || (parsed && s.commandLine.quitAfterFrame > 0)) {
         s.showMsgBoxes = false;
         SetMessageBoxesShown(false);
     }
-    if (!parsed) {
-        std::fprintf(stderr, "DXUT: %s\n%s", error.c_str(), DXUTCommandLineUsage(programOptions()).c_str());
+    if (!parsed || s.commandLine.help) {
+        // No frame is drawn, so the screenshot is not tried and nothing is said of it.
+        s.commandLine.screenshot.clear();
         s.unusable = true;
-        s.exitCode = DXUT_EXIT_BAD_COMMAND_LINE;
         s.failureRecorded = true;
-        return E_INVALIDARG;
+        if (!parsed) {
+            std::fprintf(stderr, "DXUT: %s\n%s", error.c_str(), DXUTCommandLineUsage(programOptions()).c_str());
+            s.exitCode = DXUT_EXIT_BAD_COMMAND_LINE;
+            return E_INVALIDARG;
+        }
+        std::fputs(DXUTCommandLineUsage(programOptions()).c_str(), stdout);
+        std::fflush(stdout);
+        s.exitCode = DXUT_EXIT_OK;
+        return S_FALSE;
     }
     if (!s.commandLine.screenshot.empty() && !parentFolderExists(s.commandLine.screenshot)) {
         // Not made: a typing error in the name would otherwise leave folders behind. The reason is
-        // the message, also in the box; the screenshot is not tried, so nothing else is said of it.
+        // the message, also in the box of an interactive start; the screenshot is not tried, so
+        // nothing else is said of it.
         reportFailure("DXUT: option -screenshot:" + s.commandLine.screenshot +
                           " names a folder that does not exist, so no frame can be written there (the "
                           "folder is not made)",
@@ -107,14 +118,6 @@ HRESULT DXUTInit(bool bParseCommandLine, bool bShowMsgBoxOnError, const WCHAR* s
         s.commandLine.screenshot.clear();
         s.unusable = true;
         return E_INVALIDARG;
-    }
-    if (s.commandLine.help) {
-        std::fputs(DXUTCommandLineUsage(programOptions()).c_str(), stdout);
-        std::fflush(stdout);
-        s.unusable = true;
-        s.exitCode = DXUT_EXIT_OK;
-        s.failureRecorded = true;
-        return S_FALSE;
     }
     return S_OK;
 }

@@ -2,6 +2,7 @@
 #include "media_search.h"
 
 #include "d3dx10_font.h"
+#include "file_names.h"
 
 #include <climits>
 #include <cstdio>
@@ -73,12 +74,17 @@ std::string DXUTFindMediaFile(const std::string& name, const std::vector<std::st
     return {};
 }
 
-std::string DXUTDescribeFailedMediaSearch(const std::string& name, const std::vector<std::string>& folders) {
-    std::string text = "DXUT: " + name + " is in none of the folders where the program looks for its media files:\n";
+namespace {
+// The name, then each folder on a line of its own, absolute, marked when it does not exist; paths
+// longer than `pathLimit` characters (0: no limit) shortened in their middle.
+std::string describeFailedSearch(const std::string& name, const std::vector<std::string>& folders,
+                                 size_t pathLimit) {
+    std::string text = name + " is in none of the folders where the program looks for its media files:\n";
     for (const std::string& folder : folders) {
         const bool exists = isFolder(folder.empty() ? "." : folder);
-        text += "  " + (exists ? absolute(folder.empty() ? "." : folder)
-                               : std::filesystem::absolute(folder).lexically_normal().string());
+        const std::string path = exists ? absolute(folder.empty() ? "." : folder)
+                                        : std::filesystem::absolute(folder).lexically_normal().string();
+        text += "  " + (pathLimit ? ShortenPath(path, pathLimit) : path);
         if (folder.empty())
             text += " (the working directory)";
         else if (!exists)
@@ -86,6 +92,17 @@ std::string DXUTDescribeFailedMediaSearch(const std::string& name, const std::ve
         text += "\n";
     }
     return text;
+}
+} // namespace
+
+std::string DXUTDescribeFailedMediaSearch(const std::string& name, const std::vector<std::string>& folders) {
+    return "DXUT: " + describeFailedSearch(name, folders, 0);
+}
+
+std::string DXUTDescribeMediaSearchForBox(const std::string& name) {
+    // A box as wide as its longest line: long paths would make it wider than the screen.
+    constexpr size_t kBoxPathLimit = 60;
+    return describeFailedSearch(name, DXUTMediaSearchFolders(DXUTGetProgramFolder()), kBoxPathLimit);
 }
 
 HRESULT DXUTFindDXSDKMediaFileCch(WCHAR* strDestPath, int cchDest, LPCWSTR strFilename) {

@@ -21,3 +21,6 @@ std::string DXUTFindMediaFile(const std::string& name, const std::vector<std::st
 // What DXUTFindDXSDKMediaFileCch writes to standard error when it finds nothing: the name, then
 // each folder on a line of its own, absolute, marked when it does not exist.
 std::string DXUTDescribeFailedMediaSearch(const std::string& name, const std::vector<std::string>& folders);
+// The same without the framework's prefix, for a message box: the folders the running program
+// searches, paths longer than a box's line shortened in their middle with "…".
+std::string DXUTDescribeMediaSearchForBox(const std::string& name);

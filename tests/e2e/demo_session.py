@@ -124,6 +124,18 @@ class Shot:
         return tuple(float(v) for v in out.split())
 
 
+def text_rows(shot, threshold=180):
+    """How many separate bands of rows of a picture hold light text pixels: lines of text in a box."""
+    rgb = shot.rgb(0, 0, shot.width, shot.height)
+    bands, inside = 0, False
+    for y in range(shot.height):
+        row = rgb[y * shot.width * 3:(y + 1) * shot.width * 3]
+        lit = sum(1 for i in range(0, len(row), 3) if min(row[i:i + 3]) > threshold) > 2
+        bands += lit and not inside
+        inside = lit
+    return bands
+
+
 def image_mean_colour(path):
     out = run_tool("convert", path, "-format", "%[fx:255*mean.r] %[fx:255*mean.g] %[fx:255*mean.b]",
                    "info:").stdout

@@ -628,6 +628,29 @@ class EffectFileFailures(DemoTestCase):
                 demo.key("F5")
                 self.assertFatal(demo, text)
 
+    def test_the_box_of_a_missing_effect_file_names_the_folders_searched(self):
+        folder = damaged_media("missing")
+        self.addCleanup(shutil.rmtree, folder, True)
+        # A deep working folder: its path, shortened in the box, keeps the box on the screen.
+        deep = os.path.join(folder, "a-folder-with-a-rather-long-name-of-its-own", "and-another-one-below-it")
+        os.makedirs(deep)
+        demo = self.start("missing-effect-box", cwd=deep, exe=self.program_without_media(), message_boxes=True)
+        box = demo.wait_box(ds.ERROR_BOX_TITLE, timeout=20)
+        path = os.path.join(self.out_dir(), "missing-effect-box.png")
+        g = ds.window_geometry(box)
+        ds.run_tool("import", "-window", "root", "-crop",
+                    f"{g['Width']}x{g['Height']}+{g['Absolute upper-left X']}+{g['Absolute upper-left Y']}",
+                    "+repage", path)
+        shot = ds.Shot(path)
+        # The call, a blank line, the heading and five folders: nine lines of text, none of them a
+        # whole deep path (that alone made the box about 1000 pixels wide).
+        rows = ds.text_rows(shot)
+        self.assertGreaterEqual(rows, 8, f"the box shows {rows} lines ({path})")
+        self.assertLess(shot.width, 800, f"a box as wide as the deep path ({path})")
+        ds.run_tool("xdotool", "key", "--window", box, "Return")
+        self.assertEqual(demo.wait_exit(timeout=20), 255, demo.stderr())
+        self.assertIn(FIND_TEXT, demo.stderr().splitlines())
+
     def test_message_box_then_exit(self):
         folder = damaged_media("broken")
         self.addCleanup(shutil.rmtree, folder, True)
@@ -833,8 +856,8 @@ class MessageBoxes(DemoTestCase):
     def screenshot_into_missing_folder(self, name):
         missing = os.path.join(tempfile.gettempdir(), f"tessarine-no-such-folder-{os.getpid()}")
         self.assertFalse(os.path.exists(missing))
-        demo = self.start(name, args=["-quitafterframe:2", f"-screenshot:{missing}/frame.png"],
-                          message_boxes=True)
+        # Started as a person starts it: without -quitafterframe, which would make the run scripted.
+        demo = self.start(name, args=[f"-screenshot:{missing}/frame.png"], message_boxes=True)
         return demo, f"-screenshot:{missing}/frame.png names a folder that does not exist"
 
     def test_a_missing_screenshot_folder_is_named_in_the_box(self):
@@ -850,6 +873,26 @@ class MessageBoxes(DemoTestCase):
         self.assertEqual(demo.wait_exit(timeout=20), 2, demo.stderr())
         # One message, the reason: nothing after it about a frame not written.
         self.assertNotIn("no frame was drawn", demo.stderr())
+
+    def test_a_scripted_run_never_waits_on_a_box(self):
+        """-quitafterframe scripts a run that nobody watches: boxes on, it still ends at once with
+        the reason on standard error and its exit code."""
+        missing = os.path.join(tempfile.gettempdir(), f"tessarine-no-such-folder-{os.getpid()}")
+        broken = damaged_media("broken")
+        self.addCleanup(shutil.rmtree, broken, True)
+        for args, cwd, code, text in (
+                (["-quitafterframe:2", f"-screenshot:{missing}/frame.png"], MEDIA, 2,
+                 f"-screenshot:{missing}/frame.png names a folder that does not exist"),
+                (["-forceref", "-quitafterframe:1"], MEDIA, 0, "Switching to the Direct3D 10 reference device"),
+                (["-quitafterframe:3"], broken, 255, COMPILE_TEXT)):
+            with self.subTest(args=args):
+                started = time.monotonic()
+                got, err = run_plain(args, cwd, timeout=30)
+                self.assertEqual(got, code, err)
+                self.assertIn(text, err)
+                self.assertLess(time.monotonic() - started, 20, "the run waited")
+                for title in ("Direct3D Window", ds.WINDOW_TITLE, ds.ERROR_BOX_TITLE, "Reference device"):
+                    self.assertIsNone(ds.find_window(title, timeout=0.1), f"a window {title!r} is left")
 
     def test_signals_end_the_program_while_a_box_stands(self):
         broken = damaged_media("broken")

@@ -875,6 +875,41 @@ TEST_F(Framework, HelpPrintsTheOptionsAndEndsNormally) {
     EXPECT_TRUE(g_Log.empty());
 }
 
+// --help and a bad command line draw no frame: nothing is said of a screenshot, and --help wins
+// over a screenshot folder that does not exist.
+TEST_F(Framework, HelpAndABadCommandLineSayNothingOfTheScreenshot) {
+    struct Case {
+        const wchar_t* options;
+        int exitCode;
+    };
+    for (const Case& c : {Case{L"-noerrormsgboxes -screenshot:/tmp/x.png --help", 0},
+                          Case{L"-noerrormsgboxes -screenshot:/nonexistent-dir/x.png --help", 0},
+                          Case{L"-noerrormsgboxes -screenshot:/tmp/x.png -bogus", DXUT_EXIT_BAD_COMMAND_LINE}}) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(c.options)));
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(runFramework(c.options), c.exitCode);
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.find("screenshot:/"), std::string::npos) << err;
+        EXPECT_EQ(err.empty(), c.exitCode == 0) << err;
+        EXPECT_NE((c.exitCode == 0 ? out : err).find("Options:"), std::string::npos);
+    }
+}
+
+// Nobody waits at a run scripted with -quitafterframe to dismiss a box: its errors go to standard
+// error alone, as with -noerrormsgboxes; an interactive start keeps its boxes.
+TEST_F(Framework, AScriptedRunShowsNoBoxes) {
+    DXUTInit(true, true, L"-quitafterframe:5", false);
+    EXPECT_FALSE(DXUTGetShowMsgBoxOnError());
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(MessageBoxA(nullptr, "the text", "DX10 Error", MB_ICONERROR), IDOK);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "DX10 Error: the text\n");
+    DXUTInit(true, true, L"-width:64", false);
+    EXPECT_TRUE(DXUTGetShowMsgBoxOnError());
+    DXUTShutdown(0);
+}
+
 TEST_F(Framework, ErrorBoxesAreOffWithTheOption) {
     DXUTInit(true, true, L"-noerrormsgboxes", false);
     EXPECT_FALSE(DXUTGetShowMsgBoxOnError());

@@ -3,6 +3,7 @@
 // a control, and the maths.
 #include "DXUT.h"
 #include "command_line.h"
+#include "file_names.h"
 #include "font_lookup.h"
 #include "frame_stats.h"
 #include "input_signature.h"
@@ -267,6 +268,44 @@ TEST_F(MediaSearch, AFailedSearchNamesEveryFolderInOrder) {
     fs::remove_all(root / "prog/bin/media");
     EXPECT_NE(DXUTDescribeFailedMediaSearch("a.fx", DXUTMediaSearchFolders(bin)).find(bin + "/media (no such folder)\n"),
               std::string::npos);
+}
+
+// The box names the folders too, each path short enough for a box on the screen.
+TEST_F(MediaSearch, TheBoxNamesTheFoldersOfTheRunningProgramInShortLines) {
+    const std::string text = DXUTDescribeMediaSearchForBox("patchworks.fx");
+    EXPECT_EQ(text.rfind("patchworks.fx is in none of the folders", 0), 0u) << text;
+    EXPECT_NE(text.find(" (the working directory)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(TESSARINE_SHARE_DIR_FOR_TESTS), std::string::npos) << text;
+    size_t lines = 0;
+    for (size_t start = text.find('\n') + 1; start < text.size(); start = text.find('\n', start) + 1, ++lines) {
+        const std::string line = text.substr(start, text.find('\n', start) - start);
+        EXPECT_LE(CharacterCount(line), 2u + 60u + std::strlen(" (the working directory)")) << line;
+    }
+    EXPECT_EQ(lines, DXUTMediaSearchFolders(DXUTGetProgramFolder()).size());
+}
+
+struct ShortenedPath {
+    const char* path;
+    size_t limit;
+    const char* shown;
+};
+
+TEST(ShortenPath, KeepsTheFirstFolderAndTheLastWholePartsThatFit) {
+    const ShortenedPath cases[] = {
+        {"/usr/local/share/tessarine", 30, "/usr/local/share/tessarine"},
+        {"/usr/local/share/tessarine", 20, "/usr/\xE2\x80\xA6/tessarine"},
+        {"/tmp/work/a-long-folder-name/deeper/bin/media", 30, "/tmp/\xE2\x80\xA6/deeper/bin/media"},
+        {"relative/a/b/c/d/e/f/g/h/i/j/k/l/m", 20, "relative/\xE2\x80\xA6/i/j/k/l/m"},
+        // No folder to keep, or a name too long by itself: its start and end, never a cut sequence.
+        {"a-name-without-any-folder-at-all.png", 20, "a-name-wit\xE2\x80\xA6" "t-all.png"},
+        {"/home/x/\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87", 7,
+         "/ho\xE2\x80\xA6\xC3\xB3\xC5\x82\xC4\x87"},
+    };
+    for (const ShortenedPath& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(ShortenPath(c.path, c.limit), c.shown);
+        EXPECT_LE(CharacterCount(ShortenPath(c.path, c.limit)), c.limit);
+    }
 }
 
 TEST_F(MediaSearch, WideEntryReportsNotFoundAndTooSmallBuffers) {
