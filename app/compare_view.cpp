@@ -49,6 +49,7 @@ struct State {
     int mouseX = 0, mouseY = 0;
     std::string optionName; // -compare:NAME, matched once the rows exist
     bool groundTruthPossible = true;
+    bool opening = false; // turned on, its first frame not yet prepared
     // Started from the command line: the first ground truth is waited for, so that frame N of
     // -quitafterframe shows what the command line asked for.
     bool waitForGroundTruth = false;
@@ -164,6 +165,7 @@ void ResetFigures() {
 
 void SetOn(bool on) {
     g_State.on = on;
+    g_State.opening = on;
     if (!on) {
         DropGroundTruth();
         g_State.dragging = false;
@@ -200,8 +202,22 @@ void RefillRows() {
     if (picked >= 0)
         g_CompareList->SelectItem(std::min(picked, rows));
     g_State.rightRow = g_CompareList->GetSelectedIndex();
-    if (!possible && IsGroundTruthRow(g_State.rightRow))
+    if (!possible && IsGroundTruthRow(g_State.rightRow)) {
         DropGroundTruth();
+        ResetFigures(); // the draws timed were against the ground truth of another tile set
+    }
+}
+
+// The row a comparison opens on: the ground truth, or where it cannot be had, the first technique
+// other than the one in use.
+int OpeningRow() {
+    const int groundTruth = g_CompareList->GetSize() - 1;
+    if (g_State.groundTruthPossible)
+        return groundTruth;
+    for (int row = 0; row < groundTruth; ++row)
+        if (g_CompareList->GetItem(row)->pData != g_CurrentTechnique)
+            return row;
+    return groundTruth;
 }
 
 // The -compare name against the rows, once they exist.
@@ -489,11 +505,14 @@ void UpdateCompareView() {
     }
     RefillRows();
     MatchOptionName();
-    if (g_State.rightRow < 0) {
-        // Against the ground truth until the user picks another row.
-        g_State.rightRow = g_CompareList->GetSize() - 1;
+    // Against the ground truth until the user picks another row; a comparison never opens on the
+    // ground truth of a set too large for it.
+    if (g_State.rightRow < 0 ||
+        (g_State.opening && IsGroundTruthRow(g_State.rightRow) && !g_State.groundTruthPossible)) {
+        g_State.rightRow = OpeningRow();
         g_CompareList->SelectItem(g_State.rightRow);
     }
+    g_State.opening = false;
     std::string message;
     if (!PrepareCompareEffect(device, &message)) {
         g_Message = message;
@@ -578,14 +597,16 @@ void ReportCompareView() {
         if (g_TechniqueList->GetItem(i)->pData == g_CurrentTechnique)
             leftItem = g_TechniqueList->GetItem(i);
     std::string line = "comparison: \"" + (leftItem ? Narrow(leftItem->strText) : std::string("?")) + "\" | \"" +
-                       (IsGroundTruthRow(g_State.rightRow) ? std::string(kGroundTruthRow) : RowText(g_State.rightRow)) +
-                       "\"";
+                       RowText(g_State.rightRow) + "\"";
     if (g_Compared)
         line += ": PSNR " + Fixed(g_Comparison.psnrDb, 2) + " dB over " + std::to_string(g_Comparison.pixels) +
                 " pixels";
-    line += "; draws " + Fixed(left, 2) + " ms | " + Fixed(right, 2) + " ms (median of " +
-            std::to_string(std::min<size_t>(g_Samples.size(), kDrawsInMedian)) + "); whole comparison " +
-            Fixed(total, 2) + " ms";
+    if (g_Samples.empty())
+        line += "; nothing drawn to time";
+    else
+        line += "; draws " + Fixed(left, 2) + " ms | " + Fixed(right, 2) + " ms (median of " +
+                std::to_string(std::min<size_t>(g_Samples.size(), kDrawsInMedian)) + "); whole comparison " +
+                Fixed(total, 2) + " ms";
     if (!g_GroundTruthNote.empty())
         line += "; " + g_GroundTruthNote;
     std::printf("%s\n", line.c_str());

@@ -1094,3 +1094,41 @@ TEST_F(UserTileSets, TheGroundTruthIsBuiltWhenPickedLetGoWhenNotShownAndRefusedW
                    [&] { EXPECT_TRUE(TileSetWorker::WaitForRunningJobs(20)); }}),
               0);
 }
+
+// A comparison opens on a row it can show: where the set's ground truth is too large, on the
+// first technique other than the one in use. Its line at exit claims no times for draws that never
+// happened, and names the right-hand row as the row reads.
+TEST_F(UserTileSets, AComparisonOpensOnARowItCanShowAndReportsOnlyDrawsItTimed) {
+    Shell("convert " + Quoted(media("4x4.pipes.png")) + " -sample 200% " + Quoted(folder + "/4x4.twice.png"));
+    const int twice = int(WithUserRows({"alpha", "twice", "zeta"}).size()) - 2;
+    const auto reportLine = [] {
+        testing::internal::CaptureStdout();
+        ReportCompareView();
+        return testing::internal::GetCapturedStdout();
+    };
+    EXPECT_EQ(Run({[&] {
+                       // On with the ground truth picked, and reported before its first draw.
+                       OnControlEvent(EVENT_BUTTON_CLICKED, IDC_COMPARE_TOGGLE, nullptr, nullptr);
+                   },
+                   [&] {
+                       EXPECT_EQ(CompareRows()->GetSelectedIndex(), CompareRows()->GetSize() - 1);
+                       const std::string line = reportLine();
+                       EXPECT_EQ(line, "comparison: \"Interpolation\" | \"Ground truth\"; nothing drawn to time\n");
+                       OnControlEvent(EVENT_BUTTON_CLICKED, IDC_COMPARE_TOGGLE, nullptr, nullptr);
+                       SelectRow(g_TechniqueList, 0, IDC_TECHNIQUE_LIST); // No interpolation
+                       SelectRow(g_TileSetList, twice, IDC_TILESET_LIST);
+                   },
+                   [&] { OnControlEvent(EVENT_BUTTON_CLICKED, IDC_COMPARE_TOGGLE, nullptr, nullptr); },
+                   [&] {
+                       EXPECT_EQ(LastRowText(), L"Ground truth (too large)");
+                       EXPECT_EQ(CompareRows()->GetSelectedIndex(), 1) << "not the first row other than the one in use";
+                   },
+                   [&] {
+                       const std::string line = reportLine();
+                       EXPECT_EQ(line.rfind("comparison: \"No interpolation\" | \"Interpolation\": PSNR ", 0), 0u)
+                           << line;
+                       EXPECT_NE(line.find("; draws "), std::string::npos) << line;
+                       EXPECT_EQ(line.find(" 0.00 ms"), std::string::npos) << line;
+                   }}),
+              0);
+}
