@@ -411,38 +411,35 @@ void InitCompareView() {
 }
 
 void AddCompareOptions() {
+    const auto knownRow = [](const std::string& name) {
+        static const char* const kRows[] = {"No interpolation", "Interpolation", "Interpolation (cond.)", "Packing",
+                                            "Stochastic (by example)", kGroundTruthRow};
+        std::string rows;
+        for (const char* row : kRows) {
+            if (AsciiLower(row) == AsciiLower(name))
+                return std::string();
+            rows += std::string(rows.empty() ? "" : ", ") + "\"" + row + "\"";
+        }
+        return "option -compare: no row reads '" + name + "'; the rows are " + rows;
+    };
     DXUTAddProgramOption("compare", "NAME",
-                         "start with the split view against the technique whose row reads NAME, or \"Ground truth\"");
+                         "start with the split view against the technique whose row reads NAME, or \"Ground truth\"",
+                         knownRow);
     DXUTAddProgramOption("difference", "", "start with the difference view (against the ground truth without -compare)");
 }
 
-bool ApplyCompareOptions() {
-    static const char* const kRows[] = {"No interpolation", "Interpolation", "Interpolation (cond.)", "Packing",
-                                        "Stochastic (by example)", kGroundTruthRow};
+void ApplyCompareOptions() {
     const std::vector<std::string> names = DXUTGetProgramOptionValues("compare");
     const bool difference = !DXUTGetProgramOptionValues("difference").empty();
     if (names.empty() && !difference)
-        return true;
-    std::string name = names.empty() ? std::string() : names.back();
-    if (!name.empty()) {
-        bool known = false;
-        for (const char* row : kRows)
-            known = known || AsciiLower(row) == AsciiLower(name);
-        if (!known) {
-            std::string rows;
-            for (const char* row : kRows)
-                rows += std::string(rows.empty() ? "" : ", ") + "\"" + row + "\"";
-            std::fprintf(stderr, "option -compare: no row reads '%s'; the rows are %s\n", name.c_str(), rows.c_str());
-            return false;
-        }
-    }
+        return;
+    const std::string name = names.empty() ? std::string() : names.back();
     // -difference alone compares the technique in use with the ground truth.
     g_State.optionName = name.empty() ? std::string(kGroundTruthRow) : name;
     g_State.difference = difference;
     g_State.divider = 0.5;
     g_State.waitForGroundTruth = true;
     SetOn(true);
-    return true;
 }
 
 void PlaceCompareView(int backBufferWidth, int backBufferHeight) {

@@ -23,11 +23,11 @@ extern CDXUTDialog g_CompareDlg;
 
 // Builds the panel; InitControls calls it.
 void InitCompareView();
-// -compare:NAME and -difference, declared before DXUTInit.
+// -compare:NAME and -difference, declared before DXUTInit; a NAME that no row reads is a bad
+// command line.
 void AddCompareOptions();
-// After DXUTInit: takes the two options. False, with the reason on standard error, for a NAME
-// that no row reads (a bad command line).
-bool ApplyCompareOptions();
+// After DXUTInit: takes the two options.
+void ApplyCompareOptions();
 // The events of the panel's controls, and of its toggle in the control panel.
 void OnCompareControlEvent(int nControlID);
 // At every swap-chain resize.

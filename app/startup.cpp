@@ -33,8 +33,7 @@ int RunTessarine(LPDXUTCALLBACKD3D10FRAMERENDER frameRender, const WCHAR* extraC
     DXUTSetCursorSettings(true, true);
     if (initialised == S_OK) { // not after --help or a bad command line
         AddStartupTileSets(DXUTGetProgramOptionValues("tileset"));
-        if (!ApplyCompareOptions())
-            return DXUT_EXIT_BAD_COMMAND_LINE;
+        ApplyCompareOptions();
     }
 
     DXUTSetCallbackDeviceChanging(OnDeviceChanging);

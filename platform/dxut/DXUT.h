@@ -21,6 +21,7 @@
 #include "resource_cache.h"
 #include "text_helper.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -109,8 +110,11 @@ void DXUTSetCursorSettings(bool bShowCursorWhenFullScreen = false, bool bClipCur
 // An option of the program's own, declared before DXUTInit: the framework then accepts
 // -name:VALUE any number of times (a missing value is a bad command line) and lists it under
 // --help. The values, in command-line order, are there once DXUTInit has parsed the line. An empty
-// valueName makes a flag, -name without a value, that adds an empty value each time.
-void DXUTAddProgramOption(const char* name, const char* valueName, const char* description);
+// valueName makes a flag, -name without a value, that adds an empty value each time. A check, where
+// given, returns why a value is refused (empty when taken): DXUTInit then reports it as a bad
+// command line, with the options.
+void DXUTAddProgramOption(const char* name, const char* valueName, const char* description,
+                          std::function<std::string(const std::string& value)> check = nullptr);
 std::vector<std::string> DXUTGetProgramOptionValues(const char* name);
 
 void DXUTSetCallbackDeviceChanging(LPDXUTCALLBACKMODIFYDEVICESETTINGS pCallback,

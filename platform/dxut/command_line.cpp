@@ -156,6 +156,11 @@ bool ParseDXUTCommandLine(const std::vector<std::string>& arguments, DXUTCommand
             if (!own->valueName.empty() && value.empty())
                 return fail("option -" + name + " needs a " + own->valueName + " after ':', as in -" + name + ":" +
                             own->valueName);
+            if (own->check) {
+                const std::string refused = own->check(value);
+                if (!refused.empty())
+                    return fail(refused);
+            }
             out->programValues[name].push_back(value);
         }
         if (!ok)

@@ -1,8 +1,10 @@
 // The framework's command-line options, in its -name:value style.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct DXUTCommandLine {
@@ -23,9 +25,18 @@ struct DXUTCommandLine {
 // times, and lists under --help after its own. Without a value name it is a flag, -name, whose
 // every occurrence adds an empty value.
 struct DXUTProgramOption {
+    using Check = std::function<std::string(const std::string& value)>;
+    DXUTProgramOption(std::string optionName, std::string optionValueName, std::string optionDescription,
+                      Check valueCheck = nullptr)
+        : name(std::move(optionName)), valueName(std::move(optionValueName)),
+          description(std::move(optionDescription)), check(std::move(valueCheck)) {}
+
     std::string name; // lower case, without the dash
     std::string valueName; // empty: a flag that takes no value
     std::string description;
+    // Where set, the reason a value is refused (empty when taken): a value only the program can
+    // judge is then a bad command line like any other, reported with the options.
+    Check check;
 };
 
 // Options are case-insensitive, start with '-' or '/', and take a value after ':'. Returns false

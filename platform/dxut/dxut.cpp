@@ -122,11 +122,12 @@ HRESULT DXUTInit(bool bParseCommandLine, bool bShowMsgBoxOnError, const WCHAR* s
     return S_OK;
 }
 
-void DXUTAddProgramOption(const char* name, const char* valueName, const char* description) {
+void DXUTAddProgramOption(const char* name, const char* valueName, const char* description,
+                          std::function<std::string(const std::string& value)> check) {
     for (const DXUTProgramOption& option : programOptions())
         if (option.name == name)
             return;
-    programOptions().push_back({name, valueName, description});
+    programOptions().push_back({name, valueName, description, std::move(check)});
 }
 
 std::vector<std::string> DXUTGetProgramOptionValues(const char* name) {

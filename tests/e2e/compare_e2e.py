@@ -109,6 +109,10 @@ class Comparison(te.DemoTestCase):
         self.assertEqual(code, 2, err)
         self.assertIn("option -compare: no row reads 'Bilinear'", err)
         self.assertIn('"Ground truth"', err)
+        # Reported as the framework's other bad options are: the options follow the reason.
+        self.assertIn("DXUT: option -compare: no row reads", err)
+        self.assertIn("\n  -compare:NAME ", err)
+        self.assertIn("Exit codes:", err)
         self.assertLess(time.monotonic() - started, 5)
         code, err = te.run_plain(["-noerrormsgboxes", "-difference:yes"], te.MEDIA)
         self.assertEqual(code, 2, err)

@@ -134,6 +134,22 @@ TEST(CommandLine, ProgramFlagsTakeNoValue) {
     EXPECT_NE(usage.find("\n  -difference         shows the difference\n"), std::string::npos) << usage;
 }
 
+// A value only the program can judge: its check's reason is the parse's error, and a value it
+// takes is kept as any other.
+TEST(CommandLine, AProgramOptionsCheckRefusesAValueWithItsReason) {
+    std::vector<DXUTProgramOption> own = {{"compare", "NAME", "compares"}};
+    own[0].check = [](const std::string& value) {
+        return value == "Packing" ? std::string() : "option -compare: no row reads '" + value + "'";
+    };
+    DXUTCommandLine parsed;
+    std::string error;
+    ASSERT_TRUE(ParseDXUTCommandLine({"-compare:Packing"}, &parsed, &error, own)) << error;
+    EXPECT_EQ(parsed.programValues["compare"], std::vector<std::string>{"Packing"});
+    DXUTCommandLine refused;
+    EXPECT_FALSE(ParseDXUTCommandLine({"-compare:Packing", "-compare:bogus", "-width:800"}, &refused, &error, own));
+    EXPECT_EQ(error, "option -compare: no row reads 'bogus'");
+}
+
 // In an 8-bit Turkish locale, where the C library lowers 'I' to a dotless i and raises 'i' to a
 // dotted capital I: names the framework compares must ignore case with A to Z only.
 class InTurkishLocale : public ::testing::Test {
