@@ -95,5 +95,5 @@ std::string TinyTilesNotice(const std::string& path, unsigned tileWidth) {
         return {};
     const std::string side = std::to_string(tileWidth);
     return BaseName(path) + " is in use, but its tiles are tiny: " + side + " \xC3\x97 " + side +
-           (tileWidth == 1 ? " texel" : " texels") + " each, so the square shows blocks of colour";
+           (tileWidth == 1 ? " texel" : " texels") + " each, so the square shows only a few colours per tile";
 }

@@ -948,9 +948,9 @@ TEST_F(UserTileSets, ATinyTileSetIsUsedAndTheMessageSaysHowSmallItsTilesAre) {
     };
     const std::vector<Case> cases = {
         {folder + "/pictures/speck.png",
-         "speck.png is in use, but its tiles are tiny: 1 \xC3\x97 1 texel each, so the square shows blocks of colour"},
+         "speck.png is in use, but its tiles are tiny: 1 \xC3\x97 1 texel each, so the square shows only a few colours per tile"},
         {folder + "/pictures/grain.png",
-         "grain.png is in use, but its tiles are tiny: 2 \xC3\x97 2 texels each, so the square shows blocks of colour"},
+         "grain.png is in use, but its tiles are tiny: 2 \xC3\x97 2 texels each, so the square shows only a few colours per tile"},
     };
     Shell("convert -size 4x4 -seed 3 plasma: PNG24:" + Quoted(cases[0].path));
     Shell("convert -size 8x8 -seed 4 plasma: PNG24:" + Quoted(cases[1].path));
