@@ -175,6 +175,15 @@ bool ReadMakeSample(const std::string& path, const MakeOptions& options, RgbPict
     return ReadSample(path, sample, error, reading, facts);
 }
 
+// The file's own size as its picture stands (turned as its EXIF orientation turns it), before any
+// reduction of the decode; the sample's size where the reader knew no other.
+void FileSizeShown(const PictureFacts& facts, const RgbPicture& sample, uint32_t* width, uint32_t* height) {
+    const bool known = facts.fileWidth > 0 && facts.fileHeight > 0;
+    const bool turned = facts.orientation >= 5; // EXIF 5 to 8 swap the axes
+    *width = !known ? sample.width : turned ? facts.fileHeight : facts.fileWidth;
+    *height = !known ? sample.height : turned ? facts.fileWidth : facts.fileHeight;
+}
+
 // Reads a file that must be a tile set, for the commands that use one.
 bool ReadTileSet(const std::string& path, TileSetPicture* out, int* code) {
     PngPicture picture;
@@ -341,11 +350,14 @@ int RunMake(const std::vector<std::string>& args) {
         return Fail(kExitBadInput, from + ": " + result.error);
     if (!WriteTileSetPng(output, tiles, &error))
         return Fail(kExitCannotWrite, error);
+    uint32_t fileWidth = 0, fileHeight = 0;
+    FileSizeShown(facts, sample, &fileWidth, &fileHeight);
     std::printf("%s: %u x %u, tiles of %u texels, from %s (%u x %u)\n", output.c_str(), tiles.width,
-                tiles.height, options.tile, from.c_str(), sample.width, sample.height);
+                tiles.height, options.tile, from.c_str(), fileWidth, fileHeight);
     if (facts.scaleEighths < 8)
-        std::printf("  decoded at %u/8 of the file's %u x %u (libjpeg's DCT scaling), no larger than its use needs\n",
-                    facts.scaleEighths, facts.fileWidth, facts.fileHeight);
+        std::printf("  decoded at %u/8 of the file's size, %u x %u (libjpeg's DCT scaling), no larger than its use "
+                    "needs\n",
+                    facts.scaleEighths, sample.width, sample.height);
     if (result.scale < 1.0 || facts.scaleEighths < 8)
         std::printf("  scale %.3f: the sample used at %u x %u (area-averaged); its features about %.0f texels "
                     "across at %s, %.0f at this scale\n",

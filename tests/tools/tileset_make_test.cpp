@@ -1,4 +1,5 @@
 // make: tiles that continue one another exactly along equal edges, deterministic for a seed.
+#include "jpeg_fixtures.h"
 #include "tileset_figures.h"
 #include "tileset_preview.h"
 #include "tool_runner.h"
@@ -106,6 +107,31 @@ TEST(Make, ReportsTheGridScoresAndTheWorstCutAndDrawsNoBarIntoAFile) {
     // Standard error is a file here, not a terminal: no progress bar.
     EXPECT_EQ(run.err.find('\r'), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find('%'), std::string::npos) << run.err;
+}
+
+// A photograph decoded smaller than its file: the first line names the file's own size, upright
+// as it is shown, the next the size it was decoded at.
+TEST(Make, NamesTheFilesOwnSizeThenTheSizeItWasDecodedAt) {
+    TempDir dir;
+    const std::string plain = MakeJpeg(dir, "photo.jpg", 256, 144, "-quality 90");
+    const std::string turned = dir.file("turned.jpg");
+    WriteFileBytes(turned, WithSegmentAfterStart(ReadFileBytes(plain), 0xE1, ExifWithOrientation(6, true)));
+    struct Case {
+        std::string sample, file, decoded;
+    };
+    for (const Case& c : {Case{plain, "256 x 144", "128 x 72"}, Case{turned, "144 x 256", "72 x 128"}}) {
+        SCOPED_TRACE(c.sample);
+        const std::string out = dir.file("set.png");
+        // Tiles of 4 need a shorter side of 64: the file is decoded at 4/8.
+        const ToolRun run = RunTileSetTool({"make", "--from", c.sample, "--tile", "4", "-o", out});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
+                  out + ": 16 x 16, tiles of 4 texels, from " + c.sample + " (" + c.file + ")")
+            << run.out;
+        EXPECT_NE(run.out.find("\n  decoded at 4/8 of the file's size, " + c.decoded + " (libjpeg's DCT scaling)"),
+                  std::string::npos)
+            << run.out;
+    }
 }
 
 TEST(Make, DrawsAProgressBarOnATerminal) {
