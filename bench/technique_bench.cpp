@@ -520,6 +520,26 @@ std::string Range(std::vector<double> values) {
 }
 
 // The median over the runs of their medians.
+// The runs' ratios where both draws were timed (a view that --benchmark_filter skipped has none):
+// "-" where none was.
+std::string TimedRange(std::vector<double> ratios) {
+    ratios.erase(std::remove_if(ratios.begin(), ratios.end(), [](double r) { return !(r > 0); }), ratios.end());
+    return Range(ratios);
+}
+
+// A ratio's range as the text says it: "1.04 x", or "-".
+std::string Times(const std::string& range) {
+    return range == "-" ? range : range + " x";
+}
+
+bool WasTimed(int timed, int view) {
+    for (int run = 0; run < g_Runs; ++run)
+        if (const auto it = g_Results.samples.find({run, timed, view});
+            it != g_Results.samples.end() && !it->second.empty())
+            return true;
+    return false;
+}
+
 double MedianOfRuns(int timed, int view, double DrawTime::*clock = &DrawTime::wallMs) {
     std::vector<double> ms;
     for (int run = 0; run < g_Runs; ++run)
@@ -580,11 +600,13 @@ void PrintTable(const FramesSetup& setup, const Options& options) {
                     hardware = Fixed(it->second.hardware.psnrDb, 1);
             }
             const int floor = FloorIndex(timed);
-            std::printf("%-12s %-37s %8.3f %8.3f %11s %11s %11s %16s %8s", kViews[v].name, timed.name.c_str(),
-                        MedianOfRuns(int(i), v), MedianOfRuns(int(i), v, &DrawTime::gpuMs),
-                        Range(RatioRuns(int(i), baselineIndex, v)).c_str(),
-                        floor < 0 ? "-" : Range(RatioRuns(int(i), floor, v)).c_str(),
-                        timed.kind == Kind::Floor ? "-" : Range(RatioRuns(int(i), truthIndex, v)).c_str(),
+            const bool drawn = WasTimed(int(i), v);
+            std::printf("%-12s %-37s %8s %8s %11s %11s %11s %16s %8s", kViews[v].name, timed.name.c_str(),
+                        drawn ? Fixed(MedianOfRuns(int(i), v), 3).c_str() : "-",
+                        drawn ? Fixed(MedianOfRuns(int(i), v, &DrawTime::gpuMs), 3).c_str() : "-",
+                        TimedRange(RatioRuns(int(i), baselineIndex, v)).c_str(),
+                        floor < 0 ? "-" : TimedRange(RatioRuns(int(i), floor, v)).c_str(),
+                        timed.kind == Kind::Floor ? "-" : TimedRange(RatioRuns(int(i), truthIndex, v)).c_str(),
                         psnr.c_str(), edge.c_str());
             if (options.reference)
                 std::printf(" %8s", hardware.c_str());
@@ -594,8 +616,8 @@ void PrintTable(const FramesSetup& setup, const Options& options) {
                     (Fixed(g_Results.truthAgainstExact[v].psnrDb, 1) + " dB").c_str());
         const int cond = TimedIndex(TechniqueName(Technique::InterpolatedCond));
         const int interpolated = TimedIndex(TechniqueName(Technique::Interpolated));
-        std::printf("%-12s conditional against \"Interpolation\": %s x here", "",
-                    Range(RatioRuns(cond, interpolated, v)).c_str());
+        std::printf("%-12s conditional against \"Interpolation\": %s here", "",
+                    Times(TimedRange(RatioRuns(cond, interpolated, v))).c_str());
         if (auto it = g_Results.quality.find({int(Technique::InterpolatedCond), v});
             it != g_Results.quality.end() && it->second.interpolated.pixels > 0)
             std::printf(", frames %.1f dB apart", it->second.interpolated.psnrDb);
@@ -603,10 +625,10 @@ void PrintTable(const FramesSetup& setup, const Options& options) {
         if (g_Results.simt && g_Results.paths[v].pixels > 0) {
             const std::vector<SimtEstimate> runs = SimtRuns(v);
             const PathFrame& paths = g_Results.paths[v];
-            std::printf("%-12s SIMT estimate, conditional against \"Interpolation\": 32 lanes %s x, 64 lanes %s x;\n"
+            std::printf("%-12s SIMT estimate, conditional against \"Interpolation\": 32 lanes %s, 64 lanes %s;\n"
                         "%-12s in texture operations %.2f and %.2f; warps in the band: %.0f %% and %.0f %%\n",
-                        "", Range(Pick(runs, &SimtEstimate::byTime, 0)).c_str(),
-                        Range(Pick(runs, &SimtEstimate::byTime, 1)).c_str(), "",
+                        "", Times(TimedRange(Pick(runs, &SimtEstimate::byTime, 0))).c_str(),
+                        Times(TimedRange(Pick(runs, &SimtEstimate::byTime, 1))).c_str(), "",
                         Pick(runs, &SimtEstimate::byTextureOps, 0)[0], Pick(runs, &SimtEstimate::byTextureOps, 1)[0],
                         100.0 * paths.warps[0].bandWarps / std::max(1.0, paths.warps[0].warps),
                         100.0 * paths.warps[1].bandWarps / std::max(1.0, paths.warps[1].warps));

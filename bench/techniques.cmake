@@ -13,4 +13,8 @@ if(NOT TESSARINE_CPU_ONLY AND TARGET technique_frames)
   target_link_libraries(technique_bench PRIVATE technique_frames tileset_maker png_writer simt_estimate benchmark::benchmark tessarine_warnings)
   # floors.fx and simt_probes.fx, drawn beside the techniques.
   target_compile_definitions(technique_bench PRIVATE TESSARINE_BENCH_DIR="${CMAKE_CURRENT_LIST_DIR}")
+  # A run filtered to one view prints "-" for the views it skipped, as for every empty column.
+  add_test(NAME technique_bench_filtered
+           COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/filtered_run_test.sh $<TARGET_FILE:technique_bench>)
+  set_tests_properties(technique_bench_filtered PROPERTIES LABELS gl TIMEOUT 60)
 endif()
