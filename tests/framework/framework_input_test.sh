@@ -120,8 +120,9 @@ xdotool key --window "$box" Return 2>/dev/null
 wait "$pid" || fail "exit code $? after the box"
 grep -q '^box returned 1$' "$log" || fail "MessageBoxA did not return IDOK"
 
-# The reference-device warning is a box too, before the device exists; after it, softpipe draws.
-"$client" -forceref -quitafterframe:2 >"$log" 2>&1 &
+# The reference-device warning is a box too, before the device exists, in an interactive start;
+# after it, softpipe draws.
+SDL_VIDEODRIVER=x11 "$client" -forceref >"$log" 2>&1 &
 pid=$!
 box=""
 for _ in $(seq 100); do
@@ -132,6 +133,15 @@ done
 [[ -n "$box" ]] || fail "no reference-device warning"
 grep -q '^created' "$log" && fail "the device was made before the warning was dismissed"
 xdotool key --window "$box" Return 2>/dev/null
+expect_line '^created 1024x768 softpipe$'
+window
+xdotool mousemove --window "$win" 500 500
+xdotool key Escape
+for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 wait "$pid" || fail "exit code $? after the warning"
-grep -q '^created 1024x768 softpipe$' "$log" || fail "no softpipe device after the warning"
+
+# A run scripted with -quitafterframe waits on no box: the warning goes to standard error alone.
+timeout 60 "$client" -forceref -quitafterframe:2 >"$log" 2>&1 || fail "exit code $? of a scripted run on softpipe"
+grep -q '^Reference device: Switching to the Direct3D 10 reference device' "$log" || fail "the warning is not on standard error"
+grep -q '^created 1024x768 softpipe$' "$log" || fail "no softpipe device in a scripted run"
 echo "framework input test passed"
