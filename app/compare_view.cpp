@@ -37,6 +37,9 @@ constexpr int kToggleFromBottom = 28; // the toggle, in the control panel, this 
 constexpr int kListTop = 116;       // the comparison's list, from the panel's top
 constexpr int kPlotTop = 76;        // the plot, below the figures' top
 constexpr int kInUseLineHeight = 24; // the line below the tile-set list
+constexpr int kToggleBelowButtons = 82; // the toggle's place in a short window, after the buttons
+constexpr int kBesideColumn = 160;      // a column left of the panel's, over the square
+constexpr int kBelowStatistics = 34;    // room for the statistics text in two lines
 
 // What the user picked, where the divider and the mouse are.
 struct State {
@@ -443,15 +446,23 @@ void ApplyCompareOptions() {
 }
 
 void PlaceCompareView(int backBufferWidth, int backBufferHeight) {
-    const int top = backBufferHeight - kToggleFromBottom - kPanelHeight;
-    g_CompareDlg.SetLocation(backBufferWidth - kPanelWidth, top);
-    g_CompareDlg.SetSize(kPanelWidth, kPanelHeight);
-    g_Toggle->SetLocation(35, backBufferHeight - kToggleFromBottom);
+    // The toggle stands at the window's bottom, below the tile-set list; in a window too short for
+    // that, below the three buttons, as a fourth.
+    const int listsEnd = g_TileSetList->GetY() + g_TileSetList->GetHeight();
+    const bool toggleAtBottom = backBufferHeight - kToggleFromBottom >= listsEnd + 4;
+    g_Toggle->SetLocation(35, toggleAtBottom ? backBufferHeight - kToggleFromBottom : kToggleBelowButtons);
+    int top = (toggleAtBottom ? backBufferHeight - kToggleFromBottom : backBufferHeight - 4) - kPanelHeight;
     // In a short window the figures and the plot would lie over the tile-set list and the line
-    // below it: they go beside the comparison's list, left of the column.
-    const int columnBottom = g_TileSetList->GetY() + g_TileSetList->GetHeight() + kInUseLineHeight;
+    // below it: they go beside the comparison's list, left of the column; in a shorter one the
+    // list would too, and the whole panel stands left of the column, over the square.
+    const int columnBottom = listsEnd + kInUseLineHeight;
     const bool beside = top < columnBottom;
-    const int x = beside ? 35 - 130 : 35, y = beside ? kListTop : 0;
+    const bool wholeBeside = top + kListTop < columnBottom;
+    if (wholeBeside)
+        top = std::max(top, kBelowStatistics);
+    g_CompareDlg.SetLocation(backBufferWidth - kPanelWidth - (wholeBeside ? kBesideColumn : 0), top);
+    g_CompareDlg.SetSize(kPanelWidth, kPanelHeight);
+    const int x = beside && !wholeBeside ? 35 - 130 : 35, y = beside && !wholeBeside ? kListTop : 0;
     g_Figures->SetLocation(x, y);
     g_Plot->SetLocation(x, y + kPlotTop);
     g_Progress->SetLocation(x, y + kPlotTop + 10);
@@ -482,7 +493,9 @@ bool CompareViewMouse(bool leftButtonDown, int x, int y) {
         return true;
     }
     // A press near the divider, but not on the panels, picks it up.
-    const bool overPanel = x >= g_BackBufferWidth - kPanelWidth;
+    POINT panel;
+    g_CompareDlg.GetLocation(panel);
+    const bool overPanel = x >= g_BackBufferWidth - kPanelWidth || (x >= panel.x && y >= panel.y);
     if (leftButtonDown && !overPanel && std::abs(x - DividerPixels()) <= kDividerGrip) {
         g_State.dragging = true;
         return true;

@@ -153,6 +153,45 @@ void RenderStatsText() {
     g_pTextHelper->Begin();
     g_pTextHelper->SetInsertionPos(2, 0);
     g_pTextHelper->SetForegroundColor(D3DXCOLOR(1.0f, 1.0f, 0.0f, 1.0f));
-    g_pTextHelper->DrawTextLine(DXUTGetFrameStats(true));
+    const std::string stats = WideToUtf8(DXUTGetFrameStats(true));
+    for (const std::string& line : StatsTextLines(stats))
+        g_pTextHelper->DrawTextLine(line.c_str());
     g_pTextHelper->End();
+}
+
+std::vector<std::string> StatsTextLines(const std::string& stats) {
+    // Left of the buttons, a little apart from them.
+    const int room = g_BackBufferWidth - 170 + 35 - 2 - 6;
+    auto width = [](const std::string& text) {
+        RECT rect{0, 0, 0, 0};
+        g_pFont10->DrawTextA(nullptr, text.c_str(), -1, &rect, DT_LEFT | DT_CALCRECT, D3DXCOLOR(1, 1, 1, 1));
+        return int(rect.right - rect.left);
+    };
+    if (!g_pFont10 || width(stats) <= room)
+        return {stats};
+    // Too long (a narrow window): broken at the spaces outside parentheses, so that "(llvmpipe
+    // (LLVM 15.0.6, 256 bits))" and "(640x400)," stay whole.
+    std::vector<std::string> pieces(1);
+    int depth = 0;
+    for (char c : stats) {
+        depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+        if (c == ' ' && depth == 0)
+            pieces.emplace_back();
+        else
+            pieces.back().push_back(c);
+    }
+    std::vector<std::string> lines;
+    for (const std::string& piece : pieces) {
+        if (!lines.empty() && width(lines.back() + " " + piece) <= room)
+            lines.back() += " " + piece;
+        else
+            lines.push_back(piece);
+    }
+    return lines;
+}
+
+int StatsTextBottom() {
+    if (!g_pTextHelper)
+        return 15;
+    return int(StatsTextLines(WideToUtf8(DXUTGetFrameStats(true))).size()) * g_pTextHelper->GetLineHeight();
 }

@@ -5,6 +5,7 @@
 #include "DXUT.h"
 
 #include <string>
+#include <vector>
 
 enum ControlId {
     IDC_TOGGLEFULLSCREEN = 1,
@@ -23,6 +24,11 @@ void CALLBACK OnControlEvent(UINT nEvent, int nControlID, CDXUTControl* pControl
 LRESULT CALLBACK OnMsgProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, bool* pbNoFurtherProcessing,
                            void* pUserContext);
 void RenderStatsText();
+// The statistics line as drawn: one line, or, where it would run under the buttons (a narrow
+// window), broken into lines that end left of them.
+std::vector<std::string> StatsTextLines(const std::string& stats);
+// How far down the statistics text reaches, in pixels from the top.
+int StatsTextBottom();
 
 // What is drawn now, for the line below the lists. Every build of the tile textures notes the
 // file name its row carries (the fixed name for the eight, the user's path for the others).

@@ -66,22 +66,37 @@ void ShowProgress() {
     g_Progress->SetText((std::to_string(int(std::floor(fraction * 100))) + "%").c_str());
 }
 
-// How far down the panel's column is free: to the controls that stand at the window's bottom
-// edge (the comparison view's toggle and, while the comparison is on, its panel).
-int ColumnBottom() {
-    int bottom = g_BackBufferHeight;
-    const int listsEnd = g_TileSetList->GetY() + g_TileSetList->GetHeight();
+// A stretch of free space for the panel's additions: in the panel's column (x 0) between the
+// Parts' controls or below them, or in a column left of it (x < 0), over the square.
+struct Room {
+    int x, top, bottom;
+};
+
+// The free stretches of the panel's column from the top down, between the control dialog's visible
+// controls and the comparison's panel where it stands in the column, each kGap clear of them.
+std::vector<Room> ColumnRooms() {
+    std::vector<std::pair<int, int>> taken;
     for (int i = 0; i < g_ControlDlg.GetControlCount(); ++i) {
         const CDXUTControl* control = g_ControlDlg.GetControlAt(i);
-        if (control->GetVisible() && control->GetY() > listsEnd)
-            bottom = std::min(bottom, control->GetY());
+        if (control->GetVisible())
+            taken.emplace_back(control->GetY(), control->GetY() + control->GetHeight());
     }
-    if (g_CompareDlg.GetVisible()) {
-        POINT at;
-        g_CompareDlg.GetLocation(at);
-        bottom = std::min(bottom, int(at.y));
+    POINT compare;
+    g_CompareDlg.GetLocation(compare);
+    const bool compareInColumn = g_CompareDlg.GetVisible() && compare.x >= g_BackBufferWidth - 170;
+    if (compareInColumn)
+        taken.emplace_back(int(compare.y), g_BackBufferHeight);
+    std::sort(taken.begin(), taken.end());
+    std::vector<Room> rooms;
+    int free = 0;
+    for (const auto& [top, bottom] : taken) {
+        if (top - kGap > free + kGap)
+            rooms.push_back({0, free + kGap, top - kGap});
+        free = std::max(free, bottom);
     }
-    return bottom - kGap;
+    if (g_BackBufferHeight - kGap > free + kGap)
+        rooms.push_back({0, free + kGap, g_BackBufferHeight - kGap});
+    return rooms;
 }
 
 struct Placement {
@@ -89,37 +104,85 @@ struct Placement {
     int x, width, height;
 };
 
-// The panel's controls one below the other from the tile-set list down: what is in use, the work
-// while there is any, then the message, so that no control covers another. A group that the
-// column has no room left for goes to a second column left of the panel, over the square.
-void StackControls() {
-    const int top = g_TileSetList->GetY() + g_TileSetList->GetHeight() + 6;
-    const int bottom = ColumnBottom();
-    int y = top, besideY = top;
-    auto place = [&](const std::vector<Placement>& group) {
-        int height = 0;
+// The panel's additions, placed where they cover none of the Parts' controls: the line naming what
+// is in use, the work while there is any, then the message, one below the other below the
+// tile-set list while there is room there. In a short window the line goes between the lists (or
+// below the buttons), and the work and the message to columns left of the panel, over the square,
+// below the statistics text.
+bool StackControls(bool besideFromTop) {
+    const int listsEnd = g_TileSetList->GetY() + g_TileSetList->GetHeight();
+    const int techniqueEnd = g_TechniqueList->GetY() + g_TechniqueList->GetHeight();
+    std::vector<Room> below, between;
+    for (const Room& room : ColumnRooms()) {
+        if (room.top >= listsEnd)
+            below.push_back(room);
+        else if (room.top >= techniqueEnd)
+            between.insert(between.begin(), room); // between the lists first, then below the buttons
+        else if (room.top > 0)
+            between.push_back(room);
+    }
+    // Below the tile-set list, a first line stands 6 below it, as it always has.
+    if (!below.empty())
+        below.front().top = std::max(below.front().top, listsEnd + 6);
+    // Columns left of the panel, the first ending above the comparison's panel where that stands there.
+    std::vector<Room> beside;
+    // Beside the lists' end while there is room below it, else from the statistics text down.
+    const int besideTop = besideFromTop ? StatsTextBottom() + kGap + 2 : listsEnd + 6;
+    POINT compare;
+    g_CompareDlg.GetLocation(compare);
+    const bool compareBeside = g_CompareDlg.GetVisible() && compare.x < g_BackBufferWidth - 170;
+    for (int column = 1; column <= 2; ++column)
+        beside.push_back({-kPanelColumnWidth * column, besideTop,
+                          column == 1 && compareBeside ? int(compare.y) - kGap : g_BackBufferHeight - kGap});
+
+    auto height = [](const std::vector<Placement>& group) {
+        int total = -kGap;
         for (const Placement& p : group)
-            height += p.height + kGap;
-        const bool beside = y + height - kGap > bottom && y > top;
-        int& at = beside ? besideY : y;
+            total += p.height + kGap;
+        return total;
+    };
+    auto put = [](const std::vector<Placement>& group, Room& room) {
         for (const Placement& p : group) {
-            p.control->SetLocation(p.x - (beside ? kPanelColumnWidth : 0), at);
+            p.control->SetLocation(p.x + room.x, room.top);
             // What reaches below the window shows its start.
-            p.control->SetSize(p.width, std::max(0, std::min(p.height, g_BackBufferHeight - at)));
-            at += p.height + kGap;
+            p.control->SetSize(p.width, std::max(0, std::min(p.height, g_BackBufferHeight - room.top)));
+            room.top += p.height + kGap;
         }
     };
+    // The first room the group fits into; where none has room, the tallest, which shows its start.
+    bool fitted = true;
+    auto place = [&](const std::vector<Placement>& group, std::initializer_list<std::vector<Room>*> choices) {
+        Room* tallest = nullptr;
+        for (std::vector<Room>* rooms : choices)
+            for (Room& room : *rooms) {
+                if (room.bottom - room.top >= height(group)) {
+                    put(group, room);
+                    return;
+                }
+                if (!tallest || room.bottom - room.top > tallest->bottom - tallest->top)
+                    tallest = &room;
+            }
+        fitted = false;
+        if (tallest)
+            put(group, *tallest);
+    };
     if (g_InUse->GetVisible())
-        place({{g_InUse, kMessageX, kMessageWidth, g_InUse->GetTextHeight()}});
+        place({{g_InUse, kMessageX, kMessageWidth, g_InUse->GetTextHeight()}}, {&below, &between});
     if (g_Status->GetVisible()) {
         std::vector<Placement> work = {{g_Status, kColumnX, kColumnWidth, g_Status->GetTextHeight()},
                                        {g_Progress, kColumnX, kColumnWidth, 16},
                                        {g_Cancel, kColumnX, kColumnWidth, 22}};
         if (g_Queue->GetVisible())
             work.push_back({g_Queue, kColumnX, kColumnWidth, g_Queue->GetTextHeight()});
-        place(work);
+        place(work, {&below, &beside});
     }
-    place({{g_Message, kMessageX, kMessageWidth, g_Message->GetTextHeight()}});
+    place({{g_Message, kMessageX, kMessageWidth, g_Message->GetTextHeight()}}, {&below, &beside});
+    return fitted;
+}
+
+void StackControls() {
+    if (!StackControls(false))
+        StackControls(true);
 }
 
 void RefreshPanel() {

@@ -1012,6 +1012,73 @@ TEST_F(UserTileSets, WithTheComparisonOnThePanelKeepsClearOfItsControls) {
               0);
 }
 
+// The Parts' controls stand where they always do, and nothing of the additions covers one of them,
+// another addition or the comparison's panel, nor leaves the window.
+void ExpectNothingCovered() {
+    const std::pair<int, RECT> parts[] = {{IDC_TOGGLEFULLSCREEN, {35, 10, 160, 32}},
+                                          {IDC_TOGGLEREF, {35, 34, 160, 56}},
+                                          {IDC_RELOAD_SHADER, {35, 58, 160, 80}},
+                                          {IDC_TECHNIQUE_LIST, {35, 148, 160, 0}},
+                                          {IDC_TILESET_LIST, {35, 298, 160, 418}}};
+    for (const auto& [id, rect] : parts) {
+        const CDXUTControl* c = g_ControlDlg.GetControl(id);
+        EXPECT_EQ(c->GetX(), rect.left) << "control " << id;
+        EXPECT_EQ(c->GetY(), rect.top) << "control " << id;
+        EXPECT_EQ(c->GetWidth(), rect.right - rect.left) << "control " << id;
+        if (rect.bottom) {
+            EXPECT_EQ(c->GetY() + c->GetHeight(), rect.bottom) << "control " << id;
+        }
+    }
+    std::vector<ShownRect> shown = ShownControls(g_ControlDlg);
+    for (const CDXUTDialog* dialog : {&g_MakeDlg, &g_CompareDlg})
+        if (dialog->GetVisible())
+            for (const ShownRect& r : ShownControls(*dialog))
+                shown.push_back(r);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const ShownRect& a = shown[i];
+        const bool part = a.id <= IDC_TILESET_LIST;
+        // The tile-set list reaches below a short window where it always stood; nothing else may.
+        if (a.id != IDC_TILESET_LIST) {
+            EXPECT_GE(a.x, 0) << "control " << a.id;
+            EXPECT_GE(a.y, part ? 0 : 15) << "control " << a.id << " is over the statistics text";
+            EXPECT_LE(a.y + a.height, g_BackBufferHeight) << "control " << a.id << " leaves the window";
+        }
+        for (size_t j = i + 1; j < shown.size(); ++j)
+            EXPECT_FALSE(Overlap(a, shown[j])) << "controls " << a.id << " and " << shown[j].id << " overlap";
+    }
+}
+
+// A 640 x 400 window: the toggle, the line naming what is in use, the work and the messages find
+// room between the Parts' controls or beside them, with the comparison on too.
+TEST_F(UserTileSets, InASmallWindowTheAdditionsCoverNothing) {
+    Shell("echo hello > " + Quoted(folder + "/pictures/notes.txt"));
+    EXPECT_EQ(Run({[&] {
+                       ExpectNothingCovered();
+                       EXPECT_TRUE(PanelControl(IDC_IN_USE)->GetVisible());
+                       OnControlEvent(EVENT_BUTTON_CLICKED, IDC_COMPARE_TOGGLE, nullptr, nullptr);
+                   },
+                   [&] {
+                       ExpectNothingCovered();
+                       SaveFrame("small-compare");
+                       DropFile(folder + "/pictures/notes.txt");
+                       DropFile(folder + "/pictures/rock.jpg");
+                   },
+                   WaitUntil([&] { return IsMakingTileSet() && !PanelMessageText().empty(); }, "the make"),
+                   [&] {
+                       ExpectNothingCovered();
+                       SaveFrame("small-compare-making");
+                       OnControlEvent(EVENT_BUTTON_CLICKED, IDC_COMPARE_TOGGLE, nullptr, nullptr);
+                   },
+                   [&] { ExpectNothingCovered(); },
+                   WaitUntil([&] { return !IsMakingTileSet(); }, "the set made"),
+                   [&] {
+                       ExpectNothingCovered();
+                       SaveFrame("small-made");
+                   }},
+                  L"-width:640 -height:400"),
+              0);
+}
+
 // A file name too long for the column is shortened in its middle, never cut across two lines.
 TEST_F(UserTileSets, TheProgressTextKeepsALongFileNameOnOneLine) {
     const std::string name = "a-photograph-of-the-north-face-of-the-old-quarry.jpg";
