@@ -348,22 +348,32 @@ MakeResult MakeTileSet(const RgbPicture& sample, const MakeOptions& options, con
     if (tracker.cancelled())
         return cancelled();
 
-    // Features too large for the tile at the scale used: say what would suit.
+    // Features too large for the tile at the scale used: say what would suit, what this sample
+    // allows first. A larger sample is named only up to the photographs there are.
     if (scale > FittingFeatureScale(n) * 1.05) {
-        std::string suits;
+        constexpr double kLargestSampleSide = 8192;
+        std::string advice;
+        const auto advise = [&](const std::string& text) { advice += "; " + text; };
         const double needed = FittingFeatureScale(n) / featureScale; // the factor that would fit them
         const uint32_t shorter = std::min(sample.width, sample.height);
-        if (needed * shorter >= 2.0 * n && (options.scale > 0 || needed < choice.factor))
-            suits = "--scale " + Figure(needed * options.decoded_scale, 3) + " fits them, leaving " +
-                    Figure(needed * shorter / n, 1) + " tiles of picture (a larger sample would keep more)";
-        else
-            suits = "a sample of at least " + std::to_string(uint32_t(std::ceil(8.0 * n / needed))) +
-                    " texels on its shorter side would let them be scaled down to fit";
-        if (result.suggested_tile > n)
-            suits += "; --tile " + std::to_string(result.suggested_tile) + " suits this sample";
-        result.warnings.push_back("its features are about " + Figure(scale, 0) +
-                                  " texels across, large for tiles of " + std::to_string(n) +
-                                  ": the tile edges may cut through them; " + suits);
+        const uint32_t suggested = result.suggested_tile;
+        if (suggested > n)
+            advise("--tile " + std::to_string(suggested) + " suits this sample");
+        else if (suggested > 0 && suggested < n)
+            advise("the sample is small for tiles of " + std::to_string(n) + ": --tile " + std::to_string(suggested) +
+                   " suits it");
+        if (needed * shorter >= 2.0 * n && (options.scale > 0 || needed < choice.factor)) {
+            advise("--scale " + Figure(needed * options.decoded_scale, 3) + " fits them, leaving " +
+                   Figure(needed * shorter / n, 1) + " tiles of picture (a larger sample would keep more)");
+        } else {
+            // In the file's own texels: a JPEG decoded smaller has larger features in the file.
+            const double side = std::ceil(8.0 * n / needed / std::max(options.decoded_scale, 1.0 / 8));
+            if (side <= kLargestSampleSide)
+                advise("a sample of at least " + std::to_string(uint32_t(side)) +
+                       " texels on its shorter side would let them be scaled down to fit");
+        }
+        result.warnings.push_back("its features are about " + Figure(scale, 0) + " texels across, large for tiles of " +
+                                  std::to_string(n) + ": the tile edges may cut through them" + advice);
     }
     // A period the tiles cannot hold a whole number of times breaks at every tile edge.
     for (int axis = 0; axis < 2; ++axis) {

@@ -183,6 +183,47 @@ TEST(Maker, WarnsAndSuggestsATileSizeWhenFeaturesAreLargeForTheTile) {
     EXPECT_EQ(SuggestTileSize(SmoothNoise(256, 40, 5)), 64u);
 }
 
+// Features too large for the tile: the advice leads with what this sample allows (the tile size
+// that suits it), and a larger sample is named only up to the size photographs have.
+TEST(Maker, AdviceOnLargeFeaturesLeadsWithWhatTheSampleAllows) {
+    const RgbPicture wide = SmoothNoise(512, 24, 7);
+    RgbPicture strip{512, 96, std::vector<uint8_t>(wide.rgb.begin(), wide.rgb.begin() + 512 * 96 * 3)};
+    // One slow ramp over the picture: its features are as large as the sample allows.
+    RgbPicture ramp = SmoothNoise(512, 2, 9);
+    for (uint32_t y = 0; y < ramp.height; ++y)
+        for (uint32_t x = 0; x < ramp.width; ++x)
+            for (int k = 0; k < 3; ++k)
+                ramp.texel(x, y)[k] = uint8_t(ramp.texel(x, y)[k] / 16 + (x + y) / 5);
+    struct Case {
+        const char* what;
+        RgbPicture sample;
+        uint32_t tile;
+        std::string lead;
+        bool namesALargerSample;
+    };
+    const std::vector<Case> cases = {
+        {"blobs", SmoothNoise(256, 40, 5), 16, "--tile 64 suits this sample", true},
+        {"a strip too short for the tile", strip, 32, "the sample is small for tiles of 32: --tile 16 suits it", true},
+        {"features beyond any photograph's", ramp, 32, "--tile 128 suits this sample", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RgbPicture set;
+        const MakeResult result = Make(c.sample, c.tile, 1, &set);
+        ASSERT_EQ(result.status, MakeStatus::Made) << result.error;
+        ASSERT_FALSE(result.warnings.empty());
+        const std::string& warning = result.warnings[0];
+        const std::string cut = "the tile edges may cut through them; ";
+        ASSERT_NE(warning.find(cut), std::string::npos) << warning;
+        EXPECT_EQ(warning.substr(warning.find(cut) + cut.size(), c.lead.size()), c.lead) << warning;
+        const size_t larger = warning.find("a sample of at least ");
+        EXPECT_EQ(larger != std::string::npos, c.namesALargerSample) << warning;
+        if (larger != std::string::npos) {
+            EXPECT_LE(std::stoul(warning.substr(larger + 21)), 8192u) << warning;
+        }
+    }
+}
+
 TEST(Maker, GivesTheSameBytesForASeedWhateverTheThreadsAndOtherBytesForAnotherSeed) {
     const RgbPicture sample = SmoothNoise(128, 6, 8);
     RgbPicture one, four, other;
