@@ -127,6 +127,7 @@ class Quilt {
         // depth is shared with the tiles of that edge colour, so it has a small price.
         m_depthPrice = 0.05 * m_unrelated;
         m_typicalLine = typicalLine(random);
+        computeSalience();
     }
 
     // The price of cutting between two pieces at one texel: their squared colour difference
@@ -335,6 +336,7 @@ class Quilt {
         return vertical ? look(p.x, p.y, 2 * m_half, m_n, 1) : look(p.x, p.y, m_n, 2 * m_half, 1);
     }
     Look interiorLook(Place p) const { return look(p.x, p.y, m_n, m_n, std::max(1u, m_n / 32)); }
+    Look cornerLook(Place p) const { return look(p.x, p.y, 2 * m_half, 2 * m_half, 1); }
     Look wholeLook() const {
         return look(0, 0, m_width, m_height, std::max(1u, std::min(m_width, m_height) / 256));
     }
@@ -386,6 +388,51 @@ class Quilt {
         for (double m : means)
             variance += (m - mean) * (m - mean) / double(means.size());
         return variance / m_luminanceVariance + across / std::max(1.0, along + across);
+    }
+
+    // How far the light or shade along an edge strays from the sample's mean: the luminance
+    // mean of the lines as deep as a band may reach, on each side of the edge and over each half
+    // of its length, the largest difference from the sample's mean over its spread.
+    // Whatever an edge piece holds there recurs in every tile of that colour, and the blend
+    // evens out a difference to the interior only near the cut: a shaded or lit patch of the
+    // sample there, or light on one side and shade on the other, draws bands along the edges.
+    double edgeShade(bool vertical, Place p) const {
+        const uint32_t reach = std::min(m_half, m_band);
+        const uint32_t segments = 2;
+        double worst = 0;
+        for (uint32_t segment = 0; segment < segments; ++segment)
+            for (int side = 0; side < 2; ++side) {
+                double sum = 0;
+                uint32_t count = 0;
+                const uint32_t first = side == 0 ? m_half - reach : m_half, last = first + reach;
+                for (uint32_t i = segment * m_n / segments; i < (segment + 1) * m_n / segments; ++i)
+                    for (uint32_t l = first; l < last; ++l) {
+                        sum += Luminance(vertical ? at(p.x + l, p.y + i) : at(p.x + i, p.y + l));
+                        ++count;
+                    }
+                worst = std::max(worst, std::abs(sum / std::max(1u, count) - m_meanLuminance));
+            }
+        return worst / std::sqrt(m_luminanceVariance);
+    }
+
+    // The most salient texel group near the edge line of an edge piece: a small group of
+    // texels far from its neighbourhood (a pale stone, a bright speck), which would recur in
+    // every tile of that colour. See computeSalience.
+    double edgeSalience(bool vertical, Place p) const {
+        const uint32_t reach = std::min(m_half, 4u);
+        float most = 0;
+        for (uint32_t i = 0; i < m_n; ++i)
+            for (uint32_t l = m_half - reach; l < m_half + reach; ++l)
+                most = std::max(most, vertical ? salienceAt(p.x + l, p.y + i) : salienceAt(p.x + i, p.y + l));
+        return most;
+    }
+    // The same over all of a corner piece.
+    double cornerSalience(Place p) const {
+        float most = 0;
+        for (uint32_t y = 0; y < 2 * m_half; ++y)
+            for (uint32_t x = 0; x < 2 * m_half; ++x)
+                most = std::max(most, salienceAt(p.x + x, p.y + y));
+        return most;
     }
 
     // The same for a corner piece, over all of it: it recurs at every corner of every tile.
@@ -599,6 +646,36 @@ class Quilt {
     }
 
   private:
+    float salienceAt(uint32_t x, uint32_t y) const { return m_salience[size_t(y) * m_width + x]; }
+
+    // Per sample texel, how much the luminance mean of its 3 x 3 neighbourhood differs from that
+    // of its 15 x 15 one (clamped at the sample's borders), over the sample's luminance spread:
+    // high on an isolated feature, low on texture like its surroundings.
+    void computeSalience() {
+        const size_t w = m_width, h = m_height;
+        std::vector<double> sums((w + 1) * (h + 1), 0.0); // summed-area table
+        for (size_t y = 0; y < h; ++y) {
+            double row = 0;
+            for (size_t x = 0; x < w; ++x) {
+                row += Luminance(at(uint32_t(x), uint32_t(y)));
+                sums[(y + 1) * (w + 1) + x + 1] = sums[y * (w + 1) + x + 1] + row;
+            }
+        }
+        auto boxMean = [&](int64_t x, int64_t y, int64_t r) {
+            const size_t x0 = size_t(std::max<int64_t>(0, x - r)), x1 = size_t(std::min<int64_t>(int64_t(w), x + r + 1));
+            const size_t y0 = size_t(std::max<int64_t>(0, y - r)), y1 = size_t(std::min<int64_t>(int64_t(h), y + r + 1));
+            const double total = sums[y1 * (w + 1) + x1] - sums[y0 * (w + 1) + x1] - sums[y1 * (w + 1) + x0] +
+                                 sums[y0 * (w + 1) + x0];
+            return total / double((x1 - x0) * (y1 - y0));
+        };
+        const double spread = std::sqrt(m_luminanceVariance);
+        m_salience.assign(w * h, 0.0f);
+        for (size_t y = 0; y < h; ++y)
+            for (size_t x = 0; x < w; ++x)
+                m_salience[y * w + x] =
+                    float(std::abs(boxMean(int64_t(x), int64_t(y), 1) - boxMean(int64_t(x), int64_t(y), 7)) / spread);
+    }
+
     // Recomputes the gradient of the canvas texels in [x0, x0 + w) x [y0, y0 + h); neighbours
     // are taken within the same rectangle (clamped at its border), so that a strip's gradient
     // never mixes in the texels of the strip beside it.
@@ -628,6 +705,7 @@ class Quilt {
     double m_period[2] = {0, 0}; // across and down: what every piece keeps in phase with, or 0
     double m_phase[2] = {0, 0};
     std::vector<float> m_gradient; // per canvas texel, see gradientAt
+    std::vector<float> m_salience; // per sample texel, see computeSalience
     float m_gradientScale = 1;     // the sample's median squared gradient
 };
 
@@ -669,6 +747,11 @@ class Typical {
                ColourDistance(look.mean, m_whole.mean) <= 1.2 * m_distance + 2.0;
     }
 
+    // At least as sharp and detailed as the median piece of its kind: where part of a
+    // photograph is out of focus, the pieces that recur (edges, corners) come from the sharp
+    // part, as the interiors do, so that no tile shows sharp in the middle and soft at its rim.
+    bool sharp(const Quilt::Look& look) const { return look.sharpness >= m_sharpness && look.detail >= m_detail; }
+
   private:
     Quilt::Look m_whole;
     double m_variance = 0, m_distance = 0, m_detail = 0, m_sharpness = 0;
@@ -678,66 +761,114 @@ int64_t Apart(Place a, Place b) {
     return std::max(std::abs(int64_t(a.x) - b.x), std::abs(int64_t(a.y) - b.y));
 }
 
-// Draws the four edge pieces: typical ones, the two colours of a direction at least half a tile
-// apart, no strong feature along the edge line.
-constexpr int kEdgeDraws = 30;
+// The median of a measure over 31 random places.
+template <typename Measure>
+double Usual(ToolRandom& random, Measure measure) {
+    std::vector<double> values;
+    for (int k = 0; k < 31; ++k)
+        values.push_back(measure(random));
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
-EdgeChoice DrawEdgePieces(const Quilt& quilt, const Typical& typicalVertical, const Typical& typicalHorizontal,
-                          ToolRandom& random) {
+// What a typical piece of each kind looks like.
+struct Typicals {
+    const Typical& vertical;
+    const Typical& horizontal;
+    const Typical& corner;
+};
+
+// Draws the four edge pieces and the corner piece: typical ones, the two colours of a direction
+// at least half a tile apart, no strong feature along the edge line.
+constexpr int kEdgeDraws = 30;
+// How much an edge piece's shade (edgeShade, over the usual) counts against the nearness of its
+// prominence to the one wanted (a factor of e there counts 1).
+constexpr double kShadeWeight = 2.0;
+// At least this many edge pieces that pass the rules are compared (while the draws last).
+constexpr int kEdgeChoices = 4;
+// An edge piece whose most salient texel group near the edge line (edgeSalience) stands out
+// more than this many times the usual is refused while the rules hold: a pale stone or a
+// bright speck there recurs along every edge of that colour. (Refusing all above the usual
+// cost contrast and a little of the grid on the panel of photographs; only the outliers go.)
+constexpr double kSalientOver = 1.2;
+
+EdgeChoice DrawEdgePieces(const Quilt& quilt, const Typicals& typicals, ToolRandom& random) {
     EdgeChoice layout;
     for (int direction = 0; direction < 2; ++direction) {
         const bool vertical = direction == 0;
         Place* pieces = vertical ? layout.vertical : layout.horizontal;
-        const Typical& typical = vertical ? typicalVertical : typicalHorizontal;
+        const Typical& typical = vertical ? typicals.vertical : typicals.horizontal;
+        auto randomPiece = [&](ToolRandom& r) { return quilt.randomEdgePiece(vertical, r); };
         // The texels along the edges recur in every tile of that colour: the plainer they are,
         // the less of the grid they show, but quite plain ones show as lanes between the
         // features. The edge piece whose prominence is nearest half the median is taken.
-        std::vector<double> usual;
-        for (int k = 0; k < 31; ++k)
-            usual.push_back(quilt.edgeProminence(vertical, quilt.randomEdgePiece(vertical, random)));
-        std::sort(usual.begin(), usual.end());
-        const double wanted = std::max(1e-6, 0.5 * usual[usual.size() / 2]);
-        std::vector<double> streaks;
-        for (int k = 0; k < 31; ++k)
-            streaks.push_back(quilt.edgeStreak(vertical, quilt.randomEdgePiece(vertical, random)));
-        std::sort(streaks.begin(), streaks.end());
-        const double usualStreak = streaks[streaks.size() / 2];
+        const double wanted =
+            std::max(1e-6, 0.5 * Usual(random, [&](ToolRandom& r) { return quilt.edgeProminence(vertical, randomPiece(r)); }));
+        const double usualStreak = Usual(random, [&](ToolRandom& r) { return quilt.edgeStreak(vertical, randomPiece(r)); });
+        const double usualShade = Usual(random, [&](ToolRandom& r) { return quilt.edgeShade(vertical, randomPiece(r)); });
+        const double usualSalience =
+            Usual(random, [&](ToolRandom& r) { return quilt.edgeSalience(vertical, randomPiece(r)); });
         for (int c = 0; c < 2; ++c) {
             Place chosen = quilt.randomEdgePiece(vertical, random);
             double least = std::numeric_limits<double>::infinity();
-            // Until one piece passes, more are drawn; the rules give way one after the other, the
-            // streak first, then the margin between the two colours, then their difference (a
-            // sample of plain noise has no two edges that `check` could tell apart), but never
-            // the rule that the piece is typical: a blurred or plain piece shows in every tile.
-            for (int k = 0; k < 20 * kEdgeDraws && (k < kEdgeDraws || least == std::numeric_limits<double>::infinity()); ++k) {
+            // Until one piece passes, more are drawn; the rules give way one after the other: the
+            // streak first; then the light or shade along the edge, salient features near it and
+            // the sharpness of the sample's sharp half; then the margin between the two colours,
+            // then their difference (a sample of plain noise has no two edges that `check` could
+            // tell apart); but never the rule that the piece is typical: a blurred or plain piece
+            // shows in every tile.
+            int passed = 0;
+            for (int k = 0; k < 20 * kEdgeDraws && (k < kEdgeDraws || passed < kEdgeChoices); ++k) {
                 const Place place = quilt.randomEdgePiece(vertical, random);
                 const int stage = k / (5 * kEdgeDraws);
                 const bool apart = c == 0 || Apart(place, pieces[0]) >= int64_t(quilt.n() / 2);
                 if (!apart || !quilt.ordinaryMiddle(vertical, place) ||
-                    (stage == 0 && quilt.edgeStreak(vertical, place) > usualStreak) ||
-                    !typical.accepts(quilt.edgeLook(vertical, place)) ||
+                    (stage == 0 && quilt.edgeStreak(vertical, place) > usualStreak))
+                    continue;
+                const Quilt::Look look = quilt.edgeLook(vertical, place);
+                if (!typical.accepts(look) ||
+                    (stage < 2 && (quilt.edgeShade(vertical, place) > usualShade ||
+                                   quilt.edgeSalience(vertical, place) > kSalientOver * usualSalience ||
+                                   !typical.sharp(look))) ||
                     (c == 1 && stage < 3 && !quilt.edgesDiffer(vertical, pieces[0], place, stage < 2 ? 1.3 : 1.05)))
                     continue;
-                const double prominence =
-                    std::abs(std::log(std::max(1e-6, quilt.edgeProminence(vertical, place)) / wanted));
-                if (prominence < least) {
-                    least = prominence;
+                // Plain edge lines, but not lighter or darker than the sample's usual: a plain
+                // piece is often one without the sample's dark or light features, and its
+                // shade then marks every edge.
+                const double score =
+                    std::abs(std::log(std::max(1e-6, quilt.edgeProminence(vertical, place)) / wanted)) +
+                    kShadeWeight * quilt.edgeShade(vertical, place) / std::max(1e-6, usualShade);
+                ++passed;
+                if (score < least) {
+                    least = score;
                     chosen = place;
                 }
             }
             pieces[c] = chosen;
         }
     }
-    // The corner piece recurs at every corner of every tile: the plainest of a few.
-    double least = std::numeric_limits<double>::infinity();
+    // The corner piece recurs at every corner of every tile: the plainest of a few that are
+    // typical and sharp and hold no salient feature (where none is, the plainest typical one,
+    // else the plainest).
+    const double usualSalience = Usual(random, [&](ToolRandom& r) { return quilt.cornerSalience(quilt.randomCorner(r)); });
+    double least[3] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                       std::numeric_limits<double>::infinity()};
+    Place best[3];
     for (int k = 0; k < kEdgeDraws; ++k) {
         const Place place = quilt.randomCorner(random);
+        const Quilt::Look look = quilt.cornerLook(place);
+        const int rank = !typicals.corner.accepts(look) ? 2
+                         : typicals.corner.sharp(look) && quilt.cornerSalience(place) <= usualSalience ? 0
+                                                                                                          : 1;
         const double prominence = quilt.cornerProminence(place);
-        if (prominence < least) {
-            least = prominence;
-            layout.corner = place;
+        if (prominence < least[rank]) {
+            least[rank] = prominence;
+            best[rank] = place;
         }
     }
+    layout.corner = least[0] < std::numeric_limits<double>::infinity()   ? best[0]
+                    : least[1] < std::numeric_limits<double>::infinity() ? best[1]
+                                                                         : best[2];
     return layout;
 }
 
@@ -989,6 +1120,9 @@ QuiltOutcome MakeQuiltTileSet(const RgbPicture& sample, uint32_t tile, uint64_t 
         whole, random, [&](ToolRandom& r) { return quilt.edgeLook(false, quilt.randomEdgePiece(false, r)); });
     const Typical typicalInterior(whole, random,
                                   [&](ToolRandom& r) { return quilt.interiorLook(quilt.randomInterior(r)); });
+    const Typical typicalCorner(whole, random,
+                                [&](ToolRandom& r) { return quilt.cornerLook(quilt.randomCorner(r)); });
+    const Typicals typicals{typicalVertical, typicalHorizontal, typicalCorner};
 
     // Several sets of edge pieces, each judged by how well quickly found interiors fit it.
     constexpr int kEdgeSets = 16, kQuickDraws = 120, kDraws = 1500;
@@ -998,7 +1132,7 @@ QuiltOutcome MakeQuiltTileSet(const RgbPicture& sample, uint32_t tile, uint64_t 
         if (progress.cancelled())
             return QuiltOutcome::Cancelled;
         progress.advance(0.2 * set / kEdgeSets);
-        const EdgeChoice choice = DrawEdgePieces(quilt, typicalVertical, typicalHorizontal, random);
+        const EdgeChoice choice = DrawEdgePieces(quilt, typicals, random);
         Layout layout = quilt.writeStrips(choice);
         const uint64_t setSeed = random.next();
         std::vector<std::vector<Candidate>> candidates(16);
