@@ -1,7 +1,10 @@
 // The maker's method on samples that break a naive quilter: features larger than the tile, a
 // periodic structure, a blurred part of a photograph that is cheap to fit.
 #include "grid_score.h"
+#include "make_progress.h"
 #include "maker_fixtures.h"
+#include "quilt_method.h"
+#include "work_crew.h"
 #include "sample_period.h"
 #include "sample_scale.h"
 #include "tileset_maker.h"
@@ -225,6 +228,59 @@ TEST(MakeInteriors, AreNotTakenFromABlurredPartOfTheSample) {
     const double setDetail = Detail(set, 0, set.width);
     // (The earlier maker's set had 0.64 of the sharp part's detail: blurred bands along its edges.)
     EXPECT_GE(setDetail, 0.75 * sharpDetail) << "sharp " << sharpDetail << ", blurred " << blurredDetail;
+}
+
+// Spots on fine grain: a light ground with grain, and round spots of the given radius, light
+// (bright, positive) or dark, at random places, about `count` of them.
+RgbPicture Spotted(uint32_t side, int count, double radius, double light, uint64_t seed) {
+    RgbPicture p = Grain(side, side, seed);
+    for (uint8_t& v : p.rgb)
+        v = uint8_t(110 + v / 5);
+    ToolRandom random(seed + 100);
+    for (int k = 0; k < count; ++k) {
+        const double fx = random.range(0, side), fy = random.range(0, side);
+        for (int64_t y = int64_t(fy - radius) - 1; y <= int64_t(fy + radius) + 1; ++y)
+            for (int64_t x = int64_t(fx - radius) - 1; x <= int64_t(fx + radius) + 1; ++x) {
+                if (x < 0 || y < 0 || x >= int64_t(side) || y >= int64_t(side) ||
+                    std::hypot(double(x) + 0.5 - fx, double(y) + 0.5 - fy) >= radius)
+                    continue;
+                std::fill_n(p.texel(uint32_t(x), uint32_t(y)), 3, uint8_t(std::clamp(150.0 + light, 0.0, 255.0)));
+            }
+    }
+    return p;
+}
+
+// How many texels of a quilted set that its edge pieces give (and so recur in every tile of
+// that edge colour) are brighter than `above`.
+int BrightFromEdgePieces(const RgbPicture& sample, uint32_t tile, uint64_t seed, double above) {
+    WorkCrew crew(2);
+    const MakeProgress quiet;
+    ProgressTracker progress(quiet);
+    TileSetPicture tiles;
+    std::vector<std::vector<uint8_t>> owners;
+    QuiltFigures figures;
+    EXPECT_EQ(MakeQuiltTileSet(sample, tile, seed, crew, progress, &tiles, &owners, &figures), QuiltOutcome::Made);
+    int bright = 0;
+    for (int t = 0; t < 16 && !owners.empty(); ++t)
+        for (uint32_t y = 0; y < tile; ++y)
+            for (uint32_t x = 0; x < tile; ++x) {
+                const uint8_t* p = tiles.texel(t, x, y);
+                bright += owners[size_t(t)][size_t(y) * tile + x] != kPieceInterior &&
+                                  0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2] > above
+                              ? 1
+                              : 0;
+            }
+    return bright;
+}
+
+TEST(MakeEdges, HoldFewIsolatedBrightSpecks) {
+    // Sparse bright specks on grain: whatever an edge piece holds recurs along every edge of
+    // that colour, a speck there as a row of specks one tile apart.
+    int seen = 0;
+    for (uint64_t seed = 1; seed <= 4; ++seed)
+        seen += BrightFromEdgePieces(Spotted(256, 40, 1.6, 100, seed), 32, seed, 200);
+    // (The earlier choice's edge pieces held 8 texels of specks over the four sets.)
+    EXPECT_EQ(seen, 0);
 }
 
 } // namespace
