@@ -288,7 +288,7 @@ technique RenderPackedTileMap {
 // the result back into the sample's colours, so the blend keeps the sample's histogram instead
 // of washing it out to grey. docs/techniques.md says what happens at coarse levels.
 uniform sampler2D Gaussian;     // the sample made Gaussian (mean 0.5), every level down to 1 x 1
-uniform sampler2D InverseTable; // row l: Gaussian value to colour at level l of Gaussian (read by texel)
+uniform sampler2D InverseTable; // rows 2 l, 2 l + 1: Gaussian value to colour at levels l, l + 1 (by texel)
 
 sampler_state GaussianWrap {
     Filter = MIN_MAG_MIP_LINEAR;
@@ -316,12 +316,16 @@ vec2 VertexOffset(ivec2 vertex) {
     return vec2(v >> 8u) * (1.0 / 16777216.0);
 }
 
-// Row l of the table at three Gaussian values, one per channel: the nearest entry of each.
-vec3 InverseColour(vec3 g, int row) {
+// The colour of three Gaussian values, one per channel, at level fine + t: the nearest entry of
+// each, one texel fetch per channel giving its colour at both levels that the lookups blended.
+vec3 InverseColour(vec3 g, int fine, float t) {
     int entries = textureSize(InverseTable, 0).x;
     ivec3 e = clamp(ivec3(g * (kTableScale * float(entries))), ivec3(0), ivec3(entries - 1));
-    return vec3(texelFetch(InverseTable, ivec2(e.r, row), 0).r, texelFetch(InverseTable, ivec2(e.g, row), 0).g,
-                texelFetch(InverseTable, ivec2(e.b, row), 0).b);
+    int row = 2 * fine; // red at both levels, then green at both; blue in the row after
+    vec2 r = texelFetch(InverseTable, ivec2(e.r, row), 0).rg;
+    vec2 gr = texelFetch(InverseTable, ivec2(e.g, row), 0).ba;
+    vec2 b = texelFetch(InverseTable, ivec2(e.b, row + 1), 0).rg;
+    return mix(vec3(r.x, gr.x, b.x), vec3(r.y, gr.y, b.y), t);
 }
 
 vec4 StochasticPS() {
@@ -335,7 +339,7 @@ vec4 StochasticPS() {
     vec2 dx = dFdx(s) * size;
     vec2 dy = dFdy(s) * size;
     float lod = 0.5 * log2(max(max(dot(dx, dx), dot(dy, dy)), 1e-20));
-    float last = float(textureSize(InverseTable, 0).y - 1);
+    float last = float(textureSize(InverseTable, 0).y / 2 - 1);
     lod = clamp(lod, 0.0, last);
 
     // The pixel's triangle on a grid skewed into equilateral triangles, and its weights.
@@ -358,10 +362,9 @@ vec4 StochasticPS() {
     // Independent reads of equal variance: dividing by the weights' length keeps it.
     vec3 g = (w.x * g1 + w.y * g2 + w.z * g3) * inversesqrt(dot(w, w)) + kGaussianMean;
 
-    // The rows of the two levels the lookups blended, blended alike.
+    // The table's entries at the two levels the lookups blended, blended alike.
     int fine = int(lod);
-    int coarse = min(fine + 1, int(last));
-    return vec4(mix(InverseColour(g, fine), InverseColour(g, coarse), lod - float(fine)), 1.0);
+    return vec4(InverseColour(g, fine, lod - float(fine)), 1.0);
 }
 
 technique RenderStochasticTexture {

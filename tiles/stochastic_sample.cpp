@@ -261,6 +261,23 @@ double InverseLookup(const StochasticSample& sample, int channel, double gaussia
     return sample.inverseTable[i * 4 + size_t(channel)];
 }
 
+std::vector<uint8_t> InverseTablePairs(const StochasticSample& sample) {
+    const size_t levels = sample.inverseTable.size() / (size_t(kInverseTableSize) * 4);
+    std::vector<uint8_t> pairs(size_t(kInverseTableSize) * levels * 2 * 4);
+    // The channel of each byte of a row's texel: red, red, green, green; then blue four times.
+    const size_t channels[2][4] = {{0, 0, 1, 1}, {2, 2, 2, 2}};
+    for (size_t l = 0; l < levels; ++l) {
+        const size_t pair[2] = {l, std::min(l + 1, levels - 1)};
+        for (size_t r = 0; r < 2; ++r) {
+            uint8_t* row = &pairs[(l * 2 + r) * kInverseTableSize * 4];
+            for (size_t i = 0; i < kInverseTableSize; ++i)
+                for (size_t b = 0; b < 4; ++b)
+                    row[4 * i + b] = sample.inverseTable[(pair[b % 2] * kInverseTableSize + i) * 4 + channels[r][b]];
+        }
+    }
+    return pairs;
+}
+
 std::vector<SubresourceData> GaussianSubresources(const StochasticSample& sample) {
     std::vector<SubresourceData> out;
     out.reserve(sample.levels.size());

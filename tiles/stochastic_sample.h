@@ -59,6 +59,13 @@ StochasticSample BuildStochasticSample(const ImageRGBA& sample);
 // table's first row, as the shader reads it.
 double InverseLookup(const StochasticSample& sample, int channel, double gaussian);
 
+// The inverse table as the shader reads it: kInverseTableSize x 2 levels texels of R, G, B, A
+// bytes, each channel's colour at a level beside its colour at the next (the last level beside
+// itself), so that one texel fetch per channel gives both levels that a trilinear lookup blends:
+// entry i of row 2 l holds red at levels l and l + 1, then green at both; row 2 l + 1 blue at
+// both, twice.
+std::vector<uint8_t> InverseTablePairs(const StochasticSample& sample);
+
 // One entry per level, level 0 first, pitch = level width x 8 bytes.
 std::vector<SubresourceData> GaussianSubresources(const StochasticSample& sample);
 

@@ -178,8 +178,9 @@ void CreateStochasticTextures(ID3D10Device* pd3dDevice, const ImageRGBA& tileSet
             "pd3dDevice->CreateTexture2D( &tex2dDesc, &(gaussMipData[0]), &g_GaussTex )",
             "pd3dDevice->CreateShaderResourceView( g_GaussTex, &tex2dRVDesc, &g_GaussTexRV )");
 
-    const D3D10_SUBRESOURCE_DATA tableData = {sample.inverseTable.data(), kInverseTableSize * 4, 0};
-    Replace(pd3dDevice, TextureDesc(kInverseTableSize, levels, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM), &tableData,
+    const std::vector<uint8_t> pairs = InverseTablePairs(sample);
+    const D3D10_SUBRESOURCE_DATA tableData = {pairs.data(), kInverseTableSize * 4, 0};
+    Replace(pd3dDevice, TextureDesc(kInverseTableSize, 2 * levels, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM), &tableData,
             g_InvTableTex, g_InvTableRV, "pd3dDevice->CreateTexture2D( &tex2dDesc, &tableData, &g_InvTableTex )",
             "pd3dDevice->CreateShaderResourceView( g_InvTableTex, &tex2dRVDesc, &g_InvTableRV )");
 }

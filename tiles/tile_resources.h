@@ -30,7 +30,7 @@ void CreateTileTextures(ID3D10Device* pd3dDevice, std::unique_ptr<ImageRGBA> til
 // By-example stochastic texturing of the tile-set picture ("Packed" level 0 as the sample).
 extern ID3D10Texture2D* g_GaussTex; // "Gaussian": the sample made Gaussian, every level to 1 x 1
 extern ID3D10ShaderResourceView* g_GaussTexRV;
-extern ID3D10Texture2D* g_InvTableTex; // "InverseTable": one row per level of "Gaussian"
+extern ID3D10Texture2D* g_InvTableTex; // "InverseTable": two rows per level of "Gaussian"
 extern ID3D10ShaderResourceView* g_InvTableRV;
 
 // Builds both textures and views from a tile-set picture, replacing the previous ones. Ends the

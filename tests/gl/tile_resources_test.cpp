@@ -290,14 +290,14 @@ TEST_F(TileResourcesTest, StochasticTexturesHoldTheGaussianSampleAndItsTables) {
     EXPECT_EQ(gauss.MipLevels, 6u);
     EXPECT_EQ(table.Format, DXGI_FORMAT_R8G8B8A8_UNORM);
     EXPECT_EQ(table.Width, kInverseTableSize);
-    EXPECT_EQ(table.Height, 6u);
+    EXPECT_EQ(table.Height, 2u * 6u);
     EXPECT_EQ(table.MipLevels, 1u);
     for (UINT l = 0; l < 6; ++l) {
         const std::vector<uint16_t>& texels = sample.levels[l].texels;
         const uint8_t* bytes = reinterpret_cast<const uint8_t*>(texels.data());
         EXPECT_EQ(Read(g_GaussTex, l, 0), std::vector<uint8_t>(bytes, bytes + texels.size() * 2)) << "level " << l;
     }
-    EXPECT_EQ(Read(g_InvTableTex, 0, 0), sample.inverseTable);
+    EXPECT_EQ(Read(g_InvTableTex, 0, 0), InverseTablePairs(sample));
 
     const int64_t textures = D3D10DebugReleaseCalls(D3D10ObjectKind::Texture2D);
     const int64_t views = D3D10DebugReleaseCalls(D3D10ObjectKind::ShaderResourceView);

@@ -134,6 +134,33 @@ TEST(StochasticSample, LevelsGoDownToOneTexelAndLoseVariance) {
     EXPECT_EQ(entries[2].pSysMem, sample.levels[2].texels.data());
 }
 
+// The shader reads one texel per channel and gets the colours of the two levels it blends: red
+// and green at a level beside the next in one row, blue in the row after it, and the last level,
+// which blends with nothing coarser, beside itself.
+TEST(StochasticSample, TablePairsHoldEachChannelAtALevelAndTheNext) {
+    std::unique_ptr<ImageRGBA> picture = Picture(
+        16, [](std::mt19937& r, uint32_t x, uint32_t, int c) { return uint8_t(c == 0 ? x * 16 : r() & 255); });
+    const StochasticSample sample = BuildStochasticSample(*picture);
+    const size_t levels = sample.levels.size(); // 16 down to 1: 5
+    const std::vector<uint8_t> pairs = InverseTablePairs(sample);
+    ASSERT_EQ(pairs.size(), size_t(kInverseTableSize) * 2 * levels * 4);
+    auto table = [&](size_t level, size_t entry, size_t c) {
+        return sample.inverseTable[(level * kInverseTableSize + entry) * 4 + c];
+    };
+    // Where the shader finds channel c: the row after the level's first, and the byte in the texel.
+    const size_t rowOf[3] = {0, 0, 1}, byteOf[3] = {0, 2, 0};
+    const struct {
+        size_t level, channel, entry;
+    } cases[] = {{0, 0, 0}, {0, 2, 2047}, {1, 1, 1800}, {3, 0, 4095}, {levels - 1, 1, 2048}, {levels - 1, 2, 100}};
+    for (const auto& k : cases) {
+        const uint8_t* texel = &pairs[((k.level * 2 + rowOf[k.channel]) * kInverseTableSize + k.entry) * 4];
+        EXPECT_EQ(texel[byteOf[k.channel]], table(k.level, k.entry, k.channel))
+            << k.level << " " << k.channel << " " << k.entry;
+        EXPECT_EQ(texel[byteOf[k.channel] + 1], table(std::min(k.level + 1, levels - 1), k.entry, k.channel))
+            << k.level << " " << k.channel << " " << k.entry;
+    }
+}
+
 // Where filtering has taken all the variance, the table answers the sample's mean colour for
 // every Gaussian value near the mean, not the colour of the median texel.
 TEST(StochasticSample, TheCoarsestRowGivesTheMeanColour) {
