@@ -359,7 +359,7 @@ void OnCompareControlEvent(int nControlID) {
             // The row only says why it cannot be had: the pick goes back.
             g_CompareList->SelectItem(g_State.rightRow);
             g_Notice = "The ground truth of this tile set needs a texture of " +
-                       std::to_string(g_TileWidth * kTileMapSide) + " texels a side; this device makes " +
+                       std::to_string(UINT(g_TileWidth) * kTileMapSide) + " texels a side; this device makes " +
                        std::to_string(D3D10_REQ_TEXTURE2D_U_OR_V_DIMENSION) + " at most.";
             g_NoticeUntil = DXUTGetTime() + 5.0;
             g_FiguresShownAt = -1;

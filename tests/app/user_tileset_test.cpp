@@ -1140,6 +1140,11 @@ TEST_F(UserTileSets, TheGroundTruthIsBuiltWhenPickedLetGoWhenNotShownAndRefusedW
                        SelectRow(CompareRows(), 0, IDC_COMPARE_LIST);
                        SelectRow(CompareRows(), CompareRows()->GetSize() - 1, IDC_COMPARE_LIST);
                        EXPECT_EQ(CompareRows()->GetSelectedIndex(), 0) << "the row that cannot be had was taken";
+                   },
+                   [&] {
+                       const auto* figures = static_cast<CDXUTStatic*>(g_CompareDlg.GetControl(IDC_COMPARE_FIGURES));
+                       EXPECT_EQ(figures->GetTextUtf8(), "The ground truth of this tile set needs a texture of 16384 "
+                                                         "texels a side; this device makes 8192 at most.");
                        SelectRow(g_TileSetList, 4, IDC_TILESET_LIST); // Pipes
                    },
                    [&] {
