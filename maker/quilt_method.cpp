@@ -45,9 +45,9 @@ struct Layout {
 
 // The cheapest path through `lines` lines: one depth p on each line, lo(i) <= p <= hi(i),
 // moving at most `step` from one line to the next, where cost(i, p) prices the crossing of
-// line i at p.
-template <typename Lo, typename Hi, typename Cost>
-std::vector<uint32_t> CheapestPath(uint32_t lines, uint32_t width, uint32_t step, Lo lo, Hi hi, Cost cost) {
+// line i at p and move(i, q, p) the move from depth q on line i - 1 to depth p on line i.
+template <typename Lo, typename Hi, typename Cost, typename Move>
+std::vector<uint32_t> CheapestPath(uint32_t lines, uint32_t width, uint32_t step, Lo lo, Hi hi, Cost cost, Move move) {
     constexpr double kUnreachable = std::numeric_limits<double>::infinity();
     std::vector<double> best(size_t(lines) * width, kUnreachable);
     std::vector<uint32_t> from(size_t(lines) * width, 0);
@@ -59,7 +59,7 @@ std::vector<uint32_t> CheapestPath(uint32_t lines, uint32_t width, uint32_t step
             uint32_t via = 0;
             const uint32_t first = p >= step ? p - step : 0, last = std::min(width - 1, p + step);
             for (uint32_t q = first; q <= last; ++q) {
-                const double b = best[size_t(i - 1) * width + q];
+                const double b = best[size_t(i - 1) * width + q] + move(i, q, p);
                 if (b < cheapest) {
                     cheapest = b;
                     via = q;
@@ -80,6 +80,11 @@ std::vector<uint32_t> CheapestPath(uint32_t lines, uint32_t width, uint32_t step
         end = from[size_t(i) * width + end];
     }
     return path;
+}
+
+template <typename Lo, typename Hi, typename Cost>
+std::vector<uint32_t> CheapestPath(uint32_t lines, uint32_t width, uint32_t step, Lo lo, Hi hi, Cost cost) {
+    return CheapestPath(lines, width, step, lo, hi, cost, [](uint32_t, uint32_t, uint32_t) { return 0.0; });
 }
 
 class Quilt {
@@ -988,16 +993,33 @@ std::vector<uint8_t> CutTile(const Quilt& quilt, const Layout& layout, int t, do
             quilt.bandTexel(piece, i, d, &x, &y);
             return std::pair<uint32_t, uint32_t>(x, y);
         };
-        auto error = [&](uint32_t i, uint32_t d) {
-            const auto [x, y] = texel(i, d);
-            const QuiltPiece under = QuiltPiece(owner[size_t(y) * n + x]);
-            return quilt.cutError(quilt.value(pieces, piece, x, y), quilt.value(pieces, under, x, y));
+        // The error of each texel of the band (depths 0 .. band), and its sums along each line
+        // from the edge: sums[i][d] for the texels 0 .. d - 1.
+        const uint32_t deep = band + 1;
+        std::vector<double> error(size_t(n) * deep), sums(size_t(n) * (deep + 1), 0.0);
+        for (uint32_t i = 0; i < n; ++i)
+            for (uint32_t d = 0; d < deep; ++d) {
+                const auto [x, y] = texel(i, d);
+                const QuiltPiece under = QuiltPiece(owner[size_t(y) * n + x]);
+                const double e = quilt.cutError(quilt.value(pieces, piece, x, y), quilt.value(pieces, under, x, y));
+                error[size_t(i) * deep + d] = e;
+                sums[size_t(i) * (deep + 1) + d + 1] = sums[size_t(i) * (deep + 1) + d] + e;
+            }
+        auto passed = [&](uint32_t i, uint32_t from, uint32_t to) {
+            return std::abs(sums[size_t(i) * (deep + 1) + to] - sums[size_t(i) * (deep + 1) + from]);
         };
-        // Depth p: texels 0..p-1 of the line belong to the band.
+        // Depth p: texels 0..p-1 of the line belong to the band. Where the cut moves in depth
+        // from one line to the next it runs along them between its two depths, one piece on
+        // either side: each pair of texels it passes there is priced at the mean of the two
+        // lines' errors, so that a cut stepping round a stone pays for the rim it runs along
+        // instead of stepping through it for nothing.
         const std::vector<uint32_t> depth = CheapestPath(
             n, band + 1, 2, [&](uint32_t) { return 1u; },
             [&](uint32_t i) { return vertical && (i == 0 || i == n - 1) ? 1u : band; },
-            [&](uint32_t i, uint32_t p) { return error(i, p - 1) + error(i, p) + depthPrice * p; });
+            [&](uint32_t i, uint32_t p) {
+                return error[size_t(i) * deep + p - 1] + error[size_t(i) * deep + p] + depthPrice * p;
+            },
+            [&](uint32_t i, uint32_t q, uint32_t p) { return 0.5 * (passed(i - 1, q, p) + passed(i, q, p)); });
         for (uint32_t i = 0; i < n; ++i) {
             *depthSum += depth[i];
             for (uint32_t d = 0; d < depth[i]; ++d) {

@@ -79,6 +79,74 @@ RgbPicture Grain(uint32_t width, uint32_t height, uint64_t seed) {
     return p;
 }
 
+// Discs on a plain ground, each in a colour of its own with a dark rim two texels wide, none
+// touching another, of radius `radius`. Where a cut passes through a disc, the
+// disc's own colour (or a blend of it) meets the ground with no rim between.
+RgbPicture Discs(uint32_t side, double radius, uint64_t seed) {
+    ToolRandom random(seed);
+    RgbPicture p{side, side, std::vector<uint8_t>(size_t(side) * side * 3)};
+    for (uint32_t y = 0; y < side; ++y)
+        for (uint32_t x = 0; x < side; ++x) {
+            const double grain = random.range(-6, 6);
+            uint8_t* t = p.texel(x, y);
+            t[0] = uint8_t(120 + grain), t[1] = uint8_t(110 + grain), t[2] = uint8_t(90 + grain);
+        }
+    struct Disc {
+        double x, y;
+    };
+    std::vector<Disc> discs;
+    for (int tries = 0; tries < 20000; ++tries) {
+        const Disc d{random.range(radius, side - radius), random.range(radius, side - radius)};
+        bool apart = true;
+        for (const Disc& e : discs)
+            apart = apart && std::hypot(d.x - e.x, d.y - e.y) >= 2 * radius + 3;
+        if (!apart)
+            continue;
+        discs.push_back(d);
+        const double hue = random.range(0, 6.283);
+        const uint8_t body[3] = {uint8_t(180 + 60 * std::cos(hue)), uint8_t(180 + 60 * std::cos(hue + 2.1)),
+                                 uint8_t(180 + 60 * std::cos(hue + 4.2))};
+        for (int y = int(d.y - radius) - 1; y <= int(d.y + radius) + 1; ++y)
+            for (int x = int(d.x - radius) - 1; x <= int(d.x + radius) + 1; ++x) {
+                const double r = std::hypot(x + 0.5 - d.x, y + 0.5 - d.y);
+                if (x < 0 || y < 0 || x >= int(side) || y >= int(side) || r > radius)
+                    continue;
+                uint8_t* t = p.texel(uint32_t(x), uint32_t(y));
+                if (r > radius - 2)
+                    t[0] = t[1] = t[2] = 25;
+                else
+                    std::copy_n(body, 3, t);
+            }
+    }
+    return p;
+}
+
+// In a picture of Discs: the share of the texels next to the ground (left, right, above or
+// below) that are neither ground nor rim, that is, a disc's inside or a blend of it meeting the
+// ground directly.
+double BrokenRims(const RgbPicture& p) {
+    auto kind = [&](uint32_t x, uint32_t y) {
+        const uint8_t* t = p.texel(x, y);
+        const int lum = (299 * t[0] + 587 * t[1] + 114 * t[2]) / 1000;
+        if (lum < 70)
+            return 1; // rim
+        const int d = std::abs(t[0] - 120) + std::abs(t[1] - 110) + std::abs(t[2] - 90);
+        return d <= 30 ? 0 : 2; // ground, or a disc's inside
+    };
+    size_t nextToGround = 0, broken = 0;
+    for (uint32_t y = 0; y + 1 < p.height; ++y)
+        for (uint32_t x = 0; x + 1 < p.width; ++x) {
+            const int here = kind(x, y);
+            for (const int there : {kind(x + 1, y), kind(x, y + 1)}) {
+                if ((here == 0) == (there == 0))
+                    continue;
+                ++nextToGround;
+                broken += (here == 2 || there == 2) ? 1 : 0;
+            }
+        }
+    return double(broken) / double(std::max<size_t>(1, nextToGround));
+}
+
 // The mean squared luminance difference between horizontal neighbours: low where blurred.
 double Detail(const RgbPicture& p, uint32_t x0, uint32_t x1) {
     const std::vector<float> lum = LuminanceOf(p);
@@ -284,3 +352,22 @@ TEST(MakeEdges, HoldFewIsolatedBrightSpecks) {
 }
 
 } // namespace
+
+TEST(MakeCuts, PriceTheTexelsTheyPassWhereTheyStepInDepth) {
+    // Close-packed discs 11 texels across, a third of a 32-texel tile, as the shipped Pebbles'
+    // stones are of theirs: the cuts have to step in depth from line to line to pass round
+    // them, and a step that passed the texels between its two depths for nothing went through
+    // the discs' rims, leaving the inside of a disc against the ground.
+    const RgbPicture sample = Discs(320, 5.5, 3);
+    ASSERT_EQ(BrokenRims(sample), 0.0);
+    RgbPicture set;
+    const MakeResult made = Make(sample, 32, &set, 1.0);
+    ASSERT_EQ(made.status, MakeStatus::Made) << made.error;
+    double worst = 0;
+    for (uint64_t map = 0; map < 3; ++map)
+        worst = std::max(worst, BrokenRims(MapOf(set, 100 + map)));
+    // With the steps free, 0.157 of the ground's border met a disc's inside (0.09 to 0.23 over
+    // six make seeds); with them priced, 0.133 (0.07 to 0.21, lower for every seed). Still far
+    // from none: where a disc lies across a tile edge, the tiles of that edge colour cut it.
+    EXPECT_LE(worst, 0.145);
+}
