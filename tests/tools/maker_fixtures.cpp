@@ -1,7 +1,9 @@
 // Pictures for the maker's tests.
 #include "maker_fixtures.h"
 
+#include "make_progress.h"
 #include "tool_random.h"
+#include "work_crew.h"
 
 #include <cmath>
 
@@ -31,4 +33,13 @@ TileSetPicture AsTiles(const RgbPicture& set) {
     TileSetPicture tiles(set.width / 4);
     tiles.rgb = set.rgb;
     return tiles;
+}
+
+QuiltOutcome QuiltSet(const RgbPicture& sample, uint32_t tile, uint64_t seed, TileSetPicture* tiles,
+                   std::vector<std::vector<uint8_t>>* owners, const QuiltFinish& finish) {
+    WorkCrew crew(2);
+    const MakeProgress quiet;
+    ProgressTracker progress(quiet);
+    QuiltFigures figures;
+    return MakeQuiltTileSet(sample, tile, seed, crew, progress, tiles, owners, &figures, 0, 0, finish);
 }

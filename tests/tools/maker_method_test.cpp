@@ -1,10 +1,7 @@
 // The maker's method on samples that break a naive quilter: features larger than the tile, a
 // periodic structure, a blurred part of a photograph that is cheap to fit.
 #include "grid_score.h"
-#include "make_progress.h"
 #include "maker_fixtures.h"
-#include "quilt_method.h"
-#include "work_crew.h"
 #include "sample_period.h"
 #include "sample_scale.h"
 #include "tileset_maker.h"
@@ -321,13 +318,9 @@ RgbPicture Spotted(uint32_t side, int count, double radius, double light, uint64
 // How many texels of a quilted set that its edge pieces give (and so recur in every tile of
 // that edge colour) are brighter than `above`.
 int BrightFromEdgePieces(const RgbPicture& sample, uint32_t tile, uint64_t seed, double above) {
-    WorkCrew crew(2);
-    const MakeProgress quiet;
-    ProgressTracker progress(quiet);
     TileSetPicture tiles;
     std::vector<std::vector<uint8_t>> owners;
-    QuiltFigures figures;
-    EXPECT_EQ(MakeQuiltTileSet(sample, tile, seed, crew, progress, &tiles, &owners, &figures), QuiltOutcome::Made);
+    EXPECT_EQ(QuiltSet(sample, tile, seed, &tiles, &owners), QuiltOutcome::Made);
     int bright = 0;
     for (int t = 0; t < 16 && !owners.empty(); ++t)
         for (uint32_t y = 0; y < tile; ++y)

@@ -139,13 +139,9 @@ TEST(Maker, HidesTheGridOfASampleWithStrongFeaturesInEveryPiece) {
 TEST(CutMeasure, CatchesACutWhereThePiecesDisagree) {
     const RgbPicture sample = SmoothNoise(160, 12, 4);
     const uint32_t n = 32;
-    WorkCrew crew(2);
-    const MakeProgress quiet;
-    ProgressTracker progress(quiet);
     TileSetPicture tiles;
     std::vector<std::vector<uint8_t>> owners;
-    QuiltFigures figures;
-    ASSERT_EQ(MakeQuiltTileSet(sample, n, 3, crew, progress, &tiles, &owners, &figures), QuiltOutcome::Made);
+    ASSERT_EQ(QuiltSet(sample, n, 3, &tiles, &owners), QuiltOutcome::Made);
     const double limit = CutLimitOfSample(sample);
     const CutFigures made = MeasureCuts(tiles, owners);
     EXPECT_GT(made.cuts, 16);
@@ -333,19 +329,14 @@ TEST(Maker, NeverReportsASetWhoseEdgesTheCheckRefuses) {
 
 TEST(Maker, OffersItsFinalistsBestFirstAndReturnsNoneWhenEveryOneIsRefused) {
     const RgbPicture sample = SmoothNoise(160, 6, 4);
-    WorkCrew crew(2);
-    const MakeProgress quiet;
-    ProgressTracker progress(quiet);
     TileSetPicture tiles(1);
     std::vector<std::vector<uint8_t>> owners{{7}};
-    QuiltFigures figures;
     std::vector<std::vector<uint8_t>> offered;
     const QuiltFinish refuse = [&](TileSetPicture* set) {
         offered.push_back(set->rgb);
         return false;
     };
-    EXPECT_EQ(MakeQuiltTileSet(sample, 16, 3, crew, progress, &tiles, &owners, &figures, 0, 0, refuse),
-              QuiltOutcome::NoneTaken);
+    EXPECT_EQ(QuiltSet(sample, 16, 3, &tiles, &owners, refuse), QuiltOutcome::NoneTaken);
     EXPECT_EQ(tiles.tile, 1u);
     EXPECT_EQ(owners, (std::vector<std::vector<uint8_t>>{{7}}));
     ASSERT_GE(offered.size(), 2u);
@@ -358,12 +349,11 @@ TEST(Maker, OffersItsFinalistsBestFirstAndReturnsNoneWhenEveryOneIsRefused) {
         set->rgb[0] = 1;
         return ++count == 3;
     };
-    ASSERT_EQ(MakeQuiltTileSet(sample, 16, 3, crew, progress, &tiles, &owners, &figures, 0, 0, third),
-              QuiltOutcome::Made);
+    ASSERT_EQ(QuiltSet(sample, 16, 3, &tiles, &owners, third), QuiltOutcome::Made);
     std::vector<uint8_t> expected = offered[2];
     expected[0] = 1;
     EXPECT_EQ(tiles.rgb, expected);
-    ASSERT_EQ(MakeQuiltTileSet(sample, 16, 3, crew, progress, &tiles, &owners, &figures), QuiltOutcome::Made);
+    ASSERT_EQ(QuiltSet(sample, 16, 3, &tiles, &owners), QuiltOutcome::Made);
     EXPECT_EQ(tiles.rgb, offered[0]);
 }
 
