@@ -555,7 +555,12 @@ bool DrawCompareView(ID3D10Device* pd3dDevice, const D3DXMATRIX& proj, const D3D
     request.difference = g_State.difference;
     request.measure = MeasureAgain(view, request.left, request.right);
     CompareResult result;
-    DrawComparedSquare(pd3dDevice, request, &result);
+    if (!DrawComparedSquare(pd3dDevice, request, &result)) {
+        g_Message = "The device did not make the second technique's frame: the comparison cannot be drawn.";
+        std::fprintf(stderr, "%s\n", g_Message.c_str());
+        g_FiguresShownAt = -1;
+        return false;
+    }
 
     const double now = DXUTGetTime();
     g_Samples.push_back({now, float(result.leftMs), float(result.rightMs), float(result.totalMs)});

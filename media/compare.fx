@@ -5,16 +5,16 @@
 // every technique tries to reproduce without storing it, drawn as the quality benchmark draws
 // it. "RenderCoverage" marks the square's pixels, so that the PSNR counts those only.
 // "RenderSplitRight" covers the part right of the divider with the second technique's frame, or
-// with the difference of the two; "RenderLens" draws the magnifier. The last two read parts of
-// frames copied from the back buffer, in GL's order, with texelFetch.
+// with the difference of the two; "RenderLens" draws the magnifier. The last two read frames,
+// or parts of them copied from the back buffer, in GL's order, with texelFetch.
 
 uniform mat4 Trackball;
 uniform mat4 Proj;
 uniform sampler2D GroundTruth; // 128 tiles on a side, every level down to one texel
 
-// Both frames are copied from the divider's column on: texel (0, y) is the pixel (Divider, y).
-uniform sampler2D Left;     // the first technique's frame (difference view only)
-uniform sampler2D Right;    // the second technique's frame
+uniform sampler2D Left;     // the first technique's frame from the divider on: texel (0, y) is pixel (Divider, y)
+uniform sampler2D Right;    // the second technique's whole frame, drawn as the back buffer is
+uniform int RightTopRowFirst; // 1: Right holds the frame's top row first (a window's device)
 uniform float Divider;      // pixels from the left edge: the first column of the divider
 uniform float DividerClipX; // the same in clip space, -1 to 1
 uniform float DividerEndClipX = 1.0; // where the pass ends, in clip space
@@ -59,8 +59,9 @@ vec4 GroundTruthPS() { return vec4(texture(GroundTruth, uv).rgb, 1.0); }
 // Drawn on white: every pixel the square covers turns black.
 vec4 CoveragePS() { return vec4(0.0, 0.0, 0.0, 1.0); }
 
-// Two columns of divider, dark then light, so that it shows over any picture; the second
-// technique (put back by a copy, or here for the difference) from the column after them on.
+// Two columns of divider, dark then light, so that it shows over any picture; from the column
+// after them on, the second technique's frame (which the split puts back by a copy), or the
+// difference of the two.
 vec4 SplitRightPS() {
     float x = gl_FragCoord.x - Divider;
     if (x < 0.0)
@@ -69,10 +70,11 @@ vec4 SplitRightPS() {
         return vec4(0.1, 0.1, 0.1, 1.0);
     if (x < 2.0)
         return vec4(0.95, 0.95, 0.95, 1.0);
-    ivec2 p = ivec2(gl_FragCoord.xy) - ivec2(int(Divider), 0);
-    vec3 right = texelFetch(Right, p, 0).rgb;
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    ivec2 r = RightTopRowFirst != 0 ? ivec2(p.x, textureSize(Right, 0).y - 1 - p.y) : p;
+    vec3 right = texelFetch(Right, r, 0).rgb;
     if (ShowDifference != 0)
-        right = min(abs(texelFetch(Left, p, 0).rgb - right) * DifferenceGain, vec3(1.0));
+        right = min(abs(texelFetch(Left, p - ivec2(int(Divider), 0), 0).rgb - right) * DifferenceGain, vec3(1.0));
     return vec4(right, 1.0);
 }
 

@@ -9,7 +9,7 @@
 namespace {
 
 // An R8G8B8A8_UNORM texture that shaders sample; 0 levels is every level.
-D3D10_TEXTURE2D_DESC SampledDesc(UINT width, UINT height, UINT levels) {
+D3D10_TEXTURE2D_DESC SampledDesc(UINT width, UINT height, UINT levels, UINT bind = D3D10_BIND_SHADER_RESOURCE) {
     D3D10_TEXTURE2D_DESC desc{};
     desc.Width = width;
     desc.Height = height;
@@ -18,7 +18,7 @@ D3D10_TEXTURE2D_DESC SampledDesc(UINT width, UINT height, UINT levels) {
     desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
     desc.SampleDesc = {1, 0};
     desc.Usage = D3D10_USAGE_DEFAULT;
-    desc.BindFlags = D3D10_BIND_SHADER_RESOURCE;
+    desc.BindFlags = bind;
     return desc;
 }
 
@@ -31,8 +31,8 @@ ID3D10EffectTechnique* g_CoverageTechnique = nullptr;
 ID3D10EffectTechnique* g_SplitRightTechnique = nullptr;
 ID3D10EffectTechnique* g_LensTechnique = nullptr;
 
-// Copies of the back buffer: the second technique's frame, the first's (difference only), the
-// pixels under the lens.
+// Copies of the back buffer: the first technique's frame right of the divider (difference
+// only), the pixels under the lens.
 struct FrameCopy {
     ID3D10Texture2D* texture = nullptr;
     ID3D10ShaderResourceView* view = nullptr;
@@ -43,11 +43,11 @@ struct FrameCopy {
         ReleaseAndClear(texture);
         width = height = 0;
     }
-    bool fit(ID3D10Device* device, UINT w, UINT h) {
+    bool fit(ID3D10Device* device, UINT w, UINT h, UINT bind = D3D10_BIND_SHADER_RESOURCE) {
         if (texture && width == w && height == h)
             return true;
         release();
-        const D3D10_TEXTURE2D_DESC desc = SampledDesc(w, h, 1);
+        const D3D10_TEXTURE2D_DESC desc = SampledDesc(w, h, 1, bind);
         if (FAILED(device->CreateTexture2D(&desc, nullptr, &texture)) ||
             FAILED(device->CreateShaderResourceView(texture, nullptr, &view))) {
             release();
@@ -58,7 +58,39 @@ struct FrameCopy {
         return true;
     }
 };
-FrameCopy g_RightCopy, g_LeftCopy, g_LensCopy;
+FrameCopy g_LeftCopy, g_LensCopy;
+
+// The second technique's whole frame: a render target of the back buffer's size and formats,
+// colour and depth, that the draw goes to in place of the back buffer.
+struct FrameTarget {
+    FrameCopy colour;
+    ID3D10Texture2D* depth = nullptr;
+    ID3D10RenderTargetView* target = nullptr;
+    ID3D10DepthStencilView* depthTarget = nullptr;
+
+    void release() {
+        ReleaseAndClear(target);
+        ReleaseAndClear(depthTarget);
+        ReleaseAndClear(depth);
+        colour.release();
+    }
+    bool fit(ID3D10Device* device, UINT w, UINT h) {
+        if (target && colour.width == w && colour.height == h)
+            return true;
+        release();
+        D3D10_TEXTURE2D_DESC desc = SampledDesc(w, h, 1, D3D10_BIND_DEPTH_STENCIL);
+        desc.Format = DXGI_FORMAT_D24_UNORM_S8_UINT;
+        if (!colour.fit(device, w, h, D3D10_BIND_SHADER_RESOURCE | D3D10_BIND_RENDER_TARGET) ||
+            FAILED(device->CreateRenderTargetView(colour.texture, nullptr, &target)) ||
+            FAILED(device->CreateTexture2D(&desc, nullptr, &depth)) ||
+            FAILED(device->CreateDepthStencilView(depth, nullptr, &depthTarget))) {
+            release();
+            return false;
+        }
+        return true;
+    }
+};
+FrameTarget g_RightFrame;
 
 ID3D10Texture2D* g_GroundTruth = nullptr;
 ID3D10ShaderResourceView* g_GroundTruthRV = nullptr;
@@ -95,6 +127,11 @@ std::vector<uint8_t> ReadFrame(ID3D10Device* device) {
     return rgba;
 }
 
+void DrawToBackBuffer(ID3D10Device* device) {
+    ID3D10RenderTargetView* back[] = {DXUTGetD3D10RenderTargetView()};
+    device->OMSetRenderTargets(1, back, DXUTGetD3D10DepthStencilView());
+}
+
 } // namespace
 
 bool PrepareCompareEffect(ID3D10Device* pd3dDevice, std::string* message) {
@@ -125,9 +162,11 @@ bool PrepareCompareEffect(ID3D10Device* pd3dDevice, std::string* message) {
     return true;
 }
 
-void DrawComparedSquare(ID3D10Device* pd3dDevice, const CompareDraw& request, CompareResult* result) {
+bool DrawComparedSquare(ID3D10Device* pd3dDevice, const CompareDraw& request, CompareResult* result) {
     const DXGI_SURFACE_DESC* backBuffer = DXUTGetDXGIBackBufferSurfaceDesc();
     const UINT width = backBuffer->Width, height = backBuffer->Height;
+    if (!g_RightFrame.fit(pd3dDevice, width, height))
+        return false;
     g_pCompareEffect->GetVariableByName("Proj")->AsMatrix()->SetMatrix(request.proj);
     g_pCompareEffect->GetVariableByName("Trackball")->AsMatrix()->SetMatrix(request.view);
     ID3D10EffectTechnique* right = request.right ? request.right : g_GroundTruthTechnique;
@@ -140,49 +179,59 @@ void DrawComparedSquare(ID3D10Device* pd3dDevice, const CompareDraw& request, Co
         ClearBackBuffer(pd3dDevice);
     }
 
-    // The frame's clear, which a frame without the comparison makes too, is not counted.
+    // The frame's clear, which a frame without the comparison makes too, is not counted; the
+    // second frame's target is cleared as the frame clears the back buffer.
     using Clock = std::chrono::steady_clock;
     D3D10WaitForIdle(pd3dDevice);
     const Clock::time_point start = Clock::now();
-    // The second technique first: its frame is copied away, and the first one's stays in the back
-    // buffer, left of the divider.
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    pd3dDevice->OMSetRenderTargets(1, &g_RightFrame.target, g_RightFrame.depthTarget);
+    pd3dDevice->ClearRenderTargetView(g_RightFrame.target, white);
+    // Depth and stencil together: a plain fill, where depth alone keeps each stencil byte.
+    pd3dDevice->ClearDepthStencilView(g_RightFrame.depthTarget, D3D10_CLEAR_DEPTH | D3D10_CLEAR_STENCIL, 1.0f, 0);
+    // Each technique draws its whole frame over the window with the same camera: the second into
+    // its target, the first into the back buffer, where it stays left of the divider.
     result->rightMs = TimedDraw(pd3dDevice, right);
-    if (request.measure)
+    DrawToBackBuffer(pd3dDevice);
+    if (request.measure) {
+        // Read through the back buffer, as the frame shows it, which is then cleared again.
+        D3D10CopyTextureToBackBuffer(pd3dDevice, g_RightFrame.colour.texture, 0, 0, width, height, 0, 0);
         rightFrame = ReadFrame(pd3dDevice);
-    // Only what shows right of the divider is copied. The first draw needs no colour cleared: it
-    // covers exactly the pixels that the second did.
-    const UINT divider = UINT(std::clamp(request.divider, 0, int(width)));
-    const UINT shown = width - divider;
-    const bool copied = shown > 0 && g_RightCopy.fit(pd3dDevice, width, height) &&
-                        SUCCEEDED(D3D10CopyBackBufferToTexture(pd3dDevice, g_RightCopy.texture, divider, 0, shown,
-                                                               height));
-    pd3dDevice->ClearDepthStencilView(DXUTGetD3D10DepthStencilView(), D3D10_CLEAR_DEPTH, 1.0f, 0);
+        ClearBackBuffer(pd3dDevice);
+    }
     result->leftMs = TimedDraw(pd3dDevice, request.left);
     result->measured = request.measure;
     if (request.measure)
         result->comparison = CompareFrames(ReadFrame(pd3dDevice), rightFrame, CoverageMask(coverage));
-    if (!copied) {
-        result->totalMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        return;
-    }
-    const bool difference = request.difference && g_LeftCopy.fit(pd3dDevice, width, height) &&
+
+    const UINT divider = UINT(std::clamp(request.divider, 0, int(width)));
+    const UINT shown = width - divider;
+    // The split puts the second frame back by a copy, which runs no shader, and draws the
+    // divider's two columns; the difference reads the first frame right of the divider from a
+    // copy and draws it all in one pass.
+    const bool difference = request.difference && shown > 0 && g_LeftCopy.fit(pd3dDevice, width, height) &&
                             SUCCEEDED(D3D10CopyBackBufferToTexture(pd3dDevice, g_LeftCopy.texture, divider, 0, shown,
                                                                    height));
-    // The second frame goes back by a copy, which runs no shader; the pass then draws the
-    // divider's two columns only, or the whole difference.
-    if (!difference)
-        D3D10CopyTextureToBackBuffer(pd3dDevice, g_RightCopy.texture, 0, 0, shown, height, divider, 0);
-    const UINT end = difference ? width : std::min(width, divider + 2);
-    SetResource("Right", g_RightCopy.view);
-    SetResource("Left", difference ? g_LeftCopy.view : g_RightCopy.view);
-    SetFloat("Divider", float(divider));
-    SetFloat("DividerClipX", 2.0f * float(divider) / float(width) - 1.0f);
-    SetFloat("DividerEndClipX", 2.0f * float(end) / float(width) - 1.0f);
-    g_pCompareEffect->GetVariableByName("ShowDifference")->AsScalar()->SetInt(difference ? 1 : 0);
-    g_SplitRightTechnique->GetPassByIndex(0)->Apply(0);
-    pd3dDevice->DrawIndexed(6, 0, 0);
+    if (!difference && shown > 0)
+        D3D10CopyTextureToBackBuffer(pd3dDevice, g_RightFrame.colour.texture, divider, 0, shown, height, divider, 0);
+    if (shown > 0) {
+        const UINT end = difference ? width : std::min(width, divider + 2);
+        SetResource("Right", g_RightFrame.colour.view);
+        SetResource("Left", difference ? g_LeftCopy.view : g_RightFrame.colour.view);
+        SetFloat("Divider", float(divider));
+        g_pCompareEffect->GetVariableByName("RightTopRowFirst")->AsScalar()->SetInt(
+            D3D10TargetsTopRowFirst(pd3dDevice) ? 1 : 0);
+        SetFloat("DividerClipX", 2.0f * float(divider) / float(width) - 1.0f);
+        SetFloat("DividerEndClipX", 2.0f * float(end) / float(width) - 1.0f);
+        g_pCompareEffect->GetVariableByName("ShowDifference")->AsScalar()->SetInt(difference ? 1 : 0);
+        g_SplitRightTechnique->GetPassByIndex(0)->Apply(0);
+        pd3dDevice->DrawIndexed(6, 0, 0);
+        // The next frame may take the target again.
+        SetResource("Right", nullptr);
+    }
     D3D10WaitForIdle(pd3dDevice);
     result->totalMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return true;
 }
 
 void DrawMagnifierLens(ID3D10Device* pd3dDevice, int x, int y) {
@@ -272,7 +321,7 @@ void ReleaseGroundTruthTexture() {
 
 void ReleaseCompareObjects() {
     ReleaseGroundTruthTexture();
-    g_RightCopy.release();
+    g_RightFrame.release();
     g_LeftCopy.release();
     g_LensCopy.release();
     ReleaseAndClear(g_pCompareEffect);

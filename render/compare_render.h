@@ -1,5 +1,5 @@
-// Drawing the comparison view: two techniques drawn whole one after the other in the same frame,
-// the split (or the difference) put together from them, the ground-truth texture, the PSNR of the
+// Drawing the comparison view: two techniques drawn whole in the same frame, the second into a
+// frame of its own, the split (or the difference) put together from them, the ground-truth texture, the PSNR of the
 // visible square and the magnifier's lens. The device objects live from their first use to
 // ReleaseCompareObjects.
 #pragma once
@@ -25,8 +25,8 @@ struct CompareDraw {
 struct CompareResult {
     double leftMs = 0;  // each draw alone, between two waits for the device
     double rightMs = 0;
-    // The whole comparison after the frame's clear: both draws, the copies, the divider and the
-    // waits (without the PSNR's frames, which only a change of view takes).
+    // The whole comparison after the frame's clear: the second frame's clear, both draws, the
+    // copies, the divider and the waits (without the PSNR's frames, which only a change of view takes).
     double totalMs = 0;
     bool measured = false;
     FrameComparison comparison; // when measured: right against left over the square's pixels
@@ -35,9 +35,11 @@ struct CompareResult {
 // Loads compare.fx (found through the media search) on first use. False, with the reason, when it
 // cannot be had: the comparison then stays off.
 bool PrepareCompareEffect(ID3D10Device* pd3dDevice, std::string* message);
-// Draws the frame's square as the request says. The frames are copied into textures of the back
-// buffer's size, made again when it changes.
-void DrawComparedSquare(ID3D10Device* pd3dDevice, const CompareDraw& request, CompareResult* result);
+// Draws the frame's square as the request says: the second technique into a target of the back
+// buffer's size (made again when it changes), the first into the back buffer, then the part
+// right of the divider from the target. False, having drawn nothing, when the device does not
+// make the target. The back buffer is the target again on return.
+bool DrawComparedSquare(ID3D10Device* pd3dDevice, const CompareDraw& request, CompareResult* result);
 // The lens of 8x nearest-neighbour zoom around the pixel (x, y), counted from the top left, of
 // what the back buffer holds now.
 void DrawMagnifierLens(ID3D10Device* pd3dDevice, int x, int y);

@@ -202,9 +202,13 @@ struct ID3D10ShaderResourceView : ID3D10View {
     virtual void GetDesc(D3D10_SHADER_RESOURCE_VIEW_DESC* pDesc) = 0;
 };
 
-// The back buffer's views; only the device makes them (see d3d10_platform.h).
+// The back buffer's views (see d3d10_platform.h), and views of textures made as render targets
+// or depth buffers. Only whole views exist here: the descriptors are declared for the signatures
+// and must be null.
 struct ID3D10RenderTargetView : ID3D10View {};
 struct ID3D10DepthStencilView : ID3D10View {};
+struct D3D10_RENDER_TARGET_VIEW_DESC;
+struct D3D10_DEPTH_STENCIL_VIEW_DESC;
 
 struct ID3D10InputLayout : ID3D10DeviceChild {};
 
@@ -226,6 +230,10 @@ struct ID3D10Device : IUnknown {
                                       ID3D10InputLayout** ppInputLayout) = 0;
     virtual HRESULT CreateBlendState(const D3D10_BLEND_DESC* pBlendStateDesc,
                                      ID3D10BlendState** ppBlendState) = 0;
+    virtual HRESULT CreateRenderTargetView(ID3D10Resource* pResource, const D3D10_RENDER_TARGET_VIEW_DESC* pDesc,
+                                           ID3D10RenderTargetView** ppRTView) = 0;
+    virtual HRESULT CreateDepthStencilView(ID3D10Resource* pResource, const D3D10_DEPTH_STENCIL_VIEW_DESC* pDesc,
+                                           ID3D10DepthStencilView** ppDepthStencilView) = 0;
 
     virtual void ClearRenderTargetView(ID3D10RenderTargetView* pRenderTargetView,
                                        const FLOAT ColorRGBA[4]) = 0;
@@ -233,6 +241,10 @@ struct ID3D10Device : IUnknown {
                                        FLOAT Depth, UINT8 Stencil) = 0;
     virtual void OMSetBlendState(ID3D10BlendState* pBlendState, const FLOAT BlendFactor[4],
                                  UINT SampleMask) = 0;
+    // One target here: the back buffer with its own depth buffer (the device's starting state), or
+    // a texture's view with a texture's depth view of the same size or none.
+    virtual void OMSetRenderTargets(UINT NumViews, ID3D10RenderTargetView* const* ppRenderTargetViews,
+                                    ID3D10DepthStencilView* pDepthStencilView) = 0;
 
     virtual void IASetInputLayout(ID3D10InputLayout* pInputLayout) = 0;
     virtual void IASetVertexBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer* const* ppVertexBuffers,

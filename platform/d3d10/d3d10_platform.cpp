@@ -95,6 +95,11 @@ HRESULT D3D10CopyTextureToBackBuffer(ID3D10Device* device, ID3D10Texture2D* text
     return d ? d->CopyToBackBuffer(texture, x, y, width, height, toX, toY) : E_INVALIDARG;
 }
 
+bool D3D10TargetsTopRowFirst(ID3D10Device* device) {
+    GLDevice* d = AsGLDevice(device);
+    return d && d->flipsTargets();
+}
+
 HRESULT D3D10ReadTexture2D(ID3D10Texture2D* texture, UINT mipLevel, UINT arraySlice,
                            D3D10TextureReadback* out) {
     auto* t = dynamic_cast<d3d10layer::GLTexture2D*>(texture);

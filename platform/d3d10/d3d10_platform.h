@@ -63,6 +63,12 @@ HRESULT D3D10CopyBackBufferToTexture(ID3D10Device* device, ID3D10Texture2D* text
 HRESULT D3D10CopyTextureToBackBuffer(ID3D10Device* device, ID3D10Texture2D* texture, UINT x, UINT y, UINT width,
                                      UINT height, UINT toX, UINT toY);
 
+// Texture render targets are drawn exactly as the back buffer is, pixel for pixel. A window's
+// back buffer is stored top row first, so its device's targets are too (true here): a shader's
+// texelFetch then finds GL's row y of the frame at row height - 1 - y, and D3D10ReadTexture2D
+// gives the top row first. D3D10CopyTextureToBackBuffer puts a target back as it was drawn.
+bool D3D10TargetsTopRowFirst(ID3D10Device* device);
+
 // One level of one slice of a texture as the GL holds it: 4 bytes per texel, top row first
 // (the first row uploaded), rows without gaps. E_INVALIDARG for a level or slice the texture
 // does not have.

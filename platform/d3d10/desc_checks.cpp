@@ -64,9 +64,19 @@ HRESULT CheckTexture2D(const D3D10_TEXTURE2D_DESC* desc, const D3D10_SUBRESOURCE
             "only default and immutable usage are supported");
     REQUIRE(desc->Usage != D3D10_USAGE_IMMUTABLE || initialData, E_INVALIDARG,
             "an immutable texture needs initial data");
-    // Textures as render targets or depth buffers would need OMSetRenderTargets: not offered.
-    REQUIRE(desc->BindFlags == D3D10_BIND_SHADER_RESOURCE, E_INVALIDARG,
-            "textures bind as shader resources only here");
+    const UINT bind = desc->BindFlags;
+    constexpr UINT kSampled = D3D10_BIND_SHADER_RESOURCE, kTarget = D3D10_BIND_RENDER_TARGET;
+    if (desc->Format == DXGI_FORMAT_D24_UNORM_S8_UINT)
+        REQUIRE(bind == D3D10_BIND_DEPTH_STENCIL, E_INVALIDARG, "a depth format binds as a depth buffer only here");
+    else
+        REQUIRE(bind == kSampled || bind == kTarget || bind == (kSampled | kTarget), E_INVALIDARG,
+                "textures bind as shader resources and render targets only here");
+    // A target is drawn into whole: one level, one slice, its texels from draws and clears.
+    if (bind & (kTarget | D3D10_BIND_DEPTH_STENCIL)) {
+        REQUIRE(desc->MipLevels == 1 && desc->ArraySize == 1, E_INVALIDARG,
+                "render targets and depth buffers have one level and one slice here");
+        REQUIRE(!initialData, E_INVALIDARG, "render targets and depth buffers start without data here");
+    }
     REQUIRE(desc->CPUAccessFlags == 0, E_INVALIDARG, "CPU access needs dynamic or staging usage");
     // Generated mips and cube maps are not offered.
     REQUIRE(desc->MiscFlags == 0, E_INVALIDARG, "misc flags are not supported");

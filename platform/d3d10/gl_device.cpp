@@ -78,6 +78,10 @@ HRESULT GLDevice::Init(D3D10_DRIVER_TYPE driver, bool offscreen, UINT width, UIN
         if (glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
             return Refuse(E_FAIL, kCall, "the offscreen back buffer is incomplete");
     }
+    // The window's framebuffer is stored top row first, and the driver draws into it upside down
+    // from GL's order; a texture target drawn the same way gets the same pixels to the bit
+    // (drawn the other way, a texel's filtering weights come out a rounding apart here and there).
+    m_flipTargets = !offscreen && epoxy_has_gl_extension("GL_MESA_framebuffer_flip_y");
     m_rtv = std::make_unique<BackBufferRTV>(this);
     m_dsv = std::make_unique<BackBufferDSV>(this);
     return S_OK;
@@ -102,8 +106,9 @@ void GLDevice::OnFinalRelease() {
         glDeleteVertexArrays(1, &m_vao);
     if (m_fbo)
         glDeleteFramebuffers(1, &m_fbo);
-    if (m_copyFbo)
-        glDeleteFramebuffers(1, &m_copyFbo);
+    for (GLuint fbo : {m_copyFbo, m_targetFbo, m_clearFbo})
+        if (fbo)
+            glDeleteFramebuffers(1, &fbo);
     if (m_colorBuffer)
         glDeleteRenderbuffers(1, &m_colorBuffer);
     if (m_depthBuffer)
@@ -122,6 +127,31 @@ void GLDevice::BindBackBuffer() const {
     gl.BindDrawFramebuffer(m_fbo);
     gl.Viewport(0, 0, GLsizei(m_width), GLsizei(m_height));
     gl.Enable(GL_SCISSOR_TEST, false);
+}
+
+void GLDevice::BindTarget() const {
+    if (!m_targetColor) {
+        BindBackBuffer();
+        return;
+    }
+    GLStateShadow& gl = GLState();
+    gl.BindDrawFramebuffer(m_targetFbo);
+    const D3D10_TEXTURE2D_DESC& desc = m_targetColor->texture()->desc();
+    gl.Viewport(0, 0, GLsizei(desc.Width), GLsizei(desc.Height));
+    gl.Enable(GL_SCISSOR_TEST, false);
+}
+
+void GLDevice::ClearTexture(const GLTexture2D* texture, GLenum attachment, GLbitfield bits) {
+    if (!m_clearFbo)
+        glGenFramebuffers(1, &m_clearFbo);
+    GLState().BindDrawFramebuffer(m_clearFbo);
+    const bool colour = attachment == GL_COLOR_ATTACHMENT0;
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour ? texture->name() : 0, 0);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D,
+                           colour ? 0 : texture->name(), 0);
+    glDrawBuffer(colour ? GL_COLOR_ATTACHMENT0 : GL_NONE);
+    GLState().Enable(GL_SCISSOR_TEST, false);
+    glClear(bits);
 }
 
 void GLDevice::ResizeBackBuffer(UINT width, UINT height) {
@@ -194,6 +224,10 @@ HRESULT GLDevice::CopyToBackBuffer(ID3D10Texture2D* source, UINT x, UINT y, UINT
     if (!m_copyFbo)
         glGenFramebuffers(1, &m_copyFbo);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_copyFbo);
+    // A target's rows are read in the order they were drawn in.
+    if (m_flipTargets)
+        glFramebufferParameteri(GL_READ_FRAMEBUFFER, GL_FRAMEBUFFER_FLIP_Y_MESA,
+                                (desc.BindFlags & D3D10_BIND_RENDER_TARGET) ? GL_TRUE : GL_FALSE);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->name(), 0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     BindBackBuffer();
@@ -298,24 +332,90 @@ HRESULT GLDevice::CreateBlendState(const D3D10_BLEND_DESC* pBlendStateDesc, ID3D
     return S_OK;
 }
 
+namespace {
+
+// The texture that a whole view of this kind can be made of, or the refusal.
+HRESULT TargetTexture(const GLDevice* device, ID3D10Resource* resource, bool hasDesc, UINT bindFlag,
+                      const char* call, GLTexture2D** texture) {
+    *texture = dynamic_cast<GLTexture2D*>(resource);
+    if (!*texture || (*texture)->IsDead() || (*texture)->device() != device)
+        return Refuse(E_INVALIDARG, call, "not a texture alive on this device");
+    if (hasDesc)
+        return Refuse(E_INVALIDARG, call, "only whole views (a null descriptor) here");
+    if (!((*texture)->desc().BindFlags & bindFlag))
+        return Refuse(E_INVALIDARG, call, "the texture was not made with that bind flag");
+    return S_OK;
+}
+
+} // namespace
+
+HRESULT GLDevice::CreateRenderTargetView(ID3D10Resource* pResource, const D3D10_RENDER_TARGET_VIEW_DESC* pDesc,
+                                         ID3D10RenderTargetView** ppRTView) {
+    if (ppRTView)
+        *ppRTView = nullptr;
+    GLTexture2D* texture = nullptr;
+    const HRESULT hr = TargetTexture(this, pResource, pDesc != nullptr, D3D10_BIND_RENDER_TARGET,
+                                     "CreateRenderTargetView", &texture);
+    if (FAILED(hr))
+        return hr;
+    if (!ppRTView)
+        return S_FALSE;
+    *ppRTView = new GLRenderTargetView(texture);
+    return S_OK;
+}
+
+HRESULT GLDevice::CreateDepthStencilView(ID3D10Resource* pResource, const D3D10_DEPTH_STENCIL_VIEW_DESC* pDesc,
+                                         ID3D10DepthStencilView** ppDepthStencilView) {
+    if (ppDepthStencilView)
+        *ppDepthStencilView = nullptr;
+    GLTexture2D* texture = nullptr;
+    const HRESULT hr = TargetTexture(this, pResource, pDesc != nullptr, D3D10_BIND_DEPTH_STENCIL,
+                                     "CreateDepthStencilView", &texture);
+    if (FAILED(hr))
+        return hr;
+    if (!ppDepthStencilView)
+        return S_FALSE;
+    *ppDepthStencilView = new GLDepthStencilView(texture);
+    return S_OK;
+}
+
+namespace {
+
+// A texture view that is alive and of this device, or null.
+template <class View, class Interface> const View* OwnView(Interface* view, const GLDevice* device) {
+    const View* own = dynamic_cast<const View*>(view);
+    return own && !own->IsDead() && own->texture()->device() == device ? own : nullptr;
+}
+
+} // namespace
+
 void GLDevice::ClearRenderTargetView(ID3D10RenderTargetView* pRenderTargetView, const FLOAT ColorRGBA[4]) {
-    // The back buffer's view is the only render-target view there is.
-    if (pRenderTargetView != m_rtv.get() || !ColorRGBA) {
-        Refuse(E_INVALIDARG, "ClearRenderTargetView", "not this device's back buffer");
+    const GLRenderTargetView* view = OwnView<GLRenderTargetView>(pRenderTargetView, this);
+    if ((pRenderTargetView != m_rtv.get() && !view) || !ColorRGBA) {
+        Refuse(E_INVALIDARG, "ClearRenderTargetView", "not a render-target view of this device");
         return;
     }
     MakeCurrent();
-    BindBackBuffer();
     GLStateShadow& gl = GLState();
     gl.ColorMask(true, true, true, true);
     gl.ClearColor(ColorRGBA[0], ColorRGBA[1], ColorRGBA[2], ColorRGBA[3]);
+    if (view && view != m_targetColor) {
+        ClearTexture(view->texture(), GL_COLOR_ATTACHMENT0, GL_COLOR_BUFFER_BIT);
+        return;
+    }
+    // A bound view is cleared where it is drawn: the driver keeps the clear with the draws.
+    if (view)
+        BindTarget();
+    else
+        BindBackBuffer();
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
 void GLDevice::ClearDepthStencilView(ID3D10DepthStencilView* pDepthStencilView, UINT ClearFlags, FLOAT Depth,
                                      UINT8 Stencil) {
-    if (pDepthStencilView != m_dsv.get()) {
-        Refuse(E_INVALIDARG, "ClearDepthStencilView", "not this device's back buffer");
+    const GLDepthStencilView* view = OwnView<GLDepthStencilView>(pDepthStencilView, this);
+    if (pDepthStencilView != m_dsv.get() && !view) {
+        Refuse(E_INVALIDARG, "ClearDepthStencilView", "not a depth-stencil view of this device");
         return;
     }
     GLbitfield bits = 0;
@@ -326,13 +426,62 @@ void GLDevice::ClearDepthStencilView(ID3D10DepthStencilView* pDepthStencilView, 
     if (!bits)
         return;
     MakeCurrent();
-    BindBackBuffer();
     GLStateShadow& gl = GLState();
     gl.DepthMask(true);
     gl.StencilMask(0xFF);
     gl.ClearDepth(Depth);
     gl.ClearStencil(Stencil);
+    if (view && view != m_targetDepth) {
+        ClearTexture(view->texture(), GL_DEPTH_STENCIL_ATTACHMENT, bits);
+        return;
+    }
+    if (view)
+        BindTarget();
+    else
+        BindBackBuffer();
     glClear(bits);
+}
+
+void GLDevice::OMSetRenderTargets(UINT NumViews, ID3D10RenderTargetView* const* ppRenderTargetViews,
+                                  ID3D10DepthStencilView* pDepthStencilView) {
+    static const char kCall[] = "OMSetRenderTargets";
+    if (NumViews != 1 || !ppRenderTargetViews) {
+        Refuse(E_INVALIDARG, kCall, "one render target at a time here");
+        return;
+    }
+    if (ppRenderTargetViews[0] == m_rtv.get()) {
+        if (pDepthStencilView != m_dsv.get()) {
+            Refuse(E_INVALIDARG, kCall, "the back buffer is drawn with its own depth buffer here");
+            return;
+        }
+        m_targetColor = nullptr;
+        m_targetDepth = nullptr;
+        return;
+    }
+    const GLRenderTargetView* colour = OwnView<GLRenderTargetView>(ppRenderTargetViews[0], this);
+    const GLDepthStencilView* depth = OwnView<GLDepthStencilView>(pDepthStencilView, this);
+    if (!colour || (pDepthStencilView && !depth)) {
+        Refuse(E_INVALIDARG, kCall, "a texture's target goes with a texture's depth buffer or none");
+        return;
+    }
+    const D3D10_TEXTURE2D_DESC& c = colour->texture()->desc();
+    if (depth && (depth->texture()->desc().Width != c.Width || depth->texture()->desc().Height != c.Height)) {
+        Refuse(E_INVALIDARG, kCall, "the depth buffer's size is not the target's");
+        return;
+    }
+    MakeCurrent();
+    if (!m_targetFbo) {
+        glGenFramebuffers(1, &m_targetFbo);
+        GLState().BindDrawFramebuffer(m_targetFbo);
+        if (m_flipTargets)
+            glFramebufferParameteri(GL_DRAW_FRAMEBUFFER, GL_FRAMEBUFFER_FLIP_Y_MESA, GL_TRUE);
+    }
+    GLState().BindDrawFramebuffer(m_targetFbo);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour->texture()->name(), 0);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D,
+                           depth ? depth->texture()->name() : 0, 0);
+    m_targetColor = colour;
+    m_targetDepth = depth;
 }
 
 void GLDevice::OMSetBlendState(ID3D10BlendState* pBlendState, const FLOAT BlendFactor[4], UINT SampleMask) {
@@ -408,7 +557,7 @@ void GLDevice::DrawIndexed(UINT IndexCount, UINT StartIndexLocation, INT BaseVer
     if (m_drawnPrograms.insert(m_appliedProgram).second)
         m_firstDrawsOfPrograms = true;
     MakeCurrent();
-    BindBackBuffer();
+    BindTarget();
     GLStateShadow& gl = GLState();
     gl.BindVertexArray(m_vao);
     SetUpVertexArray();
@@ -477,6 +626,11 @@ void GLDevice::Forget(const void* child) {
     for (GLBuffer*& buffer : m_vertexBuffers)
         if (buffer == child)
             buffer = nullptr;
+    // A bound view that goes takes its pair with it: draws go to the back buffer again.
+    if (m_targetColor == child || m_targetDepth == child) {
+        m_targetColor = nullptr;
+        m_targetDepth = nullptr;
+    }
 }
 
 } // namespace d3d10layer

@@ -21,6 +21,10 @@ class GLDevice;
 class GLInputLayout;
 class GLBlendState;
 class GLBuffer;
+class GLTexture2D;
+template <class Interface, D3D10ObjectKind Kind> class GLTargetView;
+using GLRenderTargetView = GLTargetView<ID3D10RenderTargetView, D3D10ObjectKind::RenderTargetView>;
+using GLDepthStencilView = GLTargetView<ID3D10DepthStencilView, D3D10ObjectKind::DepthStencilView>;
 
 // A view of the back buffer; it lives exactly as long as its device.
 template <class Interface, D3D10ObjectKind Kind> class BackBufferView : public Object<Interface, Kind> {
@@ -62,11 +66,17 @@ class GLDevice final : public Object<ID3D10Device, D3D10ObjectKind::Device> {
                               ID3D10InputLayout** ppInputLayout) override;
     HRESULT CreateBlendState(const D3D10_BLEND_DESC* pBlendStateDesc,
                              ID3D10BlendState** ppBlendState) override;
+    HRESULT CreateRenderTargetView(ID3D10Resource* pResource, const D3D10_RENDER_TARGET_VIEW_DESC* pDesc,
+                                   ID3D10RenderTargetView** ppRTView) override;
+    HRESULT CreateDepthStencilView(ID3D10Resource* pResource, const D3D10_DEPTH_STENCIL_VIEW_DESC* pDesc,
+                                   ID3D10DepthStencilView** ppDepthStencilView) override;
 
     void ClearRenderTargetView(ID3D10RenderTargetView* pRenderTargetView, const FLOAT ColorRGBA[4]) override;
     void ClearDepthStencilView(ID3D10DepthStencilView* pDepthStencilView, UINT ClearFlags, FLOAT Depth,
                                UINT8 Stencil) override;
     void OMSetBlendState(ID3D10BlendState* pBlendState, const FLOAT BlendFactor[4], UINT SampleMask) override;
+    void OMSetRenderTargets(UINT NumViews, ID3D10RenderTargetView* const* ppRenderTargetViews,
+                            ID3D10DepthStencilView* pDepthStencilView) override;
     void IASetInputLayout(ID3D10InputLayout* pInputLayout) override;
     void IASetVertexBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer* const* ppVertexBuffers,
                             const UINT* pStrides, const UINT* pOffsets) override;
@@ -84,6 +94,7 @@ class GLDevice final : public Object<ID3D10Device, D3D10ObjectKind::Device> {
     D3D10_DRIVER_TYPE driverType() const { return m_driver; }
     const char* rendererName() const { return m_renderer.c_str(); }
     bool clipControl() const { return m_clipControl; }
+    bool flipsTargets() const { return m_flipTargets; }
     float maxAnisotropy() const { return m_maxAnisotropy; }
 
     // The program the last pass Apply bound; the draw uses it.
@@ -107,6 +118,10 @@ class GLDevice final : public Object<ID3D10Device, D3D10ObjectKind::Device> {
     HRESULT Init(D3D10_DRIVER_TYPE driver, bool offscreen, UINT width, UINT height);
     void AllocateBackBuffer();
     void BindBackBuffer() const;
+    // The target that draws go to: the back buffer or the bound texture views.
+    void BindTarget() const;
+    // Clears a texture's view through a framebuffer of its own, bound or not.
+    void ClearTexture(const GLTexture2D* texture, GLenum attachment, GLbitfield bits);
     void SetUpVertexArray();
 
     // What the vertex array was last specified from.
@@ -133,11 +148,17 @@ class GLDevice final : public Object<ID3D10Device, D3D10ObjectKind::Device> {
     EglContext m_egl;
     std::string m_renderer;
     bool m_clipControl = false;
+    bool m_flipTargets = false; // texture targets are drawn as the window's framebuffer is
     float m_maxAnisotropy = 1.0f;
     UINT m_width = 0;
     UINT m_height = 0;
     GLuint m_fbo = 0;
     GLuint m_copyFbo = 0; // reads a texture for CopyToBackBuffer
+    GLuint m_targetFbo = 0; // the bound texture views
+    GLuint m_clearFbo = 0;  // a texture's view being cleared
+    // Null: the back buffer (with its depth) is the target.
+    const GLRenderTargetView* m_targetColor = nullptr;
+    const GLDepthStencilView* m_targetDepth = nullptr;
     GLuint m_colorBuffer = 0;
     GLuint m_depthBuffer = 0;
     GLuint m_vao = 0;

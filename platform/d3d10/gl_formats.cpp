@@ -10,6 +10,7 @@ const GLFormat* TextureFormat(DXGI_FORMAT format) {
     static const GLFormat rgba32f = {GL_RGBA32F, GL_RGBA, GL_FLOAT, 16, false};
     static const GLFormat rgba16 = {GL_RGBA16, GL_RGBA, GL_UNSIGNED_SHORT, 8, false};
     static const GLFormat r32f = {GL_R32F, GL_RED, GL_FLOAT, 4, false};
+    static const GLFormat d24s8 = {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, 4, false};
     switch (format) {
     case DXGI_FORMAT_R8G8B8A8_UNORM:
         return &rgba8;
@@ -23,6 +24,8 @@ const GLFormat* TextureFormat(DXGI_FORMAT format) {
         return &rgba16;
     case DXGI_FORMAT_R32_FLOAT:
         return &r32f;
+    case DXGI_FORMAT_D24_UNORM_S8_UINT:
+        return &d24s8;
     default:
         return nullptr;
     }

@@ -66,4 +66,31 @@ class GLShaderResourceView final
 
 GLShaderResourceView* AsGLView(ID3D10ShaderResourceView* view);
 
+// A texture's one level as a render target or a depth buffer; it keeps the texture alive. While
+// bound it stays the device's target: its release puts the back buffer back.
+template <class Interface, D3D10ObjectKind Kind> class GLTargetView final : public Object<Interface, Kind> {
+  public:
+    explicit GLTargetView(GLTexture2D* texture) : m_texture(texture) { m_texture->AddRef(); }
+
+    void GetDevice(ID3D10Device** ppDevice) override { m_texture->GetDevice(ppDevice); }
+    void GetResource(ID3D10Resource** ppResource) override {
+        if (!ppResource)
+            return;
+        m_texture->AddRef();
+        *ppResource = m_texture;
+    }
+    GLTexture2D* texture() const { return m_texture; }
+
+  protected:
+    void OnFinalRelease() override {
+        m_texture->device()->Forget(this);
+        m_texture->ReleaseInternal();
+    }
+
+  private:
+    GLTexture2D* m_texture;
+};
+using GLRenderTargetView = GLTargetView<ID3D10RenderTargetView, D3D10ObjectKind::RenderTargetView>;
+using GLDepthStencilView = GLTargetView<ID3D10DepthStencilView, D3D10ObjectKind::DepthStencilView>;
+
 } // namespace d3d10layer

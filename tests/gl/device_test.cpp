@@ -160,8 +160,16 @@ INSTANTIATE_TEST_SUITE_P(
                       TextureRule{"UnknownFormat", [](auto& d, auto&) { d.Format = DXGI_FORMAT_UNKNOWN; }},
                       TextureRule{"Multisampled", [](auto& d, auto&) { d.SampleDesc.Count = 4; }},
                       TextureRule{"Dynamic", [](auto& d, auto&) { d.Usage = D3D10_USAGE_DYNAMIC; }},
-                      TextureRule{"RenderTarget",
+                      TextureRule{"RenderTargetWithData",
                                   [](auto& d, auto&) { d.BindFlags |= D3D10_BIND_RENDER_TARGET; }},
+                      TextureRule{"RenderTargetWithLevels",
+                                  [](auto& d, auto&) {
+                                      d.BindFlags = D3D10_BIND_RENDER_TARGET;
+                                      d.MipLevels = 2;
+                                  }},
+                      TextureRule{"SampledDepth",
+                                  [](auto& d, auto&) { d.Format = DXGI_FORMAT_D24_UNORM_S8_UINT; }},
+                      TextureRule{"ColourAsDepth", [](auto& d, auto&) { d.BindFlags = D3D10_BIND_DEPTH_STENCIL; }},
                       TextureRule{"CpuAccess", [](auto& d, auto&) { d.CPUAccessFlags = 0x10000; }},
                       TextureRule{"MiscFlags", [](auto& d, auto&) { d.MiscFlags = 1; }},
                       TextureRule{"DataWithoutMemory", [](auto&, auto& s) { s.pSysMem = nullptr; }},

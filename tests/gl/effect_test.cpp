@@ -287,6 +287,132 @@ TEST_F(EffectTest, CompilerMemoryGoesBackOnlyAfterFirstDrawsOfPrograms) {
     }
 }
 
+// A texture drawn into as the comparison view draws its second frame: the same draw lands there
+// and not in the back buffer, its depth buffer works as the back buffer's does, and without one
+// nothing is hidden. A target released while bound gives the draws back to the back buffer.
+TEST_F(EffectTest, ATextureTargetTakesTheDrawWithItsOwnDepthBuffer) {
+    Open(D3D10_DRIVER_TYPE_HARDWARE, 8);
+    ID3D10Device* d = m_device.get();
+    Quad quad(d, m_effect->GetTechniqueByName("Colour"));
+    D3D10_TEXTURE2D_DESC desc = SampledDesc(8, 8);
+    desc.BindFlags = D3D10_BIND_SHADER_RESOURCE | D3D10_BIND_RENDER_TARGET;
+    D3D10_TEXTURE2D_DESC depthDesc = desc;
+    depthDesc.Format = DXGI_FORMAT_D24_UNORM_S8_UINT;
+    depthDesc.BindFlags = D3D10_BIND_DEPTH_STENCIL;
+    Ref<ID3D10Texture2D> colour, depth;
+    ASSERT_EQ(d->CreateTexture2D(&desc, nullptr, colour.put()), S_OK);
+    ASSERT_EQ(d->CreateTexture2D(&depthDesc, nullptr, depth.put()), S_OK);
+    Ref<ID3D10RenderTargetView> target;
+    Ref<ID3D10DepthStencilView> targetDepth;
+    ASSERT_EQ(d->CreateRenderTargetView(colour.get(), nullptr, target.put()), S_OK);
+    ASSERT_EQ(d->CreateDepthStencilView(depth.get(), nullptr, targetDepth.put()), S_OK);
+
+    ID3D10RenderTargetView* backBuffer = D3D10GetBackBufferRenderTargetView(d);
+    ID3D10DepthStencilView* backDepth = D3D10GetBackBufferDepthStencilView(d);
+    const FLOAT grey[4] = {0.5f, 0.5f, 0.5f, 1.0f}, white[4] = {1, 1, 1, 1};
+    d->ClearRenderTargetView(backBuffer, grey);
+    const float behind[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0.5f, 0, 0, 0, 1};
+    // Red in front, then green behind it.
+    const auto drawTwo = [&] {
+        d->IASetInputLayout(quad.layout.get());
+        ID3D10Buffer* vb = quad.vertices.get();
+        const UINT stride = 20, offset = 0;
+        d->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
+        d->IASetIndexBuffer(quad.indices.get(), DXGI_FORMAT_R32_UINT, 0);
+        d->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        for (const bool front : {true, false}) {
+            m_effect->GetVariableByName("Trackball")->AsMatrix()->SetMatrix(front ? kIdentity : behind);
+            m_effect->GetVariableByName("Red")->AsScalar()->SetFloat(front ? 1.0f : 0.0f);
+            m_effect->GetVariableByName("Green")->AsScalar()->SetFloat(front ? 0.0f : 1.0f);
+            ASSERT_EQ(m_effect->GetTechniqueByName("Colour")->GetPassByIndex(0)->Apply(0), S_OK);
+            d->DrawIndexed(6, 0, 0);
+        }
+    };
+    const auto texel = [&](UINT x, UINT y) {
+        D3D10TextureReadback back;
+        EXPECT_EQ(D3D10ReadTexture2D(colour.get(), 0, 0, &back), S_OK);
+        return Pixel(back.texels, 8, x, y);
+    };
+    const std::vector<uint8_t> red = {255, 0, 0, 255}, green = {0, 255, 0, 255};
+
+    ID3D10RenderTargetView* targets[] = {target.get()};
+    d->OMSetRenderTargets(1, targets, targetDepth.get());
+    d->ClearRenderTargetView(target.get(), white);
+    d->ClearDepthStencilView(targetDepth.get(), D3D10_CLEAR_DEPTH, 1.0f, 0);
+    drawTwo();
+    EXPECT_EQ(texel(3, 3), red) << "the texture's depth buffer did not hide the square behind";
+    std::vector<uint8_t> frame;
+    ASSERT_EQ(D3D10ReadBackBuffer(d, &frame, nullptr, nullptr), S_OK);
+    EXPECT_EQ(Pixel(frame, 8, 3, 3), std::vector<uint8_t>({128, 128, 128, 255})) << "the back buffer was drawn";
+
+    d->OMSetRenderTargets(1, targets, nullptr);
+    drawTwo();
+    EXPECT_EQ(texel(3, 3), green) << "without a depth buffer the last draw shows";
+
+    // Back to the back buffer, which draws as before; then a target that goes while bound.
+    ID3D10RenderTargetView* back[] = {backBuffer};
+    d->OMSetRenderTargets(1, back, backDepth);
+    d->ClearDepthStencilView(backDepth, D3D10_CLEAR_DEPTH, 1.0f, 0);
+    drawTwo();
+    ASSERT_EQ(D3D10ReadBackBuffer(d, &frame, nullptr, nullptr), S_OK);
+    EXPECT_EQ(Pixel(frame, 8, 3, 3), red);
+    d->OMSetRenderTargets(1, targets, nullptr);
+    target.reset();
+    d->ClearRenderTargetView(backBuffer, grey);
+    d->ClearDepthStencilView(backDepth, D3D10_CLEAR_DEPTH, 1.0f, 0);
+    drawTwo();
+    ASSERT_EQ(D3D10ReadBackBuffer(d, &frame, nullptr, nullptr), S_OK);
+    EXPECT_EQ(Pixel(frame, 8, 3, 3), red) << "a released target still took the draws";
+}
+
+TEST_F(EffectTest, TargetsThatDoNotFitTogetherAreRefused) {
+    Open(D3D10_DRIVER_TYPE_HARDWARE, 8);
+    ID3D10Device* d = m_device.get();
+    D3D10_TEXTURE2D_DESC desc = SampledDesc(8, 8);
+    Ref<ID3D10Texture2D> sampled, colour, depth, smallDepth;
+    ASSERT_EQ(d->CreateTexture2D(&desc, nullptr, sampled.put()), S_OK);
+    desc.BindFlags = D3D10_BIND_RENDER_TARGET;
+    ASSERT_EQ(d->CreateTexture2D(&desc, nullptr, colour.put()), S_OK);
+    desc.Format = DXGI_FORMAT_D24_UNORM_S8_UINT;
+    desc.BindFlags = D3D10_BIND_DEPTH_STENCIL;
+    ASSERT_EQ(d->CreateTexture2D(&desc, nullptr, depth.put()), S_OK);
+    desc.Width = 4;
+    ASSERT_EQ(d->CreateTexture2D(&desc, nullptr, smallDepth.put()), S_OK);
+    Ref<ID3D10RenderTargetView> target;
+    Ref<ID3D10DepthStencilView> targetDepth, small;
+    EXPECT_EQ(d->CreateRenderTargetView(sampled.get(), nullptr, target.put()), E_INVALIDARG);
+    EXPECT_EQ(d->CreateRenderTargetView(depth.get(), nullptr, target.put()), E_INVALIDARG);
+    EXPECT_EQ(d->CreateDepthStencilView(colour.get(), nullptr, targetDepth.put()), E_INVALIDARG);
+    ASSERT_EQ(d->CreateRenderTargetView(colour.get(), nullptr, target.put()), S_OK);
+    ASSERT_EQ(d->CreateDepthStencilView(depth.get(), nullptr, targetDepth.put()), S_OK);
+    ASSERT_EQ(d->CreateDepthStencilView(smallDepth.get(), nullptr, small.put()), S_OK);
+
+    // Each refused pair leaves the texture target bound, as it was set before.
+    ID3D10RenderTargetView* targets[] = {target.get()};
+    ID3D10RenderTargetView* back[] = {D3D10GetBackBufferRenderTargetView(d)};
+    d->OMSetRenderTargets(1, targets, nullptr);
+    d->OMSetRenderTargets(1, back, targetDepth.get());
+    d->OMSetRenderTargets(1, targets, D3D10GetBackBufferDepthStencilView(d));
+    d->OMSetRenderTargets(1, targets, small.get());
+    d->OMSetRenderTargets(0, nullptr, nullptr);
+    const FLOAT white[4] = {1, 1, 1, 1};
+    d->ClearRenderTargetView(D3D10GetBackBufferRenderTargetView(d), white);
+    m_effect->GetVariableByName("Red")->AsScalar()->SetFloat(0.0f);
+    Quad quad(d, m_effect->GetTechniqueByName("Colour"));
+    d->IASetInputLayout(quad.layout.get());
+    ID3D10Buffer* vb = quad.vertices.get();
+    const UINT stride = 20, offset = 0;
+    d->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
+    d->IASetIndexBuffer(quad.indices.get(), DXGI_FORMAT_R32_UINT, 0);
+    d->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    ASSERT_EQ(m_effect->GetTechniqueByName("Colour")->GetPassByIndex(0)->Apply(0), S_OK);
+    d->DrawIndexed(6, 0, 0);
+    std::vector<uint8_t> frame;
+    ASSERT_EQ(D3D10ReadBackBuffer(d, &frame, nullptr, nullptr), S_OK);
+    EXPECT_EQ(Pixel(frame, 8, 3, 3), std::vector<uint8_t>({255, 255, 255, 255}));
+    d->OMSetRenderTargets(1, back, D3D10GetBackBufferDepthStencilView(d));
+}
+
 // The device keeps the vertex array of the last draw; another offset into the same buffer, with
 // the same layout, must still move what is drawn.
 TEST_F(EffectTest, AnotherVertexOffsetWithTheSameLayoutReachesTheDraw) {
