@@ -452,6 +452,57 @@ class PanelLines(DemoTestCase):
         self.close_with_escape(demo)
 
 
+class SmallWindow(DemoTestCase):
+    """At 640 x 400 the panel's additions cover none of the Parts' controls: the tile-set rows at the
+    window's bottom take clicks (the Compare toggle once lay over them), the toggle stands below
+    the three buttons, and the line naming what is in use shows between the lists."""
+
+    def light_pixels(self, shot, x, y, w, h):
+        rgb = shot.rgb(x, y, w, h)
+        return sum(1 for i in range(0, len(rgb), 3) if min(rgb[i], rgb[i + 1], rgb[i + 2]) > 200)
+
+    def test_the_rows_at_the_bottom_take_clicks_and_the_toggle_stands_below_the_buttons(self):
+        width, height = 640, 400
+        panel = width - ds.PANEL_WIDTH
+        demo = self.start("small", args=[f"-width:{width}", f"-height:{height}"])
+        demo.wait_window()
+        start = demo.settled_shot("start")
+        # Between the technique list (five rows) and the tile-set list: "Interpolation · Pipes".
+        self.assertGreater(self.light_pixels(start, panel + 12, 224, 146, 26), 60,
+                           f"no line naming what is in use between the lists ({start.path})")
+        towel = ds.image_mean_colour(os.path.join(MEDIA, "4x4.towel.png"))
+        self.click_row(demo, width, tileset_row_y(5))
+        picked = demo.settled_shot("towel", changed_from=start)
+        colour = picked.scene_mean_colour()
+        self.assertLess(max(abs(x - y) for x, y in zip(colour, towel)), 4,
+                        f"the Towel row did not take the click: mean colour {colour}, Towel has {towel}")
+        # The toggle, below "Reload shader (F5)": the comparison's panel comes up left of the column.
+        demo.click(panel + ds.CONTROL_X + 60, 82 + 11)
+        demo.park_mouse()
+        time.sleep(1.0)
+        compared = demo.settled_shot("compare-on", timeout=30)
+        region = (ds.CONTROL_WIDTH, 80, panel - 160 + ds.CONTROL_X, 280)
+        self.assertGreater(ds.mean_difference(picked, compared, region), 10,
+                           f"no comparison panel left of the column ({compared.path})")
+        # The tile-set rows still take clicks with the comparison on: the left half (the technique
+        # in use) shows Borders, the last row inside the window.
+        borders = ds.image_mean_colour(os.path.join(MEDIA, "4x4.borders.png"))
+        self.click_row(demo, width, tileset_row_y(6))
+        deadline = time.monotonic() + 20
+        while True:
+            shot = demo.screenshot("borders")
+            out = ds.run_tool("convert", f"{shot.path}[280x340+0+40]", "-format",
+                              "%[fx:255*mean.r] %[fx:255*mean.g] %[fx:255*mean.b]", "info:").stdout
+            colour = tuple(float(v) for v in out.split())
+            if max(abs(x - y) for x, y in zip(colour, borders)) < 4:
+                break
+            self.assertLess(time.monotonic(), deadline,
+                            f"the Borders row did not take the click: the left half's mean colour {colour}, "
+                            f"Borders has {borders} ({shot.path})")
+            time.sleep(0.2)
+        self.close_with_escape(demo)
+
+
 class FullScreen(DemoTestCase):
     """On a bare X server (the test script's Xvfb has no window manager) full screen covers the
     display all the same: the window takes the display's size and place, with its statistics line
