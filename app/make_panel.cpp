@@ -31,17 +31,49 @@ constexpr int kGap = 4;
 constexpr int kPanelColumnWidth = 160; // a second column stands this far left of the first
 
 TileSetWorker g_Worker;
-std::string g_RunMessages;     // the messages since the queue's run began, one a line
-bool g_RunHadError = false;    // one of them an error
-double g_MessageUntil = 0;     // framework time at which the message goes
-double g_MessageSeconds = 0;   // how long the message shows
-bool g_MessagePending = false; // shown before the framework's clock runs: starts at the next frame
+
+// A message control shown for a few seconds.
+struct TimedMessage {
+    CDXUTStatic* control = nullptr;
+    double until = 0;     // framework time at which the message goes
+    double seconds = 0;   // how long the message shows
+    bool pending = false; // shown before the framework's clock runs: starts at the next frame
+
+    void show(const std::string& text, PanelMessageKind kind) {
+        control->SetText(text.c_str());
+        control->SetLook(kind == PanelMessageKind::Error     ? DXUT_STATIC_LOOK::Error
+                         : kind == PanelMessageKind::Success ? DXUT_STATIC_LOOK::Success
+                                                             : DXUT_STATIC_LOOK::Notice);
+        control->SetVisible(true);
+        seconds = kind == PanelMessageKind::Error ? kErrorSeconds : kMessageSeconds;
+        pending = true;
+    }
+    void hide() { control->SetVisible(false); }
+    void tick(double now) {
+        if (pending) {
+            pending = false;
+            until = now + seconds;
+        }
+        if (control->GetVisible() && now >= until)
+            hide();
+    }
+};
+// The refusals of a run (and every message outside one); the run's successes below them.
+TimedMessage g_Message, g_Successes;
+
+// What the queue's run has said so far, for the panel; standard error has every message whole.
+struct RunMessages {
+    std::vector<std::string> refused;
+    std::vector<std::string> others; // tile sets made, notices
+    PanelMessageKind lastOtherKind = PanelMessageKind::Success;
+    size_t made = 0;
+};
+RunMessages g_Run;
 
 CDXUTStatic* g_InUse = nullptr;
 CDXUTStatic* g_Status = nullptr;
 CDXUTProgressBar* g_Progress = nullptr;
 CDXUTButton* g_Cancel = nullptr;
-CDXUTStatic* g_Message = nullptr;
 CDXUTStatic* g_Queue = nullptr;
 
 // The work shows while a picture is in work: its step, its progress, Cancel, and how many
@@ -176,7 +208,12 @@ bool StackControls(bool besideFromTop) {
             work.push_back({g_Queue, kColumnX, kColumnWidth, g_Queue->GetTextHeight()});
         place(work, {&below, &beside});
     }
-    place({{g_Message, kMessageX, kMessageWidth, g_Message->GetTextHeight()}}, {&below, &beside});
+    std::vector<Placement> messages;
+    for (CDXUTStatic* message : {g_Message.control, g_Successes.control})
+        if (message->GetVisible())
+            messages.push_back({message, kMessageX, kMessageWidth, message->GetTextHeight()});
+    if (!messages.empty())
+        place(messages, {&below, &beside});
     return fitted;
 }
 
@@ -213,33 +250,38 @@ void UseTileSet(const std::string& path, const RgbPicture& picture) {
     BuildUserTileSetTextures(static_cast<const char*>(g_TileSetList->GetItem(row)->pData), std::move(tileSet));
 }
 
-void ShowMessageText(const std::string& text, PanelMessageKind kind) {
-    const DXUT_STATIC_LOOK look = kind == PanelMessageKind::Error     ? DXUT_STATIC_LOOK::Error
-                                  : kind == PanelMessageKind::Success ? DXUT_STATIC_LOOK::Success
-                                                                      : DXUT_STATIC_LOOK::Notice;
-    g_Message->SetText(text.c_str());
-    g_Message->SetLook(look);
-    g_Message->SetVisible(true);
-    g_MessageSeconds = kind == PanelMessageKind::Error ? kErrorSeconds : kMessageSeconds;
-    g_MessagePending = true;
+// The last of several messages of a kind, after a line that counts them: the panel stays short.
+std::string LastOf(const std::vector<std::string>& texts, const std::string& count) {
+    return texts.size() > 1 ? count + "; the last:\n" + texts.back() : texts.back();
 }
 
 // While the queue runs, each picture's outcome joins the messages of the run, so that none is
-// lost to the next; the run's messages look like an error when one of them is.
-void SayInRun(const std::string& text, PanelMessageKind kind) {
+// lost to the next: the refusals in one box, with the error's look, the successes in another
+// below it, each showing the last and how many there were.
+void SayInRun(const std::string& text, PanelMessageKind kind, const std::string& panelText = {}, bool made = false) {
     std::fprintf(stderr, "%s\n", text.c_str());
-    g_RunMessages += (g_RunMessages.empty() ? "" : "\n") + text;
-    g_RunHadError |= kind == PanelMessageKind::Error;
-    ShowMessageText(g_RunMessages, g_RunHadError ? PanelMessageKind::Error : kind);
+    const std::string shown = panelText.empty() ? text : panelText;
+    // The run's first word takes the place of what an earlier run said.
+    if (g_Run.refused.empty() && g_Run.others.empty())
+        (kind == PanelMessageKind::Error ? g_Successes : g_Message).hide();
+    if (kind == PanelMessageKind::Error) {
+        g_Run.refused.push_back(shown);
+        g_Message.show(LastOf(g_Run.refused, std::to_string(g_Run.refused.size()) + " pictures refused"), kind);
+        return;
+    }
+    g_Run.others.push_back(shown);
+    g_Run.made += made;
+    g_Run.lastOtherKind = kind;
+    const size_t notes = g_Run.others.size() - g_Run.made;
+    const std::string count = std::to_string(g_Run.made) + " tile sets made" +
+                              (notes ? ", " + std::to_string(notes) + (notes == 1 ? " note" : " notes") : "");
+    g_Successes.show(LastOf(g_Run.others, count), kind);
 }
-
 } // namespace
 
 void QueueTileSetPicture(const std::string& path) {
-    if (!g_Worker.busy()) { // a new run
-        g_RunMessages.clear();
-        g_RunHadError = false;
-    }
+    if (!g_Worker.busy()) // a new run
+        g_Run = RunMessages();
     g_Worker.add(path);
     ShowProgress();
     ShowWork();
@@ -252,13 +294,15 @@ void InitMakePanel() {
     g_MakeDlg.AddStatic(IDC_MAKE_STATUS, "", kColumnX, 0, kColumnWidth, 0, &g_Status);
     g_MakeDlg.AddProgressBar(IDC_MAKE_PROGRESS, kColumnX, 0, kColumnWidth, 16, &g_Progress);
     g_MakeDlg.AddButton(IDC_MAKE_CANCEL, "Cancel", kColumnX, 0, kColumnWidth, 22, VK_ESCAPE, false, &g_Cancel);
-    g_MakeDlg.AddStatic(IDC_MAKE_MESSAGE, "", kMessageX, 0, kMessageWidth, 0, &g_Message);
+    g_MakeDlg.AddStatic(IDC_MAKE_MESSAGE, "", kMessageX, 0, kMessageWidth, 0, &g_Message.control);
+    g_MakeDlg.AddStatic(IDC_MAKE_SUCCESSES, "", kMessageX, 0, kMessageWidth, 0, &g_Successes.control);
     g_MakeDlg.AddStatic(IDC_IN_USE, "", kColumnX, 0, kColumnWidth, 0, &g_InUse);
     g_MakeDlg.AddStatic(IDC_MAKE_QUEUE, "", kColumnX, 0, kColumnWidth, 0, &g_Queue);
     // A file name in the progress text shows whole or shortened, never cut across two lines.
     g_Status->SetLongWords(LongWords::Shorten);
     ShowWork();
-    g_Message->SetVisible(false);
+    g_Message.hide();
+    g_Successes.hide();
     g_InUse->SetVisible(false);
 }
 
@@ -281,12 +325,8 @@ bool MakePanelMsgProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
 
 void UpdateMakePanel() {
     const double now = DXUTGetTime();
-    if (g_MessagePending) {
-        g_MessagePending = false;
-        g_MessageUntil = now + g_MessageSeconds;
-    }
-    if (g_Message->GetVisible() && now >= g_MessageUntil)
-        g_Message->SetVisible(false);
+    g_Message.tick(now);
+    g_Successes.tick(now);
     RefreshPanel();
     // Between devices there is nothing to build on; the result waits for the next frame.
     if (!g_Worker.busy() || DXUTGetD3D10Device() == nullptr)
@@ -309,7 +349,8 @@ void UpdateMakePanel() {
         SayInRun("Made " + result.path + (result.message.empty() ? "" : "; " + result.message) +
                      (result.notBeside.empty() ? "" : "\nnot saved beside the picture: " + result.notBeside),
                  result.message.empty() && result.notBeside.empty() ? PanelMessageKind::Success
-                                                                    : PanelMessageKind::Notice);
+                                                                    : PanelMessageKind::Notice,
+                 MadeForPanel(result.path, result.message, result.notBeside), true);
         break;
     case TileSetJobResult::Kind::Cancelled:
         break;
@@ -349,12 +390,17 @@ void ShowPanelMessage(const std::string& text, PanelMessageKind kind) {
         SayInRun(text, kind);
         return;
     }
-    const bool again = g_Message->GetVisible() && g_Message->GetTextUtf8() == text;
+    const bool again = g_Message.control->GetVisible() && g_Message.control->GetTextUtf8() == text;
     if (!again)
         std::fprintf(stderr, "%s\n", text.c_str());
-    ShowMessageText(text, kind);
+    g_Successes.hide();
+    g_Message.show(text, kind);
 }
 
 std::string PanelMessageText() {
-    return g_Message && g_Message->GetVisible() ? g_Message->GetTextUtf8() : std::string();
+    std::string text;
+    for (const TimedMessage* message : {&g_Message, &g_Successes})
+        if (message->control && message->control->GetVisible())
+            text += (text.empty() ? "" : "\n") + message->control->GetTextUtf8();
+    return text;
 }

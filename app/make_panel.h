@@ -14,6 +14,7 @@ enum MakePanelControlId {
     IDC_MAKE_MESSAGE = 23,
     IDC_IN_USE = 24,
     IDC_MAKE_QUEUE = 25,
+    IDC_MAKE_SUCCESSES = 26,
 };
 
 // Holds the panel's controls; drawn every frame after the control dialog, placed with it.
@@ -39,7 +40,9 @@ bool EndTileSetMaking();
 
 enum class PanelMessageKind { Error, Success, Notice };
 // Puts the text in the panel for a few seconds, and on standard error; the same text again while
-// it shows only keeps it longer. While pictures are in work, it joins the messages of their run.
+// it shows only keeps it longer. While pictures are in work, it joins the messages of their run:
+// the refusals in one box, the successes and notices in another below it, each box with the last
+// of its kind and how many there were.
 void ShowPanelMessage(const std::string& text, PanelMessageKind kind = PanelMessageKind::Error);
-// The panel's text now, empty when none shows: for tests.
+// The panel's messages now, the refusals' box first, one a line; empty when none shows: for tests.
 std::string PanelMessageText();

@@ -97,3 +97,18 @@ std::string TinyTilesNotice(const std::string& path, unsigned tileWidth) {
     return BaseName(path) + " is in use, but its tiles are tiny: " + side + " \xC3\x97 " + side +
            (tileWidth == 1 ? " texel" : " texels") + " each, so the square shows only a few colours per tile";
 }
+
+std::string MadeForPanel(const std::string& path, const std::string& notes, const std::string& notBeside) {
+    // Saved beside the picture, the name says it all; saved elsewhere, the folder is news.
+    std::string text = "Made " + (notBeside.empty() ? BaseName(path) : path);
+    // Each note's words up to its figures: "the set loses contrast: its luminance spread is ...".
+    for (size_t start = 0; start < notes.size();) {
+        size_t end = notes.find("; ", start);
+        if (end == std::string::npos)
+            end = notes.size();
+        const std::string note = notes.substr(start, end - start);
+        text += "; " + note.substr(0, note.find(": "));
+        start = end + 2;
+    }
+    return notBeside.empty() ? text : text + "\nnot saved beside the picture: " + notBeside;
+}

@@ -25,13 +25,17 @@ std::vector<size_t> CutPoints(const std::string& text) {
     return points;
 }
 
-// The longest start of `word` (whole UTF-8 sequences, at least one) that fits into `width`.
-size_t FittingPrefix(const ImFont* font, float size, const std::string& word, float width) {
-    const std::vector<size_t> points = CutPoints(word);
-    size_t fits = points.size() > 1 ? points[1] : word.size(); // one character even when it does not fit
-    for (size_t i = 2; i < points.size() && Width(font, size, word.substr(0, points[i])) <= width; ++i)
-        fits = points[i];
-    return fits;
+// The word cut after each '/': "/tmp/", "pictures/", "rock.jpg".
+std::vector<std::string> PathPieces(const std::string& word) {
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    for (size_t slash = word.find('/'); slash != std::string::npos; slash = word.find('/', slash + 1)) {
+        pieces.push_back(word.substr(start, slash + 1 - start));
+        start = slash + 1;
+    }
+    if (start < word.size())
+        pieces.push_back(word.substr(start));
+    return pieces;
 }
 
 } // namespace
@@ -85,18 +89,26 @@ std::vector<std::string> WrapText(const ImFont* font, float size, const std::str
                 line = joined;
                 continue;
             }
-            if (!line.empty())
-                lines.push_back(line);
-            if (rule == LongWords::Shorten) {
-                line = FitText(font, size, word, width, EllipsisAt::Middle);
+            if (rule == LongWords::Break && Width(font, size, word) > width) {
+                // A path: broken after its separators, so that every folder's name stays whole,
+                // its first folders still on this line where they fit.
+                std::string current = line, glue = line.empty() ? "" : " ";
+                for (const std::string& piece : PathPieces(word)) {
+                    if (Width(font, size, current + glue + piece) <= width) {
+                        current += glue + piece;
+                    } else {
+                        if (!current.empty())
+                            lines.push_back(current);
+                        current = FitText(font, size, piece, width, EllipsisAt::Middle);
+                    }
+                    glue.clear();
+                }
+                line = current;
                 continue;
             }
-            while (Width(font, size, word) > width) {
-                const size_t cut = FittingPrefix(font, size, word, width);
-                lines.push_back(word.substr(0, cut));
-                word.erase(0, cut);
-            }
-            line = word;
+            if (!line.empty())
+                lines.push_back(line);
+            line = Width(font, size, word) <= width ? word : FitText(font, size, word, width, EllipsisAt::Middle);
         }
         lines.push_back(line);
     }

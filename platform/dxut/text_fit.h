@@ -18,7 +18,9 @@ std::string FitText(const ImFont* font, float size, const std::string& text, flo
                     EllipsisAt where = EllipsisAt::End);
 
 enum class LongWords {
-    Break,   // a word wider than a line is cut across lines wherever it must (texts quoted exactly)
+    // A word wider than a line (a path in a library's text) is broken after its '/' separators,
+    // so that no name is cut inside; a name still wider than a line is shortened in its middle.
+    Break,
     Shorten, // it is shortened with an ellipsis in its middle (a file name that must read as one word)
 };
 

@@ -56,9 +56,9 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-// "Made PATH", with or without a word on where the set's grid or seams may show.
-bool SaysMade(const std::string& message, const std::string& path) {
-    const std::string made = "Made " + path;
+// "Made NAME", with or without the words on where the set's grid or seams may show.
+bool SaysMade(const std::string& message, const std::string& name) {
+    const std::string made = "Made " + name;
     return message == made || message.rfind(made + "; ", 0) == 0;
 }
 
@@ -374,6 +374,27 @@ CDXUTStatic* MessageControl() {
     return static_cast<CDXUTStatic*>(g_MakeDlg.GetControl(IDC_MAKE_MESSAGE));
 }
 
+CDXUTStatic* SuccessesControl() {
+    return static_cast<CDXUTStatic*>(g_MakeDlg.GetControl(IDC_MAKE_SUCCESSES));
+}
+
+// Every line the message draws ends where a word of its text ends (at a space, a line end or a
+// path's '/'), unless the line shortens a name with "…".
+void ExpectNoWordCut(const CDXUTStatic* message) {
+    const std::string text = message->GetTextUtf8();
+    size_t from = 0; // the lines follow one another through the text
+    for (const std::string& line : message->GetDrawnLines()) {
+        if (line.empty() || line.find("\xE2\x80\xA6") != std::string::npos)
+            continue;
+        const size_t at = text.find(line, from);
+        ASSERT_NE(at, std::string::npos) << "a line not in the text: " << line;
+        const size_t end = at + line.size();
+        from = end;
+        EXPECT_TRUE(end == text.size() || text[end] == ' ' || text[end] == '\n' || line.back() == '/')
+            << "cut inside a word: " << line;
+    }
+}
+
 TEST_F(UserTileSets, UnusableFilesAreLeftOutWithTheirMessageAndAGoneFileKeepsThePreviousSet) {
     Shell("convert -size 100x60 xc:red PNG24:" + Quoted(folder + "/4x4.wide.png"));
     const std::string later = folder + "/elsewhere/4x4.later.png";
@@ -470,9 +491,9 @@ TEST_F(UserTileSets, ADroppedPhotographIsMadeSavedAddedAndSelectedWhileFramesGoO
                        EXPECT_FALSE(PanelControl(IDC_MAKE_CANCEL)->GetVisible());
                        // "Made FILE", and after it the sheet's verdict where the grid may show.
                        const std::string shown = PanelMessageText();
-                       EXPECT_EQ(shown.rfind("Made " + saved, 0), 0u) << shown;
-                       EXPECT_EQ(MessageControl()->GetLook(),
-                                 shown == "Made " + saved ? DXUT_STATIC_LOOK::Success : DXUT_STATIC_LOOK::Notice)
+                       EXPECT_TRUE(SaysMade(shown, "4x4.rock.png")) << shown;
+                       EXPECT_EQ(SuccessesControl()->GetLook(),
+                                 shown == "Made 4x4.rock.png" ? DXUT_STATIC_LOOK::Success : DXUT_STATIC_LOOK::Notice)
                            << shown;
                        EXPECT_EQ(FilesIn(folder + "/pictures"), (std::vector<std::string>{"4x4.rock.png", "rock.jpg"}));
                        EXPECT_EQ(MakerThreadCount(), 0);
@@ -619,7 +640,7 @@ TEST_F(UserTileSets, NewDeviceOrFullScreenWhileMakingKeepTheWork) {
                        EXPECT_EQ(RowTexts(), WithUserRows({"alpha", "zeta", "rock"}));
                        EXPECT_EQ(g_TileSetList->GetSelectedIndex(), 10);
                        EXPECT_EQ(PackedLevel0(), TileSetTexels(saved));
-                       EXPECT_TRUE(SaysMade(PanelMessageText(), saved)) << PanelMessageText();
+                       EXPECT_TRUE(SaysMade(PanelMessageText(), "4x4.rock.png")) << PanelMessageText();
                        EXPECT_EQ(FilesIn(folder + "/pictures"), (std::vector<std::string>{"4x4.rock.png", "rock.jpg"}));
                    }}),
               0);
@@ -817,13 +838,19 @@ TEST_F(UserTileSets, EveryDroppedFileWaitsItsTurnAndIsMade) {
                        EXPECT_EQ(FilesIn(folder + "/pictures"),
                                  (std::vector<std::string>{"4x4.rock.png", "4x4.wall.png", "notes.txt", "rock.jpg",
                                                            "wall.png"}));
-                       const std::string message = PanelMessageText();
-                       const std::vector<std::string> lines = Lines(message);
-                       ASSERT_EQ(lines.size(), 4u) << message;
-                       EXPECT_TRUE(SaysMade(lines[0], folder + "/pictures/4x4.rock.png")) << lines[0];
-                       EXPECT_EQ(lines[1], "notes.txt is not a picture; the demo reads PNG and JPEG files");
-                       EXPECT_EQ(lines[2], "ImageFormatManager - Cannot find any plugin for 'txt' (unknown format)");
-                       EXPECT_TRUE(SaysMade(lines[3], folder + "/pictures/4x4.wall.png")) << lines[3];
+                       // The refusal with the error's look; below it, the successes' count and the last.
+                       EXPECT_EQ(MessageControl()->GetTextUtf8(),
+                                 "notes.txt is not a picture; the demo reads PNG and JPEG files\n"
+                                 "ImageFormatManager - Cannot find any plugin for 'txt' (unknown format)");
+                       EXPECT_EQ(MessageControl()->GetLook(), DXUT_STATIC_LOOK::Error);
+                       const std::vector<std::string> lines = Lines(SuccessesControl()->GetTextUtf8());
+                       ASSERT_EQ(lines.size(), 2u) << SuccessesControl()->GetTextUtf8();
+                       EXPECT_EQ(lines[0], "2 tile sets made; the last:");
+                       EXPECT_TRUE(SaysMade(lines[1], "4x4.wall.png")) << lines[1];
+                       EXPECT_NE(SuccessesControl()->GetLook(), DXUT_STATIC_LOOK::Error);
+                       ExpectNoWordCut(MessageControl());
+                       ExpectNoWordCut(SuccessesControl());
+                       ExpectPanelStacked();
                        SaveFrame("drop-queue-done");
                    }}),
               0);
@@ -839,7 +866,7 @@ TEST_F(UserTileSets, ACommandLinePhotographIsMadeIntoATileSetAsADropIs) {
                        EXPECT_EQ(RowTexts(), WithUserRows({"tiny", "alpha", "zeta", "rock"}));
                        EXPECT_EQ(PackedLevel0(), TileSetTexels(saved));
                        EXPECT_EQ(TileSetFileFormatError(saved), "");
-                       EXPECT_TRUE(SaysMade(PanelMessageText(), saved)) << PanelMessageText();
+                       EXPECT_TRUE(SaysMade(PanelMessageText(), "4x4.rock.png")) << PanelMessageText();
                    }},
                   L"-tileset:elsewhere/4x4.tiny.png -tileset:pictures/rock.jpg"),
               0);
@@ -905,6 +932,8 @@ TEST_F(UserTileSets, DamagedOrUnusableDropsShowTheMessageAndKeepThePreviousSet) 
                 EXPECT_EQ(PanelMessageText(), c.message);
             }
             EXPECT_EQ(MessageControl()->GetLook(), DXUT_STATIC_LOOK::Error);
+            // The path in the reader's text breaks at its separators, not inside a name.
+            ExpectNoWordCut(MessageControl());
             EXPECT_EQ(PackedLevel0(), before);
             EXPECT_EQ(g_TileSetList->GetSize(), 10);
             EXPECT_EQ(g_TileSetList->GetSelectedIndex(), 0);

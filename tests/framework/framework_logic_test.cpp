@@ -684,15 +684,25 @@ TEST_F(TextFit, WrappingKeepsWordsWholeUnlessOneIsWiderThanALine) {
     const std::vector<std::string> lines =
         WrapText(font, kSize, "Interpolation (cond.) \xC2\xB7 Pipes\nsecond", line, LongWords::Break);
     EXPECT_EQ(lines, (std::vector<std::string>{"Interpolation (cond.) \xC2\xB7", "Pipes", "second"}));
-    // A path wider than a line: cut across lines (quoted exactly), or shortened in its middle.
-    const std::string path = "/tmp/some-folder-with-a-long-name/pictures/damaged.jpg";
-    const std::vector<std::string> cut = WrapText(font, kSize, "at " + path, 100.0f, LongWords::Break);
+    // A path wider than a line: broken after its separators, every name whole, the first folder
+    // still beside the word before it; only a name wider than a line loses its middle.
+    const std::string path = "/tmp/some-folder/with-a-long-name/pictures/damaged.jpg";
+    const std::vector<std::string> broken = WrapText(font, kSize, "at " + path, 100.0f, LongWords::Break);
     std::string joined;
-    for (const std::string& piece : cut) {
+    for (const std::string& piece : broken) {
         EXPECT_LE(width(piece), 100.0f) << piece;
+        EXPECT_TRUE(&piece == &broken.back() || piece.back() == '/') << piece << ": cut inside a name";
         joined += piece;
     }
-    EXPECT_EQ(joined, "at" + path);
+    EXPECT_EQ(broken.front(), "at /tmp/");
+    EXPECT_EQ(joined, "at " + path);
+    const std::string longName = "/tmp/a-folder-whose-name-is-far-wider-than-any-line/x.jpg";
+    const std::vector<std::string> shortenedName = WrapText(font, kSize, longName, 100.0f, LongWords::Break);
+    ASSERT_EQ(shortenedName.size(), 3u) << ::testing::PrintToString(shortenedName);
+    EXPECT_EQ(shortenedName[0], "/tmp/");
+    EXPECT_NE(shortenedName[1].find("\xE2\x80\xA6"), std::string::npos) << shortenedName[1];
+    EXPECT_EQ(shortenedName[1].back(), '/');
+    EXPECT_EQ(shortenedName[2], "x.jpg");
     const std::vector<std::string> shortened =
         WrapText(font, kSize, "damaged-photograph-of-rock.jpg: reading the picture", 100.0f, LongWords::Shorten);
     ASSERT_GE(shortened.size(), 2u);
