@@ -199,17 +199,53 @@ class UserTileSets(DemoTestCase):
             f.write("hello\n")
         mine = os.path.join(folder, "elsewhere/4x4.mine.png")
         colour = ds.image_mean_colour(mine)
+        # A small photograph in a deep folder, made into a set between the two.
+        deep = os.path.join(folder, "a-folder-with-a-rather-long-name", "and-photographs-below-it")
+        os.makedirs(deep)
+        photo = os.path.join(deep, "photo.jpg")
+        r = ds.run_tool("convert", "-size", "160x160", "plasma:fractal", "-seed", "5", photo, timeout=30)
+        self.assertEqual(r.returncode, 0, r.stderr)
         demo = self.start("real-drop", cwd=folder)
         demo.wait_window()
         start = demo.settled_shot("start")
-        r = subprocess.run([FILE_DRAG_SOURCE, demo.window, notes, mine], capture_output=True, text=True, timeout=20)
+        r = subprocess.run([FILE_DRAG_SOURCE, demo.window, notes, photo, mine], capture_output=True, text=True,
+                           timeout=20)
         self.assertEqual(r.returncode, 0, r.stderr)
-        shot = demo.settled_shot("real-drop-done", timeout=40, changed_from=start)
-        mean = shot.scene_mean_colour()
-        self.assertLess(max(abs(x - y) for x, y in zip(mean, colour)), 4,
-                        f"after the drop: mean colour {mean}, the dropped set has {colour}")
+        # The last file, a tile set, is drawn once the photograph's set is made.
+        deadline = time.monotonic() + 60
+        while True:
+            shot = demo.settled_shot("real-drop-done", timeout=60, changed_from=start)
+            mean = shot.scene_mean_colour()
+            if max(abs(x - y) for x, y in zip(mean, colour)) < 4:
+                break
+            self.assertLess(time.monotonic(), deadline,
+                            f"after the drop: mean colour {mean}, the dropped set has {colour}")
+            time.sleep(0.3)
+        self.assertIn("Made " + os.path.join(deep, "4x4.photo.png"), demo.stderr())
         self.assertIn("notes.txt is not a picture", demo.stderr())
+        # Below the line in use: the refusal with a red mark, then the set made with a green or
+        # blue one, short, in the panel's column.
+        marks = self.message_marks(shot)
+        self.assertEqual([kind for kind, _, _ in marks], ["error", "made"], f"{marks} ({shot.path})")
+        for kind, top, bottom in marks:
+            self.assertLess(bottom - top, 100, f"the {kind} box is {bottom - top} pixels high ({shot.path})")
         self.close_with_escape(demo)
+
+    def message_marks(self, shot):
+        """The coloured stripes at the left edge of the messages in the panel's column, from the top:
+        (kind, top, bottom) with kind "error" (red) or "made" (green or blue)."""
+        x = 1024 - ds.PANEL_WIDTH + 10 + 3
+        rgb = shot.rgb(x, 0, 1, shot.height)
+        marks = []
+        for y in range(shot.height):
+            r, g, b = rgb[3 * y:3 * y + 3]
+            kind = "error" if r > 200 and g < 120 and b < 120 else "made" if (
+                (g > 170 and r < 130 and b < 150) or (b > 200 and r < 140 and g < 190)) else None
+            if kind and marks and marks[-1][0] == kind and marks[-1][2] >= y - 1:
+                marks[-1] = (kind, marks[-1][1], y)
+            elif kind:
+                marks.append((kind, y, y))
+        return [m for m in marks if m[2] - m[1] > 8]
 
     def test_a_named_pipe_or_a_photograph_being_read_never_holds_the_program(self):
         """A -tileset: FIFO is refused at once (it used to block the demo for good), and a large
