@@ -114,9 +114,43 @@ class Quilt {
             std::nth_element(some.begin(), some.begin() + some.size() / 2, some.end());
             m_gradientScale = std::max(1.0f, some[some.size() / 2]);
         }
-        const Look whole = wholeLook();
-        m_meanLuminance = Luminance(whole.mean);
-        m_luminanceVariance = std::max(1.0, whole.luminanceVariance);
+        {
+            // The sample's usual colour, spread and detail are those of its part in focus: in a
+            // photograph a blurred background or a sky may be most of the picture, and the
+            // pieces are never taken from it (see InFocus).
+            ToolRandom places(0xf0c5);
+            std::vector<Look> pieces;
+            for (int k = 0; k < 63; ++k)
+                pieces.push_back(interiorLook(randomInterior(places)));
+            const std::vector<Look> focused = InFocus(pieces);
+            // Medians, not means: a piece that holds the rim of a sharp object before a blurred
+            // background is in focus, but its colour and detail are not the sample's usual ones.
+            auto median = [&](auto of) {
+                std::vector<double> values;
+                for (const Look& l : focused)
+                    values.push_back(of(l));
+                std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+                return values[values.size() / 2];
+            };
+            for (int c = 0; c < 3; ++c)
+                m_focus.mean[c] = median([c](const Look& l) { return l.mean[c]; });
+            m_meanLuminance = median([](const Look& l) { return Luminance(l.mean); });
+            m_luminanceVariance = std::max(1.0, median([&](const Look& l) {
+                const double d = Luminance(l.mean) - m_meanLuminance;
+                return l.luminanceVariance + d * d;
+            }));
+            m_focus.luminanceVariance = m_luminanceVariance;
+            m_focus.detail = median([](const Look& l) { return l.detail; });
+            m_focusShare = double(focused.size()) / double(pieces.size());
+            if (partlyInFocus()) {
+                m_meanGradient = std::max(1e-3, m_focus.detail);
+            } else {
+                // A sample in focus all over: its own figures, every texel counted.
+                m_focus = look(0, 0, m_width, m_height, std::max(1u, std::min(m_width, m_height) / 256));
+                m_meanLuminance = Luminance(m_focus.mean);
+                m_luminanceVariance = std::max(1.0, m_focus.luminanceVariance);
+            }
+        }
         // Over how many texels the sample changes by its own spread: short for sharp features
         // (stones, blades), long for soft ones (clouds, smooth noise).
         m_softness = std::sqrt(m_luminanceVariance / m_meanGradient);
@@ -294,6 +328,7 @@ class Quilt {
         // out of focus (a blur lowers the gradient far more than the spread), whatever the
         // amount of features there.
         double sharpness;
+        double focus; // the least, over the four quarters, of their detail
     };
     // Mean colour and variance of a w x h region, from every `step`-th texel each way.
     Look look(uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, uint32_t step) const {
@@ -328,9 +363,11 @@ class Quilt {
         result.luminanceVariance = lumSquares / count - (lum / count) * (lum / count);
         result.detail = detail / count;
         result.sharpness = std::numeric_limits<double>::infinity();
+        result.focus = std::numeric_limits<double>::infinity();
         for (int q = 0; q < 4; ++q) {
             if (quarterCount[q] == 0)
                 continue;
+            result.focus = std::min(result.focus, quarterDetail[q] / quarterCount[q]);
             const double mean = quarterLum[q] / quarterCount[q];
             const double variance = std::max(1.0, quarterSquares[q] / quarterCount[q] - mean * mean);
             result.sharpness = std::min(result.sharpness, quarterDetail[q] / quarterCount[q] / variance);
@@ -342,8 +379,44 @@ class Quilt {
     }
     Look interiorLook(Place p) const { return look(p.x, p.y, m_n, m_n, std::max(1u, m_n / 32)); }
     Look cornerLook(Place p) const { return look(p.x, p.y, 2 * m_half, 2 * m_half, 1); }
-    Look wholeLook() const {
-        return look(0, 0, m_width, m_height, std::max(1u, std::min(m_width, m_height) / 256));
+    // The mean colour, luminance variance and detail of the sample's part in focus.
+    const Look& focusLook() const { return m_focus; }
+    // The median luminance of the sample's part in focus.
+    double usualLuminance() const { return m_meanLuminance; }
+    // The share of the sample's places that are in focus (see InFocus).
+    double focusShare() const { return m_focusShare; }
+    // Whether pieces are compared with the sample's part in focus only: where more than a
+    // quarter of it is out of focus or flat (kWhollyInFocus).
+    bool partlyInFocus() const { return m_focusShare < kWhollyInFocus; }
+
+    // The least detail of a piece in focus among `looks`: a quarter of the least quarter's detail
+    // (the focus, see Look) of the sharpest tenth of them, pieces sharp all over. (Against the
+    // detail of whole pieces, pieces that hold the rim of a sharp object before a blurred
+    // background would set the floor; against the focus, the pieces between the sparse features
+    // of a texture would fall below it.)
+    static double FocusFloor(const std::vector<Look>& looks) {
+        std::vector<double> focus;
+        for (const Look& l : looks)
+            focus.push_back(l.focus);
+        std::sort(focus.begin(), focus.end());
+        return 0.25 * focus[size_t(0.9 * double(focus.size() - 1))];
+    }
+    // Whether a piece is in focus: at least `floor` of detail over all of it, and no quarter
+    // with less than a tenth of that, flat or blurred (the pieces between the sparse features of
+    // a texture keep more; the pieces that hold the rim of a sharp object before a blurred
+    // background do not, and would lean the sample's usual colour towards the background's).
+    static bool InFocus(const Look& look, double floor) { return look.detail >= floor && look.focus >= 0.1 * floor; }
+    // Of some pieces of a sample, those in focus: with at least the FocusFloor of detail (mean
+    // squared gradient). A blurred or flat part (an out-of-focus background, a sky) has far
+    // less; one that is most of a photograph would otherwise be the median piece, and a rule
+    // that compares pieces with the median would take it for typical.
+    static std::vector<Look> InFocus(const std::vector<Look>& looks) {
+        const double least = FocusFloor(looks);
+        std::vector<Look> focused;
+        for (const Look& l : looks)
+            if (InFocus(l, least))
+                focused.push_back(l);
+        return focused;
     }
 
     // How much the texels along the edge of an edge piece stand out from the sample's mean
@@ -515,20 +588,28 @@ class Quilt {
         return middle <= lines[size_t(0.9 * double(lines.size()))] + 2.0 && middle <= 1.2 * m_typicalLine + 1.0;
     }
 
-    // The median RMS difference between neighbouring lines of the sample, tile texels long.
+    // The median RMS difference between neighbouring lines of the sample's part in focus, tile
+    // texels long (a blurred or flat part has plainer lines, and no piece is taken from it).
     double typicalLine(ToolRandom& random) const {
-        std::vector<double> lines;
+        std::vector<double> all;
+        std::vector<Look> looks;
         for (int k = 0; k < 64; ++k) {
             const bool vertical = k % 2 == 0;
             const Place p = randomEdgePiece(vertical, random);
+            looks.push_back(edgeLook(vertical, p));
             double sum = 0;
             for (uint32_t i = 1; i + 1 < m_n; ++i) {
                 const uint8_t* a = vertical ? at(p.x + m_half - 1, p.y + i) : at(p.x + i, p.y + m_half - 1);
                 const uint8_t* b = vertical ? at(p.x + m_half, p.y + i) : at(p.x + i, p.y + m_half);
                 sum += SquaredDifference(a, b);
             }
-            lines.push_back(std::sqrt(sum / (3.0 * std::max(1u, m_n - 2))));
+            all.push_back(std::sqrt(sum / (3.0 * std::max(1u, m_n - 2))));
         }
+        const double floor = FocusFloor(looks);
+        std::vector<double> lines;
+        for (size_t k = 0; k < all.size(); ++k)
+            if (!partlyInFocus() || InFocus(looks[k], floor))
+                lines.push_back(all[k]);
         std::sort(lines.begin(), lines.end());
         return lines[lines.size() / 2];
     }
@@ -699,12 +780,14 @@ class Quilt {
     uint32_t m_n;
     uint32_t m_band; // the deepest a cut may lie from its edge
     uint32_t m_half; // half the width of an edge piece: the band and room for the cut's texels
-    double m_meanLuminance = 0, m_luminanceVariance = 1;
+    double m_meanLuminance = 0, m_luminanceVariance = 1; // of the sample's part in focus
     double m_unrelated = 1;  // the mean squared difference of two unrelated texels
     double m_depthPrice = 0; // what a cut pays per texel of depth
     double m_typicalLine = 0;
     double m_softness = 1;     // texels over which the sample changes by its spread
-    double m_meanGradient = 1; // the mean squared luminance gradient of the sample
+    double m_meanGradient = 1; // the mean squared luminance gradient (of the part in focus: its median)
+    Look m_focus{};            // see focusLook
+    double m_focusShare = 1;
     uint32_t m_width, m_height; // of the sample
     RgbPicture m_canvas;
     double m_period[2] = {0, 0}; // across and down: what every piece keeps in phase with, or 0
@@ -724,13 +807,18 @@ double ColourDistance(const double* a, const double* b) {
 // one of sweets in many colours all of one colour.
 class Typical {
   public:
+    // `usual` is the look of the sample's part in focus: its mean colour is what the pieces keep
+    // near. The pieces compared with are random ones, only those in focus where `partly` (a
+    // photograph with a large blurred background or sky, Quilt::partlyInFocus).
     template <typename LookOf>
-    Typical(const Quilt::Look& whole, ToolRandom& random, LookOf lookOf) : m_whole(whole) {
+    Typical(const Quilt::Look& usual, bool partly, ToolRandom& random, LookOf lookOf) : m_usual(usual) {
+        std::vector<Quilt::Look> looks;
+        for (int k = 0; k < 31; ++k)
+            looks.push_back(lookOf(random));
         std::vector<double> variances, distances, details, sharpnesses;
-        for (int k = 0; k < 31; ++k) {
-            const Quilt::Look look = lookOf(random);
+        for (const Quilt::Look& look : partly ? Quilt::InFocus(looks) : looks) {
             variances.push_back(look.variance);
-            distances.push_back(ColourDistance(look.mean, whole.mean));
+            distances.push_back(ColourDistance(look.mean, usual.mean));
             details.push_back(look.detail);
             sharpnesses.push_back(look.sharpness);
         }
@@ -749,7 +837,7 @@ class Typical {
     bool accepts(const Quilt::Look& look) const {
         return look.variance >= 0.7 * m_variance && look.detail >= 0.5 * m_detail &&
                look.sharpness >= 0.5 * m_sharpness &&
-               ColourDistance(look.mean, m_whole.mean) <= 1.2 * m_distance + 2.0;
+               ColourDistance(look.mean, m_usual.mean) <= 1.2 * m_distance + 2.0;
     }
 
     // At least as sharp and detailed as the median piece of its kind: where part of a
@@ -758,7 +846,7 @@ class Typical {
     bool sharp(const Quilt::Look& look) const { return look.sharpness >= m_sharpness && look.detail >= m_detail; }
 
   private:
-    Quilt::Look m_whole;
+    Quilt::Look m_usual;
     double m_variance = 0, m_distance = 0, m_detail = 0, m_sharpness = 0;
 };
 
@@ -1135,14 +1223,17 @@ QuiltOutcome MakeQuiltTileSet(const RgbPicture& sample, uint32_t tile, uint64_t 
     quilt.setPeriods(periodsAcross, periodsDown);
     const uint32_t n = tile;
     ToolRandom random(seed);
-    const Quilt::Look whole = quilt.wholeLook();
-    const Typical typicalVertical(whole, random,
+    const Quilt::Look& usual = quilt.focusLook();
+    const bool partly = quilt.partlyInFocus();
+    figures->usualLuminance = quilt.usualLuminance();
+    figures->focusShare = quilt.focusShare();
+    const Typical typicalVertical(usual, partly, random,
                                   [&](ToolRandom& r) { return quilt.edgeLook(true, quilt.randomEdgePiece(true, r)); });
     const Typical typicalHorizontal(
-        whole, random, [&](ToolRandom& r) { return quilt.edgeLook(false, quilt.randomEdgePiece(false, r)); });
-    const Typical typicalInterior(whole, random,
+        usual, partly, random, [&](ToolRandom& r) { return quilt.edgeLook(false, quilt.randomEdgePiece(false, r)); });
+    const Typical typicalInterior(usual, partly, random,
                                   [&](ToolRandom& r) { return quilt.interiorLook(quilt.randomInterior(r)); });
-    const Typical typicalCorner(whole, random,
+    const Typical typicalCorner(usual, partly, random,
                                 [&](ToolRandom& r) { return quilt.cornerLook(quilt.randomCorner(r)); });
     const Typicals typicals{typicalVertical, typicalHorizontal, typicalCorner};
 

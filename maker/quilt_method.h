@@ -14,8 +14,19 @@
 // The pieces a tile is made of; the labels of MakeQuiltTileSet's owner maps.
 enum QuiltPiece : uint8_t { kPieceLeft, kPieceRight, kPieceUpper, kPieceLower, kPieceInterior };
 
+// The share of a sample's pieces in focus (QuiltFigures::focusShare) from which the sample
+// counts as in focus all over: its usual colour, spread and detail are then its own whole
+// figures; below it, those of its part in focus (a photograph's blurred background or sky is
+// more than a quarter of it).
+constexpr double kWhollyInFocus = 0.75;
+
 struct QuiltFigures {
     double meanBandDepth = 0; // texels, over the four bands of all tiles
+    // The luminance mean of the sample's part in focus, which the pieces are taken from, and the
+    // share of the sample that part is (a blurred background or a sky is not). Both are known
+    // before `finish` is first called.
+    double usualLuminance = 0;
+    double focusShare = 1;
 };
 
 // For each edge colour and direction one edge piece of the sample is chosen, centred on the

@@ -61,8 +61,10 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 // Every tile appears as often as any other in a tile map, so the set's mean brightness is the
 // surface's. The choice of pieces can lean to the lighter or darker parts of a sample; where the
-// set's luminance mean strays more than 1.5 % from the sample's, every texel is moved by the
-// same amount, which keeps every difference between texels (contrast, edges, cuts).
+// set's luminance mean strays more than 1.5 % from that of the sample's part in focus (the whole
+// sample, but for a photograph's blurred background or sky, which no piece comes from), every
+// texel is moved by the same amount, which keeps every difference between texels (contrast,
+// edges, cuts).
 void KeepBrightness(double sampleMean, TileSetPicture* set) {
     double sum = 0;
     for (size_t i = 0; i + 2 < set->rgb.size(); i += 3)
@@ -321,7 +323,7 @@ MakeResult MakeTileSet(const RgbPicture& sample, const MakeOptions& options, con
     // never reported as made. A finalist that fails gives way to the next one.
     int leastFailed = 64;
     const QuiltFinish finish = [&](TileSetPicture* set) {
-        KeepBrightness(sampleFigures.mean, set);
+        KeepBrightness(figures.usualLuminance, set);
         const int failed = FailedEdges(*set);
         leastFailed = std::min(leastFailed, failed);
         return failed == 0;
@@ -387,6 +389,13 @@ MakeResult MakeTileSet(const RgbPicture& sample, const MakeOptions& options, con
                                   " periods: the structure will break at the tile edges; --scale " +
                                   Figure(fitting, 3) + " would fit a whole number of periods in a tile");
     }
+    // A photograph with a large out-of-focus or flat part: the pieces come from the rest alone,
+    // so the set's figures against the whole picture say less than they seem to.
+    if (figures.focusShare < kWhollyInFocus)
+        result.warnings.push_back("about " + Figure(100.0 * figures.focusShare, 0) +
+                                  " % of the sample is in focus; the pieces come from that part alone (a blurred or "
+                                  "flat part, such as an out-of-focus background or a sky, is left out), so the "
+                                  "set's contrast and brightness are that part's, not the whole picture's");
     for (const std::string& missed : result.measures.missedTargets())
         result.warnings.push_back(missed);
     if (result.worst_cut > result.cut_limit)

@@ -344,6 +344,56 @@ TEST(MakeEdges, HoldFewIsolatedBrightSpecks) {
     EXPECT_EQ(seen, 0);
 }
 
+TEST(MakePieces, ComeFromTheSharpPartWhereMostOfThePhotographIsOutOfFocus) {
+    // A photograph of bark before a wide out-of-focus sky: the left 3/8 is sharp grey texture,
+    // the rest a soft, light blue. The sky is cheap to fit and plain, and it is most of the
+    // sample, so a rule judged against the median piece takes it for typical. The pieces that
+    // recur (the corner piece at every tile corner, the edge bands) must come from the bark as
+    // the interiors do, and the set must keep the bark's brightness, not the mean of bark and
+    // sky. (The earlier maker put a patch of sky at every corner of every tile and lifted the
+    // whole set towards the sky's brightness.)
+    const uint32_t w = 512, h = 256, sharpWidth = 3 * w / 8;
+    const uint8_t sky[3] = {150, 190, 235};
+    RgbPicture sample = Grain(w, h, 33);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = sharpWidth; x < w; ++x) {
+            // A faint, smooth gradient of light, as an out-of-focus background has.
+            const double shade = 8.0 * std::sin(double(x) / 40.0) * std::cos(double(y) / 55.0);
+            for (int c = 0; c < 3; ++c)
+                sample.texel(x, y)[c] = uint8_t(std::clamp(sky[c] + shade, 0.0, 255.0));
+        }
+    RgbPicture set;
+    const uint32_t n = 32;
+    const MakeResult made = Make(sample, n, &set, 1.0);
+    ASSERT_EQ(made.status, MakeStatus::Made) << made.error;
+    // No texel group of the sky's colour: sky is the only place where blue stands above red.
+    int skyGroups = 0, groups = 0;
+    for (uint32_t ty = 0; ty < 4; ++ty)
+        for (uint32_t tx = 0; tx < 4; ++tx)
+            for (uint32_t gy = 0; gy < n; gy += 4)
+                for (uint32_t gx = 0; gx < n; gx += 4) {
+                    double blue = 0;
+                    for (uint32_t y = 0; y < 4; ++y)
+                        for (uint32_t x = 0; x < 4; ++x) {
+                            const uint8_t* t = set.texel(tx * n + gx + x, ty * n + gy + y);
+                            blue += (double(t[2]) - double(t[0])) / 16.0;
+                        }
+                    skyGroups += blue > 40 ? 1 : 0;
+                    ++groups;
+                }
+    EXPECT_EQ(skyGroups, 0) << "of " << groups << " groups of 4 x 4 texels";
+    const double sharpDetail = Detail(sample, 0, sharpWidth);
+    EXPECT_GE(Detail(set, 0, set.width), 0.75 * sharpDetail);
+    const std::vector<float> sampleLum = LuminanceOf(sample), setLum = LuminanceOf(set);
+    double barkMean = 0, setMean = 0;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < sharpWidth; ++x)
+            barkMean += sampleLum[size_t(y) * w + x] / double(sharpWidth * h);
+    for (float l : setLum)
+        setMean += l / double(setLum.size());
+    EXPECT_NEAR(setMean / barkMean, 1.0, 0.03) << "bark " << barkMean << ", set " << setMean;
+}
+
 } // namespace
 
 TEST(MakeCuts, PriceTheTexelsTheyPassWhereTheyStepInDepth) {
