@@ -104,30 +104,36 @@ struct Room {
     int x, top, bottom;
 };
 
-// The free stretches of the panel's column from the top down, between the control dialog's visible
-// controls and the comparison's panel where it stands in the column, each kGap clear of them.
-std::vector<Room> ColumnRooms() {
+// The free stretches, from `top` down, of the column `x` pixels right of the panel's (0: the
+// panel's own, -kPanelColumnWidth the one left of it), kGap clear of every shown control of the
+// control panel and of the comparison's panel that reaches into that column.
+std::vector<Room> FreeRooms(int x, int top) {
     std::vector<std::pair<int, int>> taken;
-    for (int i = 0; i < g_ControlDlg.GetControlCount(); ++i) {
-        const CDXUTControl* control = g_ControlDlg.GetControlAt(i);
-        if (control->GetVisible())
-            taken.emplace_back(control->GetY(), control->GetY() + control->GetHeight());
-    }
-    POINT compare;
-    g_CompareDlg.GetLocation(compare);
-    const bool compareInColumn = g_CompareDlg.GetVisible() && compare.x >= g_BackBufferWidth - 170;
-    if (compareInColumn)
-        taken.emplace_back(int(compare.y), g_BackBufferHeight);
+    const int left = x + kMessageX, right = left + kMessageWidth;
+    auto take = [&](const CDXUTDialog& dialog) {
+        if (!dialog.GetVisible())
+            return;
+        POINT at;
+        dialog.GetLocation(at);
+        const int dx = int(at.x) - (g_BackBufferWidth - 170);
+        for (int i = 0; i < dialog.GetControlCount(); ++i) {
+            const CDXUTControl* c = dialog.GetControlAt(i);
+            if (c->GetVisible() && dx + c->GetX() < right && dx + c->GetX() + c->GetWidth() > left)
+                taken.emplace_back(int(at.y) + c->GetY(), int(at.y) + c->GetY() + c->GetHeight());
+        }
+    };
+    take(g_ControlDlg);
+    take(g_CompareDlg);
     std::sort(taken.begin(), taken.end());
     std::vector<Room> rooms;
-    int free = 0;
-    for (const auto& [top, bottom] : taken) {
-        if (top - kGap > free + kGap)
-            rooms.push_back({0, free + kGap, top - kGap});
-        free = std::max(free, bottom);
+    int free = top - kGap;
+    for (const auto& [from, to] : taken) {
+        if (from - kGap > free + kGap)
+            rooms.push_back({x, free + kGap, from - kGap});
+        free = std::max(free, to);
     }
     if (g_BackBufferHeight - kGap > free + kGap)
-        rooms.push_back({0, free + kGap, g_BackBufferHeight - kGap});
+        rooms.push_back({x, free + kGap, g_BackBufferHeight - kGap});
     return rooms;
 }
 
@@ -145,7 +151,7 @@ bool StackControls(bool besideFromTop) {
     const int listsEnd = g_TileSetList->GetY() + g_TileSetList->GetHeight();
     const int techniqueEnd = g_TechniqueList->GetY() + g_TechniqueList->GetHeight();
     std::vector<Room> below, between;
-    for (const Room& room : ColumnRooms()) {
+    for (const Room& room : FreeRooms(0, 0)) {
         if (room.top >= listsEnd)
             below.push_back(room);
         else if (room.top >= techniqueEnd)
@@ -156,16 +162,13 @@ bool StackControls(bool besideFromTop) {
     // Below the tile-set list, a first line stands 6 below it, as it always has.
     if (!below.empty())
         below.front().top = std::max(below.front().top, listsEnd + 6);
-    // Columns left of the panel, the first ending above the comparison's panel where that stands there.
-    std::vector<Room> beside;
-    // Beside the lists' end while there is room below it, else from the statistics text down.
+    // Columns left of the panel, around the comparison's controls that stand there: beside the
+    // lists' end while there is room below it, else from the statistics text down.
     const int besideTop = besideFromTop ? StatsTextBottom() + kGap + 2 : listsEnd + 6;
-    POINT compare;
-    g_CompareDlg.GetLocation(compare);
-    const bool compareBeside = g_CompareDlg.GetVisible() && compare.x < g_BackBufferWidth - 170;
+    std::vector<Room> beside;
     for (int column = 1; column <= 2; ++column)
-        beside.push_back({-kPanelColumnWidth * column, besideTop,
-                          column == 1 && compareBeside ? int(compare.y) - kGap : g_BackBufferHeight - kGap});
+        for (const Room& room : FreeRooms(-kPanelColumnWidth * column, besideTop))
+            beside.push_back(room);
 
     auto height = [](const std::vector<Placement>& group) {
         int total = -kGap;

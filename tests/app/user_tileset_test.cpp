@@ -1077,9 +1077,13 @@ void ExpectNothingCovered() {
     }
 }
 
-// A 640 x 400 window: the toggle, the line naming what is in use, the work and the messages find
-// room between the Parts' controls or beside them, with the comparison on too.
-TEST_F(UserTileSets, InASmallWindowTheAdditionsCoverNothing) {
+// Small windows: the toggle, the line naming what is in use, the work and the messages find room
+// between the Parts' controls or beside them, with the comparison on too (at 800 x 600 its
+// figures stand left of the column, at 640 x 400 its whole panel).
+class SmallWindow : public UserTileSets, public ::testing::WithParamInterface<const wchar_t*> {};
+INSTANTIATE_TEST_SUITE_P(Sizes, SmallWindow, ::testing::Values(L"-width:640 -height:400", L"-width:800 -height:600"));
+
+TEST_P(SmallWindow, TheAdditionsCoverNothing) {
     Shell("echo hello > " + Quoted(folder + "/pictures/notes.txt"));
     EXPECT_EQ(Run({[&] {
                        ExpectNothingCovered();
@@ -1104,7 +1108,7 @@ TEST_F(UserTileSets, InASmallWindowTheAdditionsCoverNothing) {
                        ExpectNothingCovered();
                        SaveFrame("small-made");
                    }},
-                  L"-width:640 -height:400"),
+                  GetParam()),
               0);
 }
 
