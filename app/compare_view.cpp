@@ -27,7 +27,6 @@ namespace {
 constexpr UINT kMagnifierKey = 'M';
 constexpr int kDrawsInMedian = 60;
 constexpr double kPlotSeconds = 5.0;
-constexpr double kFiguresEverySeconds = 0.5;
 constexpr double kMeasureEverySeconds = 0.1;
 constexpr int kDividerGrip = 5; // pixels either side of the divider that pick it up
 // The panel: controls stacked from the bottom up, 125 wide, 35 in from the dialog's left edge.
@@ -79,7 +78,6 @@ struct DrawSample {
     float leftMs, rightMs, totalMs;
 };
 std::deque<DrawSample> g_Samples;
-double g_FiguresShownAt = -1;
 FrameComparison g_Comparison;
 bool g_Compared = false;
 // Set when the device goes: the next device's first frame starts the figures anew, so no median
@@ -163,7 +161,6 @@ void ResetFigures() {
     g_Compared = false;
     g_ViewKey = ViewKey();
     g_MeasuredAt = -1e9;
-    g_FiguresShownAt = -1;
 }
 
 void SetOn(bool on) {
@@ -304,17 +301,23 @@ void UpdateGroundTruth(ID3D10Device* device) {
     ShowControls();
 }
 
+// After the frame's draws, before the panel: it shows the medians of the draws up to this
+// frame's, the figures the line at exit gives when this frame is the last. A median of 60 draws
+// moves little from frame to frame, so the figures stay readable.
 void UpdateFigures() {
     const double now = DXUTGetTime();
-    if (g_Build.busy() || (g_FiguresShownAt >= 0 && now - g_FiguresShownAt < kFiguresEverySeconds))
+    if (g_Build.busy())
         return;
-    g_FiguresShownAt = now;
     if (!g_Message.empty() || now < g_NoticeUntil) {
         g_Figures->SetText((g_Message.empty() ? g_Notice : g_Message).c_str());
         return;
     }
     if (IsGroundTruthRow(g_State.rightRow) && !g_State.groundTruthPossible) {
         g_Figures->SetText("This tile set's ground truth is too large for the device: pick another row.");
+        return;
+    }
+    if (g_Samples.empty()) {
+        g_Figures->SetText("No draws timed yet.");
         return;
     }
     double left = 0, right = 0;
@@ -362,7 +365,6 @@ void OnCompareControlEvent(int nControlID) {
                        std::to_string(UINT(g_TileWidth) * kTileMapSide) + " texels a side; this device makes " +
                        std::to_string(D3D10_REQ_TEXTURE2D_U_OR_V_DIMENSION) + " at most.";
             g_NoticeUntil = DXUTGetTime() + 5.0;
-            g_FiguresShownAt = -1;
             break;
         }
         g_Message.clear();
@@ -533,7 +535,6 @@ void UpdateCompareView() {
     UpdateGroundTruth(device);
     // Only the first frame waits; a ground truth picked later is built while frames go on.
     g_State.waitForGroundTruth = false;
-    UpdateFigures();
 }
 
 bool DrawCompareView(ID3D10Device* pd3dDevice, const D3DXMATRIX& proj, const D3DXMATRIX& view) {
@@ -558,7 +559,6 @@ bool DrawCompareView(ID3D10Device* pd3dDevice, const D3DXMATRIX& proj, const D3D
     if (!DrawComparedSquare(pd3dDevice, request, &result)) {
         g_Message = "The device did not make the second technique's frame: the comparison cannot be drawn.";
         std::fprintf(stderr, "%s\n", g_Message.c_str());
-        g_FiguresShownAt = -1;
         return false;
     }
 
@@ -569,7 +569,6 @@ bool DrawCompareView(ID3D10Device* pd3dDevice, const D3DXMATRIX& proj, const D3D
     if (result.measured) {
         g_Comparison = result.comparison;
         g_Compared = true;
-        g_FiguresShownAt = -1;
     }
     return true;
 }
@@ -589,8 +588,10 @@ void RenderCompareOverlay(ID3D10Device* pd3dDevice, float fElapsedTime) {
         g_pTextHelper->DrawTextLine(psnr.c_str());
         g_pTextHelper->End();
     }
-    if (g_State.on)
+    if (g_State.on) {
+        UpdateFigures();
         g_CompareDlg.OnRender(fElapsedTime);
+    }
 }
 
 // The figures stay for the report at exit; the next device measures anew.

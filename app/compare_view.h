@@ -37,16 +37,16 @@ bool CompareViewMsgProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 // Every mouse report, before the trackball's: true while the divider is being dragged, when the
 // trackball must not see the mouse.
 bool CompareViewMouse(bool leftButtonDown, int x, int y);
-// Once a frame, before it is drawn: the list's rows, the ground truth's build and release, the
-// panel's figures.
+// Once a frame, before it is drawn: the list's rows, the ground truth's build and release.
 void UpdateCompareView();
 // In place of the frame's own draw of the square, with the square's state set: false, having
 // drawn nothing, while the comparison is off.
 bool DrawCompareView(ID3D10Device* pd3dDevice, const D3DXMATRIX& proj, const D3DXMATRIX& view);
 // After the square: the magnifier while its key is held, the PSNR beside the difference, the
-// panel while the comparison is on.
+// panel while the comparison is on, its figures taken from the draws up to this frame's.
 void RenderCompareOverlay(ID3D10Device* pd3dDevice, float fElapsedTime);
 // With the device: every device object of the comparison, the ground truth, a build in flight.
 void ReleaseCompareView();
-// At exit, when the comparison was on: its last figures on standard output, one line.
+// At exit, when the comparison was on: its last figures on standard output, one line: the
+// figures the panel showed in the last frame.
 void ReportCompareView();

@@ -1200,6 +1200,37 @@ TEST_F(UserTileSets, TheGroundTruthIsBuiltWhenPickedLetGoWhenNotShownAndRefusedW
               0);
 }
 
+// The panel's draw times in a frame are the line's at exit after that frame: the same medians of
+// the same draws, the last frame's included (a panel refreshed now and then showed older ones).
+TEST_F(UserTileSets, ThePanelShowsTheFiguresTheExitLineGives) {
+    const auto figures = [] {
+        return static_cast<CDXUTStatic*>(g_CompareDlg.GetControl(IDC_COMPARE_FIGURES))->GetTextUtf8();
+    };
+    const auto reportLine = [] {
+        testing::internal::CaptureStdout();
+        ReportCompareView();
+        return testing::internal::GetCapturedStdout();
+    };
+    // "Left 1.23 ms\nRight 4.56 ms..." against "draws 1.23 ms | 4.56 ms".
+    const auto sameFigures = [&](int frame) {
+        const std::string shown = figures(), line = reportLine();
+        const size_t left = shown.find("Left "), right = shown.find("\nRight ");
+        ASSERT_TRUE(left != std::string::npos && right != std::string::npos) << shown;
+        const std::string leftMs = shown.substr(left + 5, shown.find(" ms", left) - left - 5);
+        const std::string rightMs = shown.substr(right + 7, shown.find(" ms", right) - right - 7);
+        EXPECT_NE(line.find("; draws " + leftMs + " ms | " + rightMs + " ms (median of " + std::to_string(frame) + ")"),
+                  std::string::npos)
+            << "frame " << frame << ": the panel shows\n" << shown << "\nthe line at exit reads\n" << line;
+    };
+    // The rows are there after the first frame with the comparison on.
+    std::vector<DemoStep> steps = {[&] { OnControlEvent(EVENT_BUTTON_CLICKED, IDC_COMPARE_TOGGLE, nullptr, nullptr); },
+                                   [&] { SelectRow(CompareRows(), 0, IDC_COMPARE_LIST); }}; // No interpolation
+    for (int frame = 1; frame <= 24; ++frame)
+        steps.push_back([&, frame] { sameFigures(frame); });
+    steps.push_back([&] { OnControlEvent(EVENT_BUTTON_CLICKED, IDC_COMPARE_TOGGLE, nullptr, nullptr); });
+    EXPECT_EQ(Run(std::move(steps)), 0);
+}
+
 // A comparison opens on a row it can show: where the set's ground truth is too large, on the
 // first technique other than the one in use. Its line at exit claims no times for draws that never
 // happened, and names the right-hand row as the row reads.

@@ -4,7 +4,10 @@
 #   compare_e2e.py --exe build/app/tessarine --media media --out DIR [unittest arguments]
 #
 # Exits 77 (skipped) without a display or without the X tools.
+import math
 import os
+import re
+import subprocess
 import sys
 import time
 
@@ -84,6 +87,29 @@ class Comparison(te.DemoTestCase):
         after = demo.settled_shot("lens-gone", changed_from=lens)
         self.assertEqualOver(after, dragged, ds.scene_region(WIDTH, HEIGHT), "after the magnifier")
 
+    def test_the_psnr_shown_after_the_mouse_turns_the_camera_is_the_benchmarks(self):
+        demo = self.start("turned", args=["-compare:Packing", "-difference"])
+        demo.wait_window()
+        demo.park_mouse()
+        start = demo.settled_shot("start", timeout=30)
+        # One motion of 256 pixels up with the left button, away from the divider: the trackball
+        # turns the square by 3 * 256 / 768 = 1 radian about the screen's x axis, top edge away.
+        ds.run_tool("xdotool", "mousemove", "--window", demo.window, "300", "600", "mousedown", "1",
+                    "sleep", "0.1", "mousemove", "--window", demo.window, "300", "344", "sleep", "0.1", "mouseup", "1")
+        demo.park_mouse()
+        demo.settled_shot("turned", changed_from=start)
+        self.close_with_escape(demo)
+        match = re.search(r"PSNR ([0-9.]+) dB", demo.stdout())
+        self.assertTrue(match, f"no PSNR at exit: {demo.stdout()}")
+        bench = subprocess.run([VIEW_PSNR, "Packing", "1", str(math.degrees(1.0))], capture_output=True,
+                               text=True, timeout=60, check=True)
+        # The start view's figure is 2 dB away: a camera that did not turn fails below.
+        at_start = subprocess.run([VIEW_PSNR, "Packing", "1", "0"], capture_output=True, text=True,
+                                  timeout=60, check=True)
+        self.assertGreater(abs(float(bench.stdout) - float(at_start.stdout)), 1.0)
+        self.assertAlmostEqual(float(match.group(1)), float(bench.stdout), delta=0.5,
+                               msg=f"shown {match.group(1)} dB, the benchmark's {bench.stdout.strip()} dB")
+
     def scripted(self, name, *args):
         path = os.path.join(self.out_dir(), f"{name}.png")
         code, err = te.run_plain(["-noerrormsgboxes", "-quitafterframe:3", f"-screenshot:{path}"] + list(args),
@@ -125,4 +151,10 @@ def _xywh(region):
 
 
 if __name__ == "__main__":
+    # --view-psnr PATH: the benchmark's figure at a given camera (tests/quality/view_psnr.cpp).
+    VIEW_PSNR = None
+    if "--view-psnr" in sys.argv:
+        at = sys.argv.index("--view-psnr")
+        VIEW_PSNR = os.path.abspath(sys.argv[at + 1])
+        del sys.argv[at:at + 2]
     te.main()

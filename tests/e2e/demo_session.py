@@ -199,14 +199,16 @@ class Demo:
         self.out_dir = out_dir or tempfile.mkdtemp(prefix="tessarine-e2e-")
         os.makedirs(self.out_dir, exist_ok=True)
         self.stderr_path = os.path.join(self.out_dir, f"{name}.stderr.txt")
+        self.stdout_path = os.path.join(self.out_dir, f"{name}.stdout.txt")
         self._stderr = open(self.stderr_path, "wb")
         argv = [exe] + ([] if message_boxes else ["-noerrormsgboxes"]) + list(args)
         # Only X11: SDL would otherwise fall back to its offscreen driver when the X server refuses
         # the connection (one that resets when its last client leaves, started without -noreset),
         # and the program would run on without a window instead of ending with SDL's reason.
         env = dict(os.environ, SDL_VIDEODRIVER="x11")
-        self.proc = subprocess.Popen(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=self._stderr)
+        with open(self.stdout_path, "wb") as stdout:
+            self.proc = subprocess.Popen(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=stdout,
+                                         stderr=self._stderr)
         self.window = None
         self.shots = 0
 
@@ -214,6 +216,10 @@ class Demo:
     def stderr(self):
         self._stderr.flush()
         with open(self.stderr_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def stdout(self):
+        with open(self.stdout_path, "rb") as f:
             return f.read().decode("utf-8", "replace")
 
     def what_it_did(self):
