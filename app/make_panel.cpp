@@ -269,7 +269,7 @@ void SayInRun(const std::string& text, PanelMessageKind kind, const std::string&
         (kind == PanelMessageKind::Error ? g_Successes : g_Message).hide();
     if (kind == PanelMessageKind::Error) {
         g_Run.refused.push_back(shown);
-        g_Message.show(LastOf(g_Run.refused, std::to_string(g_Run.refused.size()) + " pictures refused"), kind);
+        g_Message.show(LastOf(g_Run.refused, std::to_string(g_Run.refused.size()) + " files refused"), kind);
         return;
     }
     g_Run.others.push_back(shown);
@@ -398,6 +398,20 @@ void ShowPanelMessage(const std::string& text, PanelMessageKind kind) {
         std::fprintf(stderr, "%s\n", text.c_str());
     g_Successes.hide();
     g_Message.show(text, kind);
+}
+
+void ShowPanelRefusals(const std::vector<std::string>& texts) {
+    if (texts.empty())
+        return;
+    if (g_Worker.busy()) {
+        for (const std::string& text : texts)
+            SayInRun(text, PanelMessageKind::Error);
+        return;
+    }
+    for (const std::string& text : texts)
+        std::fprintf(stderr, "%s\n", text.c_str());
+    g_Successes.hide();
+    g_Message.show(LastOf(texts, std::to_string(texts.size()) + " files refused"), PanelMessageKind::Error);
 }
 
 std::string PanelMessageText() {

@@ -6,6 +6,7 @@
 #include "DXUT.h"
 
 #include <string>
+#include <vector>
 
 enum MakePanelControlId {
     IDC_MAKE_STATUS = 20,
@@ -44,5 +45,8 @@ enum class PanelMessageKind { Error, Success, Notice };
 // the refusals in one box, the successes and notices in another below it, each box with the last
 // of its kind and how many there were.
 void ShowPanelMessage(const std::string& text, PanelMessageKind kind = PanelMessageKind::Error);
+// Several refusals at once (the files of the command line): each on standard error, the last in
+// the panel after a line that counts them.
+void ShowPanelRefusals(const std::vector<std::string>& texts);
 // The panel's messages now, the refusals' box first, one a line; empty when none shows: for tests.
 std::string PanelMessageText();

@@ -127,13 +127,13 @@ int AddUserTileSet(const std::string& path) {
 }
 
 void AddStartupTileSets(const std::vector<std::string>& commandLineFiles) {
-    std::string messages;
+    std::vector<std::string> messages;
     auto add = [&](const std::string& file, bool asDropped) {
         std::string message;
         struct stat status {};
         const bool there = ::stat(file.c_str(), &status) == 0;
         if (there && !IsPictureFile(file, &message)) { // never a named pipe: opening it would block here
-            messages += (messages.empty() ? "" : "\n") + MessageForPeople(file, message);
+            messages.push_back(MessageForPeople(file, message));
             return;
         }
         // A -tileset: file that is no tile set is taken as a drop is: the worker reads it, makes a
@@ -148,14 +148,13 @@ void AddStartupTileSets(const std::vector<std::string>& commandLineFiles) {
         else if (asDropped && there)
             QueueTileSetPicture(file);
         else
-            messages += (messages.empty() ? "" : "\n") + MessageForPeople(file, message);
+            messages.push_back(MessageForPeople(file, message));
     };
     for (const std::string& file : commandLineFiles)
         add(file, true);
     for (const std::string& extra : FindExtraTileSets("."))
         add(extra, false);
-    if (!messages.empty())
-        ShowPanelMessage(messages);
+    ShowPanelRefusals(messages);
 }
 
 void AppendUserTileSetRows() {

@@ -402,10 +402,10 @@ TEST_F(UserTileSets, UnusableFilesAreLeftOutWithTheirMessageAndAGoneFileKeepsThe
     std::vector<uint8_t> before;
     EXPECT_EQ(Run({[&] {
                        EXPECT_EQ(RowTexts(), WithUserRows({"later", "alpha", "zeta"}));
-                       // Each file by its name and the reason, then the loader's own text.
+                       // A file by its name and the reason, then the loader's own text; of two,
+                       // the count and the last (standard error has both).
                        EXPECT_EQ(PanelMessageText(),
-                                 "missing.png cannot be found: there is no such file\n"
-                                 "ImageFormat_PNG::load - cannot open missing.png\n"
+                                 "2 files refused; the last:\n"
                                  "4x4.wide.png is not a tile set: a tile set is square, 4 \xC3\x97 4 tiles of "
                                  "2^k \xC3\x97 2^k texels; drop the picture onto the window to make one from it\n"
                                  "TileSet::load - unsupported tile set size (100 x 60 in 4x4.wide.png): a tile "
