@@ -897,28 +897,20 @@ TEST_F(Framework, HelpAndABadCommandLineSayNothingOfTheScreenshot) {
     }
 }
 
-// Nobody waits at a run scripted with -quitafterframe to dismiss a box: its errors go to standard
-// error alone, as with -noerrormsgboxes; an interactive start keeps its boxes.
-TEST_F(Framework, AScriptedRunShowsNoBoxes) {
-    DXUTInit(true, true, L"-quitafterframe:5", false);
-    EXPECT_FALSE(DXUTGetShowMsgBoxOnError());
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(MessageBoxA(nullptr, "the text", "DX10 Error", MB_ICONERROR), IDOK);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "DX10 Error: the text\n");
-    DXUTInit(true, true, L"-width:64", false);
-    EXPECT_TRUE(DXUTGetShowMsgBoxOnError());
-    DXUTShutdown(0);
-}
-
-TEST_F(Framework, ErrorBoxesAreOffWithTheOption) {
-    DXUTInit(true, true, L"-noerrormsgboxes", false);
-    EXPECT_FALSE(DXUTGetShowMsgBoxOnError());
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(MessageBoxA(nullptr, "the text", "DX10 Error", MB_ICONERROR), IDOK);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "DX10 Error: the text\n");
-    DXUTInit(true, true, nullptr, false);
-    EXPECT_TRUE(DXUTGetShowMsgBoxOnError());
-    DXUTShutdown(0);
+// -noerrormsgboxes turns the boxes off; so does -quitafterframe, since nobody waits at a scripted
+// run to dismiss one. Errors then go to standard error alone; an interactive start keeps its boxes.
+TEST_F(Framework, ErrorBoxesAreOffWithTheOptionAndInAScriptedRun) {
+    for (const wchar_t* options : {L"-noerrormsgboxes", L"-quitafterframe:5"}) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(options)));
+        DXUTInit(true, true, options, false);
+        EXPECT_FALSE(DXUTGetShowMsgBoxOnError());
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(MessageBoxA(nullptr, "the text", "DX10 Error", MB_ICONERROR), IDOK);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "DX10 Error: the text\n");
+        DXUTInit(true, true, L"-width:64", false);
+        EXPECT_TRUE(DXUTGetShowMsgBoxOnError());
+        DXUTShutdown(0);
+    }
 }
 
 void runHeadlessAndExit(const std::string& file) {
