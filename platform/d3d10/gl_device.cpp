@@ -334,16 +334,22 @@ HRESULT GLDevice::CreateBlendState(const D3D10_BLEND_DESC* pBlendStateDesc, ID3D
 
 namespace {
 
-// The texture that a whole view of this kind can be made of, or the refusal.
-HRESULT TargetTexture(const GLDevice* device, ID3D10Resource* resource, bool hasDesc, UINT bindFlag,
-                      const char* call, GLTexture2D** texture) {
-    *texture = dynamic_cast<GLTexture2D*>(resource);
-    if (!*texture || (*texture)->IsDead() || (*texture)->device() != device)
+// A whole view of a texture made with the view's bind flag, or the refusal.
+template <class View, class Interface>
+HRESULT MakeTargetView(const GLDevice* device, ID3D10Resource* resource, bool hasDesc, UINT bindFlag,
+                       const char* call, Interface** view) {
+    if (view)
+        *view = nullptr;
+    GLTexture2D* texture = dynamic_cast<GLTexture2D*>(resource);
+    if (!texture || texture->IsDead() || texture->device() != device)
         return Refuse(E_INVALIDARG, call, "not a texture alive on this device");
     if (hasDesc)
         return Refuse(E_INVALIDARG, call, "only whole views (a null descriptor) here");
-    if (!((*texture)->desc().BindFlags & bindFlag))
+    if (!(texture->desc().BindFlags & bindFlag))
         return Refuse(E_INVALIDARG, call, "the texture was not made with that bind flag");
+    if (!view)
+        return S_FALSE;
+    *view = new View(texture);
     return S_OK;
 }
 
@@ -351,32 +357,14 @@ HRESULT TargetTexture(const GLDevice* device, ID3D10Resource* resource, bool has
 
 HRESULT GLDevice::CreateRenderTargetView(ID3D10Resource* pResource, const D3D10_RENDER_TARGET_VIEW_DESC* pDesc,
                                          ID3D10RenderTargetView** ppRTView) {
-    if (ppRTView)
-        *ppRTView = nullptr;
-    GLTexture2D* texture = nullptr;
-    const HRESULT hr = TargetTexture(this, pResource, pDesc != nullptr, D3D10_BIND_RENDER_TARGET,
-                                     "CreateRenderTargetView", &texture);
-    if (FAILED(hr))
-        return hr;
-    if (!ppRTView)
-        return S_FALSE;
-    *ppRTView = new GLRenderTargetView(texture);
-    return S_OK;
+    return MakeTargetView<GLRenderTargetView>(this, pResource, pDesc != nullptr, D3D10_BIND_RENDER_TARGET,
+                                              "CreateRenderTargetView", ppRTView);
 }
 
 HRESULT GLDevice::CreateDepthStencilView(ID3D10Resource* pResource, const D3D10_DEPTH_STENCIL_VIEW_DESC* pDesc,
                                          ID3D10DepthStencilView** ppDepthStencilView) {
-    if (ppDepthStencilView)
-        *ppDepthStencilView = nullptr;
-    GLTexture2D* texture = nullptr;
-    const HRESULT hr = TargetTexture(this, pResource, pDesc != nullptr, D3D10_BIND_DEPTH_STENCIL,
-                                     "CreateDepthStencilView", &texture);
-    if (FAILED(hr))
-        return hr;
-    if (!ppDepthStencilView)
-        return S_FALSE;
-    *ppDepthStencilView = new GLDepthStencilView(texture);
-    return S_OK;
+    return MakeTargetView<GLDepthStencilView>(this, pResource, pDesc != nullptr, D3D10_BIND_DEPTH_STENCIL,
+                                              "CreateDepthStencilView", ppDepthStencilView);
 }
 
 namespace {

@@ -100,6 +100,15 @@ struct Quad {
                                             layout.put()),
                   S_OK);
     }
+    // The square's layout, buffers and topology as the device's input.
+    void Bind(ID3D10Device* device) const {
+        device->IASetInputLayout(layout.get());
+        ID3D10Buffer* vb = vertices.get();
+        const UINT stride = 20, offset = 0;
+        device->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
+        device->IASetIndexBuffer(indices.get(), DXGI_FORMAT_R32_UINT, 0);
+        device->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    }
 };
 
 class EffectTest : public LiveObjectsTest {
@@ -125,12 +134,7 @@ class EffectTest : public LiveObjectsTest {
         const FLOAT white[4] = {1, 1, 1, 1};
         d->ClearRenderTargetView(D3D10GetBackBufferRenderTargetView(d), white);
         d->ClearDepthStencilView(D3D10GetBackBufferDepthStencilView(d), D3D10_CLEAR_DEPTH, 1.0f, 0);
-        d->IASetInputLayout(quad.layout.get());
-        ID3D10Buffer* vb = quad.vertices.get();
-        const UINT stride = 20, offset = 0;
-        d->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
-        d->IASetIndexBuffer(quad.indices.get(), DXGI_FORMAT_R32_UINT, 0);
-        d->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        quad.Bind(d);
         d->OMSetBlendState(m_blendState, m_blendFactor, 0xFFFFFFFF);
         EXPECT_EQ(t->GetPassByIndex(pass)->Apply(0), S_OK);
         d->DrawIndexed(indexCount, startIndex, 0);
@@ -314,12 +318,7 @@ TEST_F(EffectTest, ATextureTargetTakesTheDrawWithItsOwnDepthBuffer) {
     const float behind[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0.5f, 0, 0, 0, 1};
     // Red in front, then green behind it.
     const auto drawTwo = [&] {
-        d->IASetInputLayout(quad.layout.get());
-        ID3D10Buffer* vb = quad.vertices.get();
-        const UINT stride = 20, offset = 0;
-        d->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
-        d->IASetIndexBuffer(quad.indices.get(), DXGI_FORMAT_R32_UINT, 0);
-        d->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        quad.Bind(d);
         for (const bool front : {true, false}) {
             m_effect->GetVariableByName("Trackball")->AsMatrix()->SetMatrix(front ? kIdentity : behind);
             m_effect->GetVariableByName("Red")->AsScalar()->SetFloat(front ? 1.0f : 0.0f);
@@ -399,12 +398,7 @@ TEST_F(EffectTest, TargetsThatDoNotFitTogetherAreRefused) {
     d->ClearRenderTargetView(D3D10GetBackBufferRenderTargetView(d), white);
     m_effect->GetVariableByName("Red")->AsScalar()->SetFloat(0.0f);
     Quad quad(d, m_effect->GetTechniqueByName("Colour"));
-    d->IASetInputLayout(quad.layout.get());
-    ID3D10Buffer* vb = quad.vertices.get();
-    const UINT stride = 20, offset = 0;
-    d->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
-    d->IASetIndexBuffer(quad.indices.get(), DXGI_FORMAT_R32_UINT, 0);
-    d->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    quad.Bind(d);
     ASSERT_EQ(m_effect->GetTechniqueByName("Colour")->GetPassByIndex(0)->Apply(0), S_OK);
     d->DrawIndexed(6, 0, 0);
     std::vector<uint8_t> frame;
