@@ -106,7 +106,7 @@ void GLDevice::OnFinalRelease() {
         glDeleteVertexArrays(1, &m_vao);
     if (m_fbo)
         glDeleteFramebuffers(1, &m_fbo);
-    for (GLuint fbo : {m_copyFbo, m_targetFbo, m_clearFbo})
+    for (GLuint fbo : {m_copyFbo, m_copyToFbo, m_targetFbo, m_clearFbo})
         if (fbo)
             glDeleteFramebuffers(1, &fbo);
     if (m_colorBuffer)
@@ -199,10 +199,19 @@ HRESULT GLDevice::CopyBackBuffer(ID3D10Texture2D* target, UINT x, UINT y, UINT w
         y > m_height || width > m_width - x || height > m_height - y)
         return Refuse(E_INVALIDARG, kCall, "the rectangle lies outside the back buffer or the texture");
     MakeCurrent();
+    // A blit, as the way back: llvmpipe copies into a texture's image on one thread, where a blit
+    // is drawn on all of them. Into a framebuffer of its own, with no flip: the texels keep GL's
+    // order.
+    if (!m_copyToFbo)
+        glGenFramebuffers(1, &m_copyToFbo);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
     glReadBuffer(m_offscreen ? GL_COLOR_ATTACHMENT0 : GL_BACK);
-    GLState().BindTextureForUpdate(GL_TEXTURE_2D, texture->name());
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLint(x), GLint(y), GLsizei(width), GLsizei(height));
+    GLStateShadow& gl = GLState();
+    gl.BindDrawFramebuffer(m_copyToFbo);
+    gl.Enable(GL_SCISSOR_TEST, false);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->name(), 0);
+    glBlitFramebuffer(GLint(x), GLint(y), GLint(x + width), GLint(y + height), 0, 0, GLint(width), GLint(height),
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
     return S_OK;
 }
 

@@ -153,7 +153,8 @@ class GLDevice final : public Object<ID3D10Device, D3D10ObjectKind::Device> {
     UINT m_width = 0;
     UINT m_height = 0;
     GLuint m_fbo = 0;
-    GLuint m_copyFbo = 0; // reads a texture for CopyToBackBuffer
+    GLuint m_copyFbo = 0;   // reads a texture for CopyToBackBuffer
+    GLuint m_copyToFbo = 0; // draws into a texture for CopyBackBuffer
     GLuint m_targetFbo = 0; // the bound texture views
     GLuint m_clearFbo = 0;  // a texture's view being cleared
     // Null: the back buffer (with its depth) is the target.
