@@ -42,6 +42,7 @@ WarpPaths GroupIntoWarps(const std::vector<uint8_t>& frame, const std::vector<bo
             sum.warps += 1;
             sum.bandWarps += rounds > 0;
             sum.lanes += lanes;
+            sum.mapLanes += rounds > 0 || ownTile ? lanes : 0;
             sum.ownTileLanes += ownTile ? lanes : 0;
             sum.condRounds += lanes * rounds;
             sum.condPre += condPre ? lanes : 0;
@@ -56,7 +57,7 @@ PathCosts TextureOperations() {
     PathCosts ops;
     ops.interpLevel = 5; // the map fetch and four texel fetches
     ops.interpPre = 2;
-    ops.condCommon = 1; // the map fetch
+    ops.condMap = 1;
     ops.condOwnTile = 2;
     ops.condRound = 4;
     ops.condPre = 2;
@@ -68,6 +69,6 @@ double InterpolatedCost(const WarpPaths& w, const PathCosts& c) {
 }
 
 double ConditionalCost(const WarpPaths& w, const PathCosts& c) {
-    return c.fixed + w.lanes * c.condCommon + w.ownTileLanes * c.condOwnTile + w.condRounds * c.condRound +
-           w.condPre * c.condPre;
+    return c.fixed + w.lanes * c.condCommon + w.mapLanes * c.condMap + w.ownTileLanes * c.condOwnTile +
+           w.condRounds * c.condRound + w.condPre * c.condPre;
 }

@@ -31,6 +31,7 @@ struct WarpPaths {
     double warps = 0;
     double bandWarps = 0;    // warps that run the band filter
     double lanes = 0;        // lanes of all those warps
+    double mapLanes = 0;     // lanes of warps that read the map: a pixel in the band or looking up its own tile
     double ownTileLanes = 0; // lanes of warps that look up the own tile
     double condRounds = 0;   // lanes times the band filter's rounds of the warp (its busiest pixel's)
     double condPre = 0;      // lanes of warps where a pixel of the conditional technique is pre-filtered
@@ -47,7 +48,8 @@ struct PathCosts {
     double interpCommon = 0; // "Interpolation": its level of detail
     double interpLevel = 0;  // one level of its filter across tiles
     double interpPre = 0;    // its pre-filtered lookup
-    double condCommon = 0;   // the conditional technique's decisions and map fetch
+    double condCommon = 0;   // the conditional technique's decisions
+    double condMap = 0;      // its map fetch, for the band filter and the own tile's lookup
     double condOwnTile = 0;  // its lookup in the own tile
     double condRound = 0;    // one round of its band filter
     double condPre = 0;      // its pre-filtered lookup

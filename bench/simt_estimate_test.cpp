@@ -65,6 +65,7 @@ TEST(SimtEstimateTest, OnePixelSendsItsWholeWarpDownAPath) {
     EXPECT_EQ(narrow.bandWarps, 1);
     EXPECT_EQ(narrow.condRounds, 32 * 2);
     EXPECT_EQ(narrow.ownTileLanes, 128);
+    EXPECT_EQ(narrow.mapLanes, 128);
     EXPECT_EQ(narrow.interpLevels, 128 * 2);
     EXPECT_EQ(narrow.interpPre, 0);
     const WarpPaths wide = GroupIntoWarps(frame.rgba, frame.covered, 16, 8, kWarp64);
@@ -77,6 +78,15 @@ TEST(SimtEstimateTest, OnePixelSendsItsWholeWarpDownAPath) {
     EXPECT_EQ(pre.condPre, 32);
     EXPECT_EQ(pre.interpPre, 32);
     EXPECT_EQ(pre.interpLevels, 128 * 2); // its warp still blends two levels for the others
+
+    // A warp drawn wholly from the pre-filtered map reads no map; one pixel drawn from the tiles
+    // makes it read the map again.
+    for (uint32_t y = 4; y < 8; ++y)
+        for (uint32_t x = 0; x < 8; ++x)
+            frame.set(x, y, {0, false, true, 0});
+    EXPECT_EQ(GroupIntoWarps(frame.rgba, frame.covered, 16, 8, kWarp32).mapLanes, 96);
+    frame.set(7, 7, {1, false, false, 1});
+    EXPECT_EQ(GroupIntoWarps(frame.rgba, frame.covered, 16, 8, kWarp32).mapLanes, 128);
 }
 
 // Pixels off the square count for nothing, a warp with one pixel of it counts whole, and a frame
@@ -106,7 +116,7 @@ TEST(SimtEstimateTest, CostsInTextureOperations) {
         {{2, false, false, 2}, 9, 10},  // in the band, the own tile's lookup skipped
         {{1, false, false, 1}, 5, 5},   // in the band at one level
         {{0, true, true, 0}, 5, 2},     // pre-filtered, the own tile's lookup not skipped
-        {{0, false, true, 0}, 3, 2},    // pre-filtered, the own tile's lookup skipped
+        {{0, false, true, 0}, 2, 2},    // pre-filtered, the lookup and the map fetch skipped
     };
     for (const auto& c : cases) {
         Frame frame(8, 4);

@@ -10,9 +10,10 @@
 // The rest run one path each, straight-line at every pixel, for its cost:
 // RenderInterpolatedCommon, ...Level, ...PreFiltered: "Interpolation"'s level of detail, then
 //                      that with one level of the filter across tiles, or the pre-filtered lookup;
-// RenderConditionalCommon, ...Cheap, ...Round, ...PreFiltered: the conditional technique's
-//                      decisions, then those with the own tile's lookup, one round of the band
-//                      filter, or the pre-filtered lookup.
+// RenderConditionalCommon, ...Map, ...Cheap, ...Round, ...PreFiltered: the conditional
+//                      technique's decisions, then those with the map fetch, the map fetch with
+//                      the own tile's lookup or with one round of the band filter, or the
+//                      decisions with the pre-filtered lookup.
 // Each probe's colour depends on all of its work, so the compiler keeps it.
 
 // "Interpolation"'s path: 0 for the pre-filtered map, else how many levels it blends.
@@ -50,25 +51,37 @@ vec4 InterpolatedPreFilteredPS() {
 
 // The decisions' own results, all of them, as one colour.
 vec3 DecisionsColour(ConditionalPaths p) {
-    return vec3(p.t + float(p.bandLevels), float(p.tiles.x + p.tiles.w) * (1.0 / 32.0),
-                p.preFiltered ? 1.0 : (float(p.base.x) + float(p.tiles.y + p.tiles.z)) * (1.0 / 256.0));
+    return vec3(p.t + float(p.bandLevels), float(p.base.y) * (1.0 / 128.0),
+                p.preFiltered ? 1.0 : (float(p.base.x) + (p.ownTile ? 1.0 : 0.0)) * (1.0 / 256.0));
 }
+
+// The map fetch at every pixel, where the technique reads it only for quads that draw the tiles.
+uvec4 TilesAtEveryPixel(ConditionalPaths p) { return texelFetch(TileMap, p.base, 0); }
+
+vec3 TilesColour(uvec4 tiles) { return vec3(float(tiles.x + tiles.w), float(tiles.y + tiles.z), 0.0) * (1.0 / 32.0); }
 
 vec4 ConditionalCommonPS() {
     ConditionalPaths p = ConditionalDecisions(uv * kMapCells);
     return vec4(DecisionsColour(p), 1.0);
 }
 
+vec4 ConditionalMapPS() {
+    ConditionalPaths p = ConditionalDecisions(uv * kMapCells);
+    return vec4(DecisionsColour(p) + TilesColour(TilesAtEveryPixel(p)), 1.0);
+}
+
 vec4 ConditionalCheapPS() {
     vec2 m = uv * kMapCells;
     ConditionalPaths p = ConditionalDecisions(m);
-    return vec4(DecisionsColour(p) + OwnTileColour(m, p), 1.0);
+    uvec4 tiles = TilesAtEveryPixel(p);
+    return vec4(DecisionsColour(p) + TilesColour(tiles) + OwnTileColour(m, p, tiles), 1.0);
 }
 
 vec4 ConditionalRoundPS() {
     vec2 m = uv * kMapCells;
     ConditionalPaths p = ConditionalDecisions(m);
-    return vec4(DecisionsColour(p) + BilinearAroundCell(m, p.fine, p.base, p.tiles), 1.0);
+    uvec4 tiles = TilesAtEveryPixel(p);
+    return vec4(DecisionsColour(p) + TilesColour(tiles) + BilinearAroundCell(m, p.fine, p.base, tiles), 1.0);
 }
 
 vec4 ConditionalPreFilteredPS() {
@@ -115,6 +128,14 @@ technique RenderConditionalCommon {
     pass P0 {
         VertexShader = SquareVS;
         PixelShader = ConditionalCommonPS;
+        CullMode = NONE;
+    }
+}
+
+technique RenderConditionalMap {
+    pass P0 {
+        VertexShader = SquareVS;
+        PixelShader = ConditionalMapPS;
         CullMode = NONE;
     }
 }

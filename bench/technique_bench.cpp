@@ -113,10 +113,19 @@ const char* FloorOf(Technique t) {
 }
 
 // One path of "Interpolation" or of the conditional technique each, run at every pixel.
-enum Probe { kInterpolatedCommon, kInterpolatedLevel, kInterpolatedPre, kCondCommon, kCondCheap, kCondRound, kCondPre };
-const char* const kProbes[] = {"RenderInterpolatedCommon", "RenderInterpolatedLevel",   "RenderInterpolatedPreFiltered",
-                               "RenderConditionalCommon",  "RenderConditionalCheap",    "RenderConditionalRound",
-                               "RenderConditionalPreFiltered"};
+enum Probe {
+    kInterpolatedCommon,
+    kInterpolatedLevel,
+    kInterpolatedPre,
+    kCondCommon,
+    kCondMap,
+    kCondCheap,
+    kCondRound,
+    kCondPre
+};
+const char* const kProbes[] = {"RenderInterpolatedCommon", "RenderInterpolatedLevel", "RenderInterpolatedPreFiltered",
+                               "RenderConditionalCommon",  "RenderConditionalMap",    "RenderConditionalCheap",
+                               "RenderConditionalRound",   "RenderConditionalPreFiltered"};
 
 // The square's pixels and their warps at one view, for 32 lanes (8 x 4) and 64 (8 x 8).
 struct PathFrame {
@@ -263,8 +272,9 @@ SimtEstimate EstimateSimt(int run, int view) {
     costs.interpLevel = cost(probe[kInterpolatedLevel], probe[kInterpolatedCommon]);
     costs.interpPre = cost(probe[kInterpolatedPre], probe[kInterpolatedCommon]);
     costs.condCommon = cost(probe[kCondCommon], flat);
-    costs.condOwnTile = cost(probe[kCondCheap], probe[kCondCommon]);
-    costs.condRound = cost(probe[kCondRound], probe[kCondCommon]);
+    costs.condMap = cost(probe[kCondMap], probe[kCondCommon]);
+    costs.condOwnTile = cost(probe[kCondCheap], probe[kCondMap]);
+    costs.condRound = cost(probe[kCondRound], probe[kCondMap]);
     costs.condPre = cost(probe[kCondPre], probe[kCondCommon]);
     for (int w = 0; w < 2; ++w) {
         const WarpPaths& warps = paths.warps[w];

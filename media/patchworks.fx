@@ -169,7 +169,6 @@ struct ConditionalPaths {
     int fine;         // the finer of the two levels blended
     float t;          // the weight of the coarser one
     ivec2 base;       // BaseCell(m)
-    uvec4 tiles;      // the TileMap texel of base
     int bandLevels;   // levels of the band filter the quad needs: 0 inside a cell, 1 or 2
     bool ownTile;     // the quad looks up its own tile: inside a cell, not wholly pre-filtered
 };
@@ -183,7 +182,6 @@ ConditionalPaths ConditionalDecisions(vec2 m) {
     p.fine = int(floor(p.level));
     p.t = p.level - float(p.fine);
     p.base = BaseCell(m);
-    p.tiles = texelFetch(TileMap, p.base, 0);
     vec2 local = fract(m);
     float halfTexel = 0.5 * exp2(ceil(p.level)) * TileWidth_inv; // of the coarser level, in cells
     bool inside = all(greaterThanEqual(local, vec2(halfTexel))) && all(lessThanEqual(local, vec2(1.0 - halfTexel)));
@@ -195,10 +193,19 @@ ConditionalPaths ConditionalDecisions(vec2 m) {
     return p;
 }
 
+// The TileMap texel of p.base, read only by quads that draw from the tiles: a warp wholly drawn
+// from the pre-filtered map skips it.
+uvec4 TilesAround(ConditionalPaths p) {
+    uvec4 tiles = uvec4(0u);
+    if (p.bandLevels > 0 || p.ownTile)
+        tiles = texelFetch(TileMap, p.base, 0);
+    return tiles;
+}
+
 // The cheap side: one hardware trilinear lookup in the pixel's own tile at the explicit level.
-vec3 OwnTileColour(vec2 m, ConditionalPaths p) {
+vec3 OwnTileColour(vec2 m, ConditionalPaths p, uvec4 tiles) {
     ivec2 own = CellOf(m) - p.base;
-    return textureLod(Array2d, vec3(fract(m), float(p.tiles[own.x + 2 * own.y])), p.level).rgb;
+    return textureLod(Array2d, vec3(fract(m), float(tiles[own.x + 2 * own.y])), p.level).rgb;
 }
 
 // "Interpolation (cond.)": the picture of "Interpolation", with the neighbour lookups only in
@@ -212,18 +219,20 @@ vec3 OwnTileColour(vec2 m, ConditionalPaths p) {
 // its 8-pixel vector is active, testing after the body: a vector wholly inside a cell pays the
 // own tile's lookup and one round instead of two levels, a vector in the band the rounds it
 // needs and no empty one. A GPU skips an if, and the loop inside it, for a warp where no pixel
-// takes it: a warp inside the cells runs the lookup alone, a warp in the band the filter alone.
+// takes it: a warp inside the cells runs the lookup alone, a warp in the band the filter alone,
+// and a warp drawn wholly from the pre-filtered map neither, nor the map fetch they share.
 // docs/performance.md has the forms measured and their figures.
 vec4 InterpolatedTileMapConditionalPS() {
     vec2 m = uv * kMapCells;
     ConditionalPaths p = ConditionalDecisions(m);
+    uvec4 tiles = TilesAround(p);
     vec3 colour = vec3(0.0);
     if (p.ownTile)
-        colour = OwnTileColour(m, p);
+        colour = OwnTileColour(m, p, tiles);
     if (p.bandLevels > 0) {
         int level = 0;
         do {
-            vec3 band = BilinearAroundCell(m, p.fine + level, p.base, p.tiles);
+            vec3 band = BilinearAroundCell(m, p.fine + level, p.base, tiles);
             colour = level == 0 ? band : mix(colour, band, p.t);
         } while (++level < p.bandLevels);
     }
