@@ -515,8 +515,9 @@ class SmallWindow(DemoTestCase):
         # The toggle, below "Reload shader (F5)": the comparison's panel comes up left of the column.
         demo.click(panel + ds.CONTROL_X + 60, 82 + 11)
         demo.park_mouse()
-        time.sleep(1.0)
-        compared = demo.settled_shot("compare-on", timeout=30)
+        time.sleep(1.5)
+        # Not settled: the comparison's figures and plot, over the square here, change all the time.
+        compared = demo.screenshot("compare-on")
         region = (ds.CONTROL_WIDTH, 80, panel - 160 + ds.CONTROL_X, 280)
         self.assertGreater(ds.mean_difference(picked, compared, region), 10,
                            f"no comparison panel left of the column ({compared.path})")
