@@ -27,6 +27,7 @@ namespace {
 constexpr UINT kMagnifierKey = 'M';
 constexpr int kDrawsInMedian = 60;
 constexpr double kPlotSeconds = 5.0;
+constexpr double kFiguresEverySeconds = 0.5;
 constexpr double kMeasureEverySeconds = 0.1;
 constexpr int kDividerGrip = 5; // pixels either side of the divider that pick it up
 // The panel: controls stacked from the bottom up, 125 wide, 35 in from the dialog's left edge.
@@ -78,6 +79,13 @@ struct DrawSample {
     float leftMs, rightMs, totalMs;
 };
 std::deque<DrawSample> g_Samples;
+// What the panel shows now, which the line at exit repeats.
+struct ShownFigures {
+    double leftMs = 0, rightMs = 0, totalMs = 0;
+    size_t draws = 0; // the draws the medians are of
+};
+ShownFigures g_Shown;
+double g_FiguresShownAt = -1; // -1: at the next frame
 FrameComparison g_Comparison;
 bool g_Compared = false;
 // Set when the device goes: the next device's first frame starts the figures anew, so no median
@@ -158,6 +166,8 @@ void DropGroundTruth() {
 
 void ResetFigures() {
     g_Samples.clear();
+    g_Shown = ShownFigures();
+    g_FiguresShownAt = -1;
     g_Compared = false;
     g_ViewKey = ViewKey();
     g_MeasuredAt = -1e9;
@@ -301,13 +311,16 @@ void UpdateGroundTruth(ID3D10Device* device) {
     ShowControls();
 }
 
-// After the frame's draws, before the panel: it shows the medians of the draws up to this
-// frame's, the figures the line at exit gives when this frame is the last. A median of 60 draws
-// moves little from frame to frame, so the figures stay readable.
+// After the frame's draws, before the panel: the medians of the draws up to this frame's. While
+// fewer than 60 draws are timed, each one moves the medians much and every frame shows them; then
+// they are shown twice a second, so that they can be read. The line at exit repeats what the
+// panel shows.
 void UpdateFigures() {
     const double now = DXUTGetTime();
-    if (g_Build.busy())
+    const bool filling = g_Samples.size() <= size_t(kDrawsInMedian);
+    if (g_Build.busy() || (!filling && g_FiguresShownAt >= 0 && now - g_FiguresShownAt < kFiguresEverySeconds))
         return;
+    g_FiguresShownAt = now;
     if (!g_Message.empty() || now < g_NoticeUntil) {
         g_Figures->SetText((g_Message.empty() ? g_Notice : g_Message).c_str());
         return;
@@ -320,8 +333,9 @@ void UpdateFigures() {
         g_Figures->SetText("No draws timed yet.");
         return;
     }
-    double left = 0, right = 0;
-    MedianDraws(&left, &right);
+    MedianDraws(&g_Shown.leftMs, &g_Shown.rightMs, &g_Shown.totalMs);
+    g_Shown.draws = std::min<size_t>(g_Samples.size(), kDrawsInMedian);
+    const double left = g_Shown.leftMs, right = g_Shown.rightMs;
     std::string text = "Left " + Fixed(left, 2) + " ms\nRight " + Fixed(right, 2) + " ms";
     if (left > 0)
         text += "\nRight / left " + Fixed(right / left, 2);
@@ -365,6 +379,7 @@ void OnCompareControlEvent(int nControlID) {
                        std::to_string(UINT(g_TileWidth) * kTileMapSide) + " texels a side; this device makes " +
                        std::to_string(D3D10_REQ_TEXTURE2D_U_OR_V_DIMENSION) + " at most.";
             g_NoticeUntil = DXUTGetTime() + 5.0;
+            g_FiguresShownAt = -1;
             break;
         }
         g_Message.clear();
@@ -569,6 +584,7 @@ bool DrawCompareView(ID3D10Device* pd3dDevice, const D3DXMATRIX& proj, const D3D
     if (result.measured) {
         g_Comparison = result.comparison;
         g_Compared = true;
+        g_FiguresShownAt = -1;
     }
     return true;
 }
@@ -606,8 +622,6 @@ void ReleaseCompareView() {
 void ReportCompareView() {
     if (!g_State.on || !g_CompareList)
         return;
-    double left = 0, right = 0, total = 0;
-    MedianDraws(&left, &right, &total);
     CDXUTListBoxItem* leftItem = nullptr;
     for (int i = 0; i < g_TechniqueList->GetSize(); ++i)
         if (g_TechniqueList->GetItem(i)->pData == g_CurrentTechnique)
@@ -617,12 +631,11 @@ void ReportCompareView() {
     if (g_Compared)
         line += ": PSNR " + Fixed(g_Comparison.psnrDb, 2) + " dB over " + std::to_string(g_Comparison.pixels) +
                 " pixels";
-    if (g_Samples.empty())
+    if (g_Shown.draws == 0)
         line += "; nothing drawn to time";
     else
-        line += "; draws " + Fixed(left, 2) + " ms | " + Fixed(right, 2) + " ms (median of " +
-                std::to_string(std::min<size_t>(g_Samples.size(), kDrawsInMedian)) + "); whole comparison " +
-                Fixed(total, 2) + " ms";
+        line += "; draws " + Fixed(g_Shown.leftMs, 2) + " ms | " + Fixed(g_Shown.rightMs, 2) + " ms (median of " +
+                std::to_string(g_Shown.draws) + "); whole comparison " + Fixed(g_Shown.totalMs, 2) + " ms";
     if (!g_GroundTruthNote.empty())
         line += "; " + g_GroundTruthNote;
     std::printf("%s\n", line.c_str());

@@ -1200,8 +1200,9 @@ TEST_F(UserTileSets, TheGroundTruthIsBuiltWhenPickedLetGoWhenNotShownAndRefusedW
               0);
 }
 
-// The panel's draw times in a frame are the line's at exit after that frame: the same medians of
-// the same draws, the last frame's included (a panel refreshed now and then showed older ones).
+// The panel's draw times in a frame are the line's at exit after that frame: while the 60 draws of
+// the medians fill, the medians of every draw up to that frame's (the panel showed older ones);
+// then what the panel shows, which changes twice a second.
 TEST_F(UserTileSets, ThePanelShowsTheFiguresTheExitLineGives) {
     const auto figures = [] {
         return static_cast<CDXUTStatic*>(g_CompareDlg.GetControl(IDC_COMPARE_FIGURES))->GetTextUtf8();
@@ -1218,14 +1219,14 @@ TEST_F(UserTileSets, ThePanelShowsTheFiguresTheExitLineGives) {
         ASSERT_TRUE(left != std::string::npos && right != std::string::npos) << shown;
         const std::string leftMs = shown.substr(left + 5, shown.find(" ms", left) - left - 5);
         const std::string rightMs = shown.substr(right + 7, shown.find(" ms", right) - right - 7);
-        EXPECT_NE(line.find("; draws " + leftMs + " ms | " + rightMs + " ms (median of " + std::to_string(frame) + ")"),
+        EXPECT_NE(line.find("; draws " + leftMs + " ms | " + rightMs + " ms (median of " + std::to_string(std::min(frame, 60)) + ")"),
                   std::string::npos)
             << "frame " << frame << ": the panel shows\n" << shown << "\nthe line at exit reads\n" << line;
     };
     // The rows are there after the first frame with the comparison on.
     std::vector<DemoStep> steps = {[&] { OnControlEvent(EVENT_BUTTON_CLICKED, IDC_COMPARE_TOGGLE, nullptr, nullptr); },
                                    [&] { SelectRow(CompareRows(), 0, IDC_COMPARE_LIST); }}; // No interpolation
-    for (int frame = 1; frame <= 24; ++frame)
+    for (int frame = 1; frame <= 70; ++frame)
         steps.push_back([&, frame] { sameFigures(frame); });
     steps.push_back([&] { OnControlEvent(EVENT_BUTTON_CLICKED, IDC_COMPARE_TOGGLE, nullptr, nullptr); });
     EXPECT_EQ(Run(std::move(steps)), 0);
