@@ -141,6 +141,19 @@ void GLDevice::BindTarget() const {
     gl.Enable(GL_SCISSOR_TEST, false);
 }
 
+// A bound view is cleared where it is drawn: the driver keeps the clear with the draws.
+void GLDevice::Clear(const GLTexture2D* texture, bool bound, GLenum attachment, GLbitfield bits) {
+    if (texture && !bound) {
+        ClearTexture(texture, attachment, bits);
+        return;
+    }
+    if (texture)
+        BindTarget();
+    else
+        BindBackBuffer();
+    glClear(bits);
+}
+
 void GLDevice::ClearTexture(const GLTexture2D* texture, GLenum attachment, GLbitfield bits) {
     if (!m_clearFbo)
         glGenFramebuffers(1, &m_clearFbo);
@@ -396,16 +409,7 @@ void GLDevice::ClearRenderTargetView(ID3D10RenderTargetView* pRenderTargetView, 
     GLStateShadow& gl = GLState();
     gl.ColorMask(true, true, true, true);
     gl.ClearColor(ColorRGBA[0], ColorRGBA[1], ColorRGBA[2], ColorRGBA[3]);
-    if (view && view != m_targetColor) {
-        ClearTexture(view->texture(), GL_COLOR_ATTACHMENT0, GL_COLOR_BUFFER_BIT);
-        return;
-    }
-    // A bound view is cleared where it is drawn: the driver keeps the clear with the draws.
-    if (view)
-        BindTarget();
-    else
-        BindBackBuffer();
-    glClear(GL_COLOR_BUFFER_BIT);
+    Clear(view ? view->texture() : nullptr, view == m_targetColor, GL_COLOR_ATTACHMENT0, GL_COLOR_BUFFER_BIT);
 }
 
 void GLDevice::ClearDepthStencilView(ID3D10DepthStencilView* pDepthStencilView, UINT ClearFlags, FLOAT Depth,
@@ -428,15 +432,7 @@ void GLDevice::ClearDepthStencilView(ID3D10DepthStencilView* pDepthStencilView, 
     gl.StencilMask(0xFF);
     gl.ClearDepth(Depth);
     gl.ClearStencil(Stencil);
-    if (view && view != m_targetDepth) {
-        ClearTexture(view->texture(), GL_DEPTH_STENCIL_ATTACHMENT, bits);
-        return;
-    }
-    if (view)
-        BindTarget();
-    else
-        BindBackBuffer();
-    glClear(bits);
+    Clear(view ? view->texture() : nullptr, view == m_targetDepth, GL_DEPTH_STENCIL_ATTACHMENT, bits);
 }
 
 void GLDevice::OMSetRenderTargets(UINT NumViews, ID3D10RenderTargetView* const* ppRenderTargetViews,

@@ -120,7 +120,9 @@ class GLDevice final : public Object<ID3D10Device, D3D10ObjectKind::Device> {
     void BindBackBuffer() const;
     // The target that draws go to: the back buffer or the bound texture views.
     void BindTarget() const;
-    // Clears a texture's view through a framebuffer of its own, bound or not.
+    // Clears the back buffer (no texture) or a texture's view; ClearTexture clears one through a
+    // framebuffer of its own, bound or not.
+    void Clear(const GLTexture2D* texture, bool bound, GLenum attachment, GLbitfield bits);
     void ClearTexture(const GLTexture2D* texture, GLenum attachment, GLbitfield bits);
     void SetUpVertexArray();
 
