@@ -177,16 +177,29 @@ CDXUTControl* PanelControl(int id) {
     return g_MakeDlg.GetControl(id);
 }
 
-// A step that waits, frame after frame, until done() holds; fails after `frames` frames.
-DemoStep WaitUntil(std::function<bool()> done, const char* what, int frames = 3000) {
+// A step that waits, frame after frame, until done() holds. Without a bound it fails after two
+// minutes: a make under the sanitizers on a loaded machine takes tens of seconds, and a small
+// window draws thousands of frames meanwhile, so a count of frames is no measure of that wait.
+// With `frames` it fails after that many frames: for what must happen within a few frames.
+DemoStep WaitUntil(std::function<bool()> done, const char* what, int frames = 0) {
     auto left = std::make_shared<int>(frames);
+    auto deadline = std::make_shared<std::chrono::steady_clock::time_point>();
     return [=] {
         if (done())
             return;
-        if (--*left > 0)
+        if (frames == 0) {
+            const auto now = std::chrono::steady_clock::now();
+            if (*deadline == std::chrono::steady_clock::time_point{})
+                *deadline = now + std::chrono::minutes(2);
+            if (now < *deadline) {
+                RepeatThisStep();
+                return;
+            }
+        } else if (--*left > 0) {
             RepeatThisStep();
-        else
-            ADD_FAILURE() << "gave up waiting: " << what;
+            return;
+        }
+        ADD_FAILURE() << "gave up waiting: " << what;
     };
 }
 
