@@ -621,8 +621,10 @@ TEST_F(UserTileSets, CancelStopsASlowDecode) {
                        PressKey(SDLK_ESCAPE);
                    },
                    [&] {
-                       // Within a frame: Cancel never waits for the decode.
-                       EXPECT_LT(Clock::now() - pressed, std::chrono::milliseconds(500));
+                       // The next frame comes long before the rest of the decode (over 7/8 of it
+                       // was left when Escape was pressed): Cancel never waits for it. A bound
+                       // relative to the decode holds on a loaded machine as well as on a quiet one.
+                       EXPECT_LT(Clock::now() - pressed, decode / 2);
                        EXPECT_FALSE(IsMakingTileSet());
                    },
                    WaitUntil([] { return TileSetWorker::RunningJobs() == 0; }, "the read to stop", 1000000),
@@ -735,7 +737,9 @@ TEST_F(UserTileSets, AReadThatCannotStopIsLeftToEndOnItsOwn) {
                                   PressKey(SDLK_ESCAPE);
                               },
                               [&] {
-                                  EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::milliseconds(500))
+                                  // The read never ends until released: any bound catches a Cancel that
+                                  // waits for it; five seconds is far above a slow frame.
+                                  EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(5))
                                       << "Cancel waited for the read";
                                   EXPECT_FALSE(IsMakingTileSet());
                                   EXPECT_EQ(PanelMessageText(), "Cancelled: first.stuck; nothing was saved.");
