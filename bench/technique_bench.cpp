@@ -529,7 +529,6 @@ std::string Range(std::vector<double> values) {
     return lo == hi ? lo : lo + "-" + hi;
 }
 
-// The median over the runs of their medians.
 // The runs' ratios where both draws were timed (a view that --benchmark_filter skipped has none):
 // "-" where none was.
 std::string TimedRange(std::vector<double> ratios) {
@@ -542,18 +541,24 @@ std::string Times(const std::string& range) {
     return range == "-" ? range : range + " x";
 }
 
+bool TimedIn(int run, int timed, int view) {
+    const auto it = g_Results.samples.find({run, timed, view});
+    return it != g_Results.samples.end() && !it->second.empty();
+}
+
 bool WasTimed(int timed, int view) {
     for (int run = 0; run < g_Runs; ++run)
-        if (const auto it = g_Results.samples.find({run, timed, view});
-            it != g_Results.samples.end() && !it->second.empty())
+        if (TimedIn(run, timed, view))
             return true;
     return false;
 }
 
+// The median over the runs that timed the view of their medians.
 double MedianOfRuns(int timed, int view, double DrawTime::*clock = &DrawTime::wallMs) {
     std::vector<double> ms;
     for (int run = 0; run < g_Runs; ++run)
-        ms.push_back(MedianOf(run, timed, view, clock));
+        if (TimedIn(run, timed, view))
+            ms.push_back(MedianOf(run, timed, view, clock));
     return Median(ms);
 }
 
@@ -612,7 +617,7 @@ void PrintTable(const FramesSetup& setup, const Options& options) {
             const int floor = FloorIndex(timed);
             const bool drawn = WasTimed(int(i), v);
             std::printf("%-12s %-37s %8s %8s %11s %11s %11s %16s %8s", kViews[v].name, timed.name.c_str(),
-                        drawn ? Fixed(MedianOfRuns(int(i), v), 3).c_str() : "-",
+                        drawn ? Fixed(MedianOfRuns(int(i), v), 3).c_str() : "skipped",
                         drawn ? Fixed(MedianOfRuns(int(i), v, &DrawTime::gpuMs), 3).c_str() : "-",
                         TimedRange(RatioRuns(int(i), baselineIndex, v)).c_str(),
                         floor < 0 ? "-" : TimedRange(RatioRuns(int(i), floor, v)).c_str(),
@@ -626,20 +631,25 @@ void PrintTable(const FramesSetup& setup, const Options& options) {
                     (Fixed(g_Results.truthAgainstExact[v].psnrDb, 1) + " dB").c_str());
         const int cond = TimedIndex(TechniqueName(Technique::InterpolatedCond));
         const int interpolated = TimedIndex(TechniqueName(Technique::Interpolated));
+        const bool viewTimed = WasTimed(cond, v);
         std::printf("%-12s conditional against \"Interpolation\": %s here", "",
-                    Times(TimedRange(RatioRuns(cond, interpolated, v))).c_str());
+                    viewTimed ? Times(TimedRange(RatioRuns(cond, interpolated, v))).c_str() : "skipped");
         if (auto it = g_Results.quality.find({int(Technique::InterpolatedCond), v});
             it != g_Results.quality.end() && it->second.interpolated.pixels > 0)
             std::printf(", frames %.1f dB apart", it->second.interpolated.psnrDb);
         std::printf("\n");
         if (g_Results.simt && g_Results.paths[v].pixels > 0) {
+            // The texture operations and warps come from the paths alone, which every view has.
             const std::vector<SimtEstimate> runs = SimtRuns(v);
             const PathFrame& paths = g_Results.paths[v];
-            std::printf("%-12s SIMT estimate, conditional against \"Interpolation\": 32 lanes %s, 64 lanes %s;\n"
+            std::printf("%-12s SIMT estimate, conditional against \"Interpolation\": %s;\n"
                         "%-12s in texture operations %.2f and %.2f; warps in the band: %.0f %% and %.0f %%\n",
-                        "", Times(TimedRange(Pick(runs, &SimtEstimate::byTime, 0))).c_str(),
-                        Times(TimedRange(Pick(runs, &SimtEstimate::byTime, 1))).c_str(), "",
-                        Pick(runs, &SimtEstimate::byTextureOps, 0)[0], Pick(runs, &SimtEstimate::byTextureOps, 1)[0],
+                        "",
+                        viewTimed ? ("32 lanes " + Times(TimedRange(Pick(runs, &SimtEstimate::byTime, 0))) +
+                                     ", 64 lanes " + Times(TimedRange(Pick(runs, &SimtEstimate::byTime, 1))))
+                                        .c_str()
+                                  : "skipped",
+                        "", Pick(runs, &SimtEstimate::byTextureOps, 0)[0], Pick(runs, &SimtEstimate::byTextureOps, 1)[0],
                         100.0 * paths.warps[0].bandWarps / std::max(1.0, paths.warps[0].warps),
                         100.0 * paths.warps[1].bandWarps / std::max(1.0, paths.warps[1].warps));
         }
@@ -686,21 +696,47 @@ std::FILE* OpenJson(const std::string& path) {
     return out;
 }
 
+// In the JSON a figure of a run that skipped the view (--benchmark_filter) is NaN here and null
+// there, and a median over the runs leaves such runs out: null where every run skipped it.
+const double kSkipped = std::nan("");
+
+// The figure of each run where that run timed the view.
+std::vector<double> WhereTimed(std::vector<double> values, int timed, int view) {
+    for (int run = 0; run < int(values.size()); ++run)
+        if (!TimedIn(run, timed, view))
+            values[run] = kSkipped;
+    return values;
+}
+
+double MedianOfTimed(std::vector<double> values) {
+    values.erase(std::remove_if(values.begin(), values.end(), [](double v) { return std::isnan(v); }),
+                 values.end());
+    return values.empty() ? kSkipped : Median(values);
+}
+
+std::string JsonNumber(double value) {
+    return std::isnan(value) ? "null" : Fixed(value, 4);
+}
+
 // "name": [a value per run]
 void WriteRuns(std::FILE* out, const char* name, const std::vector<double>& values) {
     std::fprintf(out, ", \"%s\": [", name);
     for (size_t i = 0; i < values.size(); ++i)
-        std::fprintf(out, "%s%.4f", i ? ", " : "", values[i]);
+        std::fprintf(out, "%s%s", i ? ", " : "", JsonNumber(values[i]).c_str());
     std::fprintf(out, "]");
 }
 
 void WriteSimt(std::FILE* out, int view) {
     const std::vector<SimtEstimate> runs = SimtRuns(view);
     const PathFrame& paths = g_Results.paths[view];
-    std::fprintf(out, ", \"simt\": {\"lanes32\": %.4f, \"lanes64\": %.4f",
-                 Median(Pick(runs, &SimtEstimate::byTime, 0)), Median(Pick(runs, &SimtEstimate::byTime, 1)));
-    WriteRuns(out, "lanes32_runs", Pick(runs, &SimtEstimate::byTime, 0));
-    WriteRuns(out, "lanes64_runs", Pick(runs, &SimtEstimate::byTime, 1));
+    // The probes are timed in the same rounds as the techniques.
+    const int probe = TimedIndex(kProbes[0]);
+    const std::vector<double> lanes32 = WhereTimed(Pick(runs, &SimtEstimate::byTime, 0), probe, view);
+    const std::vector<double> lanes64 = WhereTimed(Pick(runs, &SimtEstimate::byTime, 1), probe, view);
+    std::fprintf(out, ", \"simt\": {\"lanes32\": %s, \"lanes64\": %s", JsonNumber(MedianOfTimed(lanes32)).c_str(),
+                 JsonNumber(MedianOfTimed(lanes64)).c_str());
+    WriteRuns(out, "lanes32_runs", lanes32);
+    WriteRuns(out, "lanes64_runs", lanes64);
     std::fprintf(out, ", \"texture_ops\": {\"lanes32\": %.4f, \"lanes64\": %.4f}",
                  runs.front().byTextureOps[0], runs.front().byTextureOps[1]);
     std::fprintf(out, ", \"band_warps\": {\"lanes32\": %.4f, \"lanes64\": %.4f}}",
@@ -747,23 +783,29 @@ void WriteJson(std::FILE* out, const FramesSetup& setup, const Options& options)
                 ms.push_back(MedianWall(run, index, v));
                 query.push_back(MedianOf(run, index, v, &DrawTime::gpuMs));
             }
-            const std::vector<double> baseline = RatioRuns(index, baselineIndex, v);
-            std::fprintf(out, "%s    {\"technique\": \"%s\", \"kind\": \"%s\", \"view\": \"%s\", \"ms\": %.4f, "
-                              "\"baseline_ratio\": %.4f",
+            ms = WhereTimed(ms, index, v);
+            query = WhereTimed(query, index, v);
+            const std::vector<double> baseline = WhereTimed(RatioRuns(index, baselineIndex, v), index, v);
+            std::fprintf(out, "%s    {\"technique\": \"%s\", \"kind\": \"%s\", \"view\": \"%s\", \"ms\": %s, "
+                              "\"baseline_ratio\": %s",
                          separator, timed.name.c_str(),
                          timed.kind == Kind::Technique ? "technique" : timed.kind == Kind::Floor ? "floor" : "probe",
-                         kViews[v].name, Median(ms), Median(baseline));
+                         kViews[v].name, JsonNumber(MedianOfTimed(ms)).c_str(),
+                         JsonNumber(MedianOfTimed(baseline)).c_str());
             const int floor = FloorIndex(timed);
+            const std::vector<double> floorRatio =
+                floor >= 0 ? WhereTimed(RatioRuns(index, floor, v), index, v) : std::vector<double>{};
             if (floor >= 0)
-                std::fprintf(out, ", \"floor\": \"%s\", \"floor_ratio\": %.4f", g_Timed[floor].name.c_str(),
-                             Median(RatioRuns(index, floor, v)));
+                std::fprintf(out, ", \"floor\": \"%s\", \"floor_ratio\": %s", g_Timed[floor].name.c_str(),
+                             JsonNumber(MedianOfTimed(floorRatio)).c_str());
             if (timed.kind == Kind::Technique)
-                std::fprintf(out, ", \"ground_truth_ratio\": %.4f", Median(RatioRuns(index, truthIndex, v)));
-            std::fprintf(out, ", \"query_ms\": %.4f", Median(query));
+                std::fprintf(out, ", \"ground_truth_ratio\": %s",
+                             JsonNumber(MedianOfTimed(WhereTimed(RatioRuns(index, truthIndex, v), index, v))).c_str());
+            std::fprintf(out, ", \"query_ms\": %s", JsonNumber(MedianOfTimed(query)).c_str());
             WriteRuns(out, "ms_runs", ms);
             WriteRuns(out, "baseline_ratio_runs", baseline);
             if (floor >= 0)
-                WriteRuns(out, "floor_ratio_runs", RatioRuns(index, floor, v));
+                WriteRuns(out, "floor_ratio_runs", floorRatio);
             WriteRuns(out, "query_ms_runs", query);
             if (timed.kind != Kind::Technique) {
                 std::fprintf(out, "}");
