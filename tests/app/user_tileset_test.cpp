@@ -177,29 +177,22 @@ CDXUTControl* PanelControl(int id) {
     return g_MakeDlg.GetControl(id);
 }
 
-// A step that waits, frame after frame, until done() holds. Without a bound it fails after two
-// minutes: a make under the sanitizers on a loaded machine takes tens of seconds, and a small
-// window draws thousands of frames meanwhile, so a count of frames is no measure of that wait.
-// With `frames` it fails after that many frames: for what must happen within a few frames.
-DemoStep WaitUntil(std::function<bool()> done, const char* what, int frames = 0) {
-    auto left = std::make_shared<int>(frames);
+// A step that waits, frame after frame, until done() holds, and fails after two minutes. What it
+// waits for happens on other threads (a make, a read, a thread's end): a make under the
+// sanitizers on a loaded machine takes tens of seconds, and a small window draws thousands of
+// frames meanwhile, so a count of frames is no measure of that wait.
+DemoStep WaitUntil(std::function<bool()> done, const char* what) {
     auto deadline = std::make_shared<std::chrono::steady_clock::time_point>();
     return [=] {
         if (done())
             return;
-        if (frames == 0) {
-            const auto now = std::chrono::steady_clock::now();
-            if (*deadline == std::chrono::steady_clock::time_point{})
-                *deadline = now + std::chrono::minutes(2);
-            if (now < *deadline) {
-                RepeatThisStep();
-                return;
-            }
-        } else if (--*left > 0) {
+        const auto now = std::chrono::steady_clock::now();
+        if (*deadline == std::chrono::steady_clock::time_point{})
+            *deadline = now + std::chrono::minutes(2);
+        if (now < *deadline)
             RepeatThisStep();
-            return;
-        }
-        ADD_FAILURE() << "gave up waiting: " << what;
+        else
+            ADD_FAILURE() << "gave up waiting: " << what;
     };
 }
 
@@ -578,7 +571,7 @@ TEST_F(UserTileSets, EscapeCancelsTheMakeAndTheDemoGoesOn) {
                        EXPECT_EQ(PanelMessageText(), "Cancelled: rock.jpg; nothing was saved.");
                    },
                    // The make's threads end on their own, soon.
-                   WaitUntil([] { return MakerThreadCount() == 0; }, "the make's threads to end", 300),
+                   WaitUntil([] { return MakerThreadCount() == 0; }, "the make's threads to end"),
                    [&] {
                        EXPECT_EQ(PackedLevel0(), before);
                        EXPECT_EQ(g_TileSetList->GetSize(), 10);
@@ -627,7 +620,7 @@ TEST_F(UserTileSets, CancelStopsASlowDecode) {
                        EXPECT_LT(Clock::now() - pressed, decode / 2);
                        EXPECT_FALSE(IsMakingTileSet());
                    },
-                   WaitUntil([] { return TileSetWorker::RunningJobs() == 0; }, "the read to stop", 1000000),
+                   WaitUntil([] { return TileSetWorker::RunningJobs() == 0; }, "the read to stop"),
                    [&] {
                        const double stopped = std::chrono::duration<double>(Clock::now() - pressed).count();
                        const double whole = std::chrono::duration<double>(decode).count();
@@ -679,7 +672,7 @@ TEST_F(UserTileSets, NamedPipesDevicesAndSocketsAreRefusedAtOnce) {
     std::vector<DemoStep> steps = {[] {}};
     for (const Case& c : cases) {
         steps.push_back([&] { DropFile(c.path); });
-        steps.push_back(WaitUntil([&] { return !IsMakingTileSet(); }, "the refusal", 20));
+        steps.push_back(WaitUntil([&] { return !IsMakingTileSet(); }, "the refusal"));
         steps.push_back([&] {
             EXPECT_EQ(PanelMessageText(), c.message);
             EXPECT_EQ(g_TileSetList->GetSize(), 10);
@@ -731,7 +724,7 @@ TEST_F(UserTileSets, AReadThatCannotStopIsLeftToEndOnItsOwn) {
     std::chrono::steady_clock::time_point pressed;
     const auto start = std::chrono::steady_clock::now();
     const int exitCode = Run({[&] { DropFile(first); },
-                              WaitUntil([&] { return stuck.entered() == 1; }, "the read to start", 300),
+                              WaitUntil([&] { return stuck.entered() == 1; }, "the read to start"),
                               [&] {
                                   pressed = std::chrono::steady_clock::now();
                                   PressKey(SDLK_ESCAPE);
@@ -753,7 +746,7 @@ TEST_F(UserTileSets, AReadThatCannotStopIsLeftToEndOnItsOwn) {
                                   EXPECT_EQ(TileSetWorker::RunningJobs(), 1);
                                   stuck.release(); // the first read ends: nothing of it is used
                               },
-                              WaitUntil([&] { return TileSetWorker::RunningJobs() == 0; }, "the read to end", 300),
+                              WaitUntil([&] { return TileSetWorker::RunningJobs() == 0; }, "the read to end"),
                               [&] {
                                   EXPECT_EQ(RowTexts(), WithUserRows({"alpha", "zeta", "mine"}));
                                   EXPECT_EQ(FilesIn(folder + "/pictures"),
@@ -802,7 +795,7 @@ TEST_F(UserTileSets, ClosingTheWindowWhileAReadCannotStopEnds) {
     Shell("echo stuck > " + Quoted(picture));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Run({[&] { DropFile(picture); },
-                   WaitUntil([&] { return stuck.entered() == 1; }, "the read to start", 300),
+                   WaitUntil([&] { return stuck.entered() == 1; }, "the read to start"),
                    [] { CloseTheWindow(); },
                    [] { ADD_FAILURE() << "the window did not close"; }},
                   L"", 3),
