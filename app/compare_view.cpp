@@ -465,7 +465,7 @@ void ApplyCompareOptions() {
 void PlaceCompareView(int backBufferWidth, int backBufferHeight) {
     // The toggle stands at the window's bottom, below the tile-set list; in a window too short for
     // that, below the three buttons, as a fourth.
-    const int listsEnd = g_TileSetList->GetY() + g_TileSetList->GetHeight();
+    const int listsEnd = ColumnListsEnd();
     const bool toggleAtBottom = backBufferHeight - kToggleFromBottom >= listsEnd + 4;
     g_Toggle->SetLocation(35, toggleAtBottom ? backBufferHeight - kToggleFromBottom : kToggleBelowButtons);
     int top = (toggleAtBottom ? backBufferHeight - kToggleFromBottom : backBufferHeight - 4) - kPanelHeight;
@@ -477,7 +477,9 @@ void PlaceCompareView(int backBufferWidth, int backBufferHeight) {
     const bool wholeBeside = top + kListTop < columnBottom;
     if (wholeBeside)
         top = std::max(top, kBelowStatistics);
-    g_CompareDlg.SetLocation(backBufferWidth - kPanelWidth - (wholeBeside ? kBesideColumn : 0), top);
+    // A tile-set list that moved left of the column in a very short window keeps that column.
+    const int besideColumns = g_TileSetList->GetX() < 35 ? 1 + (35 - g_TileSetList->GetX()) / kBesideColumn : 1;
+    g_CompareDlg.SetLocation(backBufferWidth - kPanelWidth - (wholeBeside ? kBesideColumn * besideColumns : 0), top);
     g_CompareDlg.SetSize(kPanelWidth, kPanelHeight);
     const int x = beside && !wholeBeside ? 35 - 130 : 35, y = beside && !wholeBeside ? kListTop : 0;
     g_Figures->SetLocation(x, y);

@@ -19,6 +19,9 @@ CDXUTListBox* g_TileSetList = nullptr;
 namespace {
 
 constexpr int kTechniqueListHeight = 70; // four rows and a little
+// The Parts' places of the lists, in the panel's column.
+constexpr int kColumnX = 35, kTechniqueTop = 148, kTileSetTop = 298, kTileSetHeight = 120;
+constexpr int kListGap = 6;
 std::string g_TileSetInUse;
 // A click on a user row whose file is gone put the highlight back on the row in use; the rest of
 // that click (its end, a double click) must not build that row again.
@@ -78,11 +81,99 @@ std::string InUseText() {
     return RowText(g_TechniqueList, technique) + kInUseSeparator + RowText(g_TileSetList, tileSet);
 }
 
-void FitTechniqueList() {
+namespace {
+
+// A column left of the panel's, over the square, for a list that has no room in the panel's own.
+constexpr int kBesideColumn = 160;
+// A list that runs past the window's bottom stays in its place, shortened, while it shows this
+// many rows there (or all it has).
+constexpr int kFewestRows = 4;
+
+int g_TechniqueListHeight = kTechniqueListHeight; // the height it has where there is room
+
+// A place for a list: at (x, y), `rows` of its rows shown there.
+struct ListPlace {
+    int x, y, rows;
+};
+
+// The place at (x, y) in the panel's dialog for a list that shows `wanted` rows where there is
+// room: as many of them as fit above the window's bottom; none left of the window.
+ListPlace PlaceAt(const CDXUTListBox* list, int x, int y, int wanted) {
+    if (g_BackBufferWidth - 170 + x < 0)
+        return {x, y, 0};
+    const int fit = (g_BackBufferHeight - y - list->GetHeightForRows(0)) / list->GetRowHeight();
+    return {x, y, std::max(0, std::min(wanted, fit))};
+}
+
+// The first of the places, in the order preferred, that shows enough rows (kFewestRows, or all
+// `wanted` where there are fewer), else the one that shows the most (the earlier of equals).
+ListPlace Choose(const std::vector<ListPlace>& places, int wanted) {
+    ListPlace best = places.front();
+    for (const ListPlace& place : places) {
+        if (place.rows >= std::min(wanted, kFewestRows))
+            return place;
+        if (place.rows > best.rows)
+            best = place;
+    }
+    return best;
+}
+
+// `height`: the list's height where it shows all `wanted` rows.
+void Put(CDXUTListBox* list, const ListPlace& place, int height, int wanted) {
+    list->SetLocation(place.x, place.y);
+    const bool whole = place.rows >= wanted && place.y + height <= g_BackBufferHeight;
+    list->SetSize(list->GetWidth(), whole ? height : list->GetHeightForRows(place.rows));
+    list->KeepSelectedInView();
+}
+
+} // namespace
+
+void FitLists() {
     const int rows = g_TechniqueList->GetSize();
-    const int room = g_TileSetList->GetY() - 6 - g_TechniqueList->GetY();
+    const int room = kTileSetTop - kListGap - kTechniqueTop;
     const int needed = std::max(g_TechniqueList->GetHeightForRows(rows), kTechniqueListHeight);
-    g_TechniqueList->SetSize(g_TechniqueList->GetWidth(), rows <= 4 ? kTechniqueListHeight : std::min(needed, room));
+    g_TechniqueListHeight = rows <= 4 ? kTechniqueListHeight : std::min(needed, room);
+    FitListsToWindow();
+}
+
+int ColumnListsEnd() {
+    int end = 0;
+    for (const CDXUTListBox* list : {g_TechniqueList, g_TileSetList})
+        if (list->GetX() == kColumnX)
+            end = std::max(end, list->GetY() + list->GetHeight());
+    return end;
+}
+
+void FitListsToWindow() {
+    // Where the window is tall enough, the lists stand where the Parts put them. In a shorter one,
+    // a list that runs past the bottom is shortened to the rows that fit (it then scrolls), or,
+    // with too few of them, moves where it shows more: the tile-set list up below the technique
+    // list, either list to a column left of the panel, over the square below the statistics text.
+    // A window too short for any row keeps the Parts' places.
+    const int besideTop = StatsTextBottom() + kListGap;
+    const int beside = kColumnX - kBesideColumn;
+    const int techniqueRows = (g_TechniqueListHeight - g_TechniqueList->GetHeightForRows(0)) / g_TechniqueList->GetRowHeight();
+    ListPlace technique = Choose({PlaceAt(g_TechniqueList, kColumnX, kTechniqueTop, techniqueRows),
+                                  PlaceAt(g_TechniqueList, beside, besideTop, techniqueRows)},
+                                 techniqueRows);
+    if (technique.rows == 0)
+        technique = {kColumnX, kTechniqueTop, techniqueRows};
+    Put(g_TechniqueList, technique, g_TechniqueListHeight, techniqueRows);
+
+    const int tileSetRows = (kTileSetHeight - g_TileSetList->GetHeightForRows(0)) / g_TileSetList->GetRowHeight();
+    const int belowTechnique = g_TechniqueList->GetY() + g_TechniqueList->GetHeight() + kListGap;
+    std::vector<ListPlace> places = {PlaceAt(g_TileSetList, kColumnX, kTileSetTop, tileSetRows)};
+    if (technique.x == kColumnX) {
+        places.push_back(PlaceAt(g_TileSetList, kColumnX, belowTechnique, tileSetRows));
+        places.push_back(PlaceAt(g_TileSetList, beside, besideTop, tileSetRows));
+    } else {
+        places.push_back(PlaceAt(g_TileSetList, beside, belowTechnique, tileSetRows));
+        places.push_back(PlaceAt(g_TileSetList, beside - kBesideColumn, besideTop, tileSetRows));
+    }
+    ListPlace tileSet = Choose(places, tileSetRows);
+    if (tileSet.rows == 0)
+        tileSet = {kColumnX, kTileSetTop, tileSetRows};
+    Put(g_TileSetList, tileSet, kTileSetHeight, tileSetRows);
 }
 
 void InitControls() {

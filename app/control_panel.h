@@ -39,6 +39,13 @@ int TileSetRowInUse();
 std::string InUseText();
 constexpr const char* kInUseSeparator = " \xC2\xB7 ";
 // Gives the technique list room for every row when the effect has more than four techniques (up
-// to the free space above the tile-set list); with four it has its size of the start. LoadEffect
-// calls it after filling the list.
-void FitTechniqueList();
+// to the free space above the tile-set list); with four it has its size of the start. Then fits
+// the lists to the window. LoadEffect calls it after filling the list.
+void FitLists();
+// Fits the lists to the window's height: at the Parts' places where the window has room for them;
+// in a shorter window, each list that would run past the bottom is shortened to the rows that fit
+// or moves where more show, so that every row can be reached; the selected row stays in view.
+// Each swap-chain resize calls it.
+void FitListsToWindow();
+// Where the lowest of the lists that stand in the panel's column ends.
+int ColumnListsEnd();

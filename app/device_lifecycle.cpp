@@ -92,6 +92,7 @@ HRESULT CALLBACK OnD3D10SwapChainResized(ID3D10Device* pd3dDevice, IDXGISwapChai
     g_LowerDlg.SetSize(170, 300);
     g_MakeDlg.SetLocation(g_BackBufferWidth - 170, 0);
     g_MakeDlg.SetSize(170, 170);
+    FitListsToWindow();
     PlaceCompareView(g_BackBufferWidth, g_BackBufferHeight);
     return S_OK;
 }

@@ -148,7 +148,7 @@ struct Placement {
 // below the buttons), and the work and the message to columns left of the panel, over the square,
 // below the statistics text.
 bool StackControls(bool besideFromTop) {
-    const int listsEnd = g_TileSetList->GetY() + g_TileSetList->GetHeight();
+    const int listsEnd = ColumnListsEnd(); // a list may stand left of the column in a short window
     const int techniqueEnd = g_TechniqueList->GetY() + g_TechniqueList->GetHeight();
     std::vector<Room> below, between;
     for (const Room& room : FreeRooms(0, 0)) {

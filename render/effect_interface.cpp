@@ -60,7 +60,7 @@ HRESULT LoadEffect(ID3D10Device* pd3dDevice) {
     // The comparison without a tile map; an effect file without it keeps the four rows.
     if (g_RenderStochasticTechnique->IsValid())
         g_TechniqueList->AddItem("Stochastic (by example)", g_RenderStochasticTechnique);
-    FitTechniqueList();
+    FitLists();
 
     g_TileSetList->RemoveAllItems();
     for (const TileSetEntry& entry : g_TileSets)

@@ -252,6 +252,9 @@ class CDXUTListBox : public CDXUTControl {
     // Selects a row (clamped to the list) without an event; -1 clears the selection.
     void SelectItem(int nNewIndex);
     int GetScrollPosition() const { return m_nScrollTop; }
+    // After a change of the control's height: the rows shown stay within the list, and the
+    // selected row among them.
+    void KeepSelectedInView();
     // Pixel height of one row.
     int GetRowHeight() const;
     // Rows that fit into the control's height.

@@ -146,6 +146,12 @@ void CDXUTListBox::scrollToShow(int row) {
         m_nScrollTop = row - GetVisibleRowCount() + 1;
 }
 
+void CDXUTListBox::KeepSelectedInView() {
+    m_nScrollTop = std::max(0, std::min(m_nScrollTop, GetSize() - GetVisibleRowCount()));
+    if (m_nSelected >= 0)
+        scrollToShow(m_nSelected);
+}
+
 void CDXUTListBox::selectAndReport(int row) {
     SelectItem(row);
     m_pDialog->SendEvent(EVENT_LISTBOX_SELECTION, true, this);

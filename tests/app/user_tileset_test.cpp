@@ -1064,8 +1064,12 @@ void ExpectNothingCovered() {
         EXPECT_EQ(c->GetX(), rect.left) << "control " << id;
         EXPECT_EQ(c->GetY(), rect.top) << "control " << id;
         EXPECT_EQ(c->GetWidth(), rect.right - rect.left) << "control " << id;
+        // Where the window is shorter, the tile-set list ends at its bottom (it scrolls).
         if (rect.bottom) {
-            EXPECT_EQ(c->GetY() + c->GetHeight(), rect.bottom) << "control " << id;
+            EXPECT_EQ(c->GetY() + c->GetHeight(),
+                      std::min<int>(rect.bottom, rect.top + g_TileSetList->GetHeightForRows(
+                                                     (g_BackBufferHeight - rect.top - 4) / g_TileSetList->GetRowHeight())))
+                << "control " << id;
         }
     }
     std::vector<ShownRect> shown = ShownControls(g_ControlDlg);
@@ -1076,12 +1080,9 @@ void ExpectNothingCovered() {
     for (size_t i = 0; i < shown.size(); ++i) {
         const ShownRect& a = shown[i];
         const bool part = a.id <= IDC_TILESET_LIST;
-        // The tile-set list reaches below a short window where it always stood; nothing else may.
-        if (a.id != IDC_TILESET_LIST) {
-            EXPECT_GE(a.x, 0) << "control " << a.id;
-            EXPECT_GE(a.y, part ? 0 : 15) << "control " << a.id << " is over the statistics text";
-            EXPECT_LE(a.y + a.height, g_BackBufferHeight) << "control " << a.id << " leaves the window";
-        }
+        EXPECT_GE(a.x, 0) << "control " << a.id;
+        EXPECT_GE(a.y, part ? 0 : 15) << "control " << a.id << " is over the statistics text";
+        EXPECT_LE(a.y + a.height, g_BackBufferHeight) << "control " << a.id << " leaves the window";
         for (size_t j = i + 1; j < shown.size(); ++j)
             EXPECT_FALSE(Overlap(a, shown[j])) << "controls " << a.id << " and " << shown[j].id << " overlap";
     }
@@ -1120,6 +1121,81 @@ TEST_P(SmallWindow, TheAdditionsCoverNothing) {
                    }},
                   GetParam()),
               0);
+}
+
+// Windows of every shape, one after another in one run: at the Parts' heights the lists stand
+// where they always do; in shorter ones each list lies inside the window, clear of every other
+// control and of the statistics text, shows a row at least, and its wheel reaches its first and
+// last rows; the selected row (a user row at the end) stays in view through each resize.
+TEST_F(UserTileSets, EveryRowCanBeReachedAtAnyWindowSize) {
+    struct Size {
+        int width, height;
+    };
+    const Size sizes[] = {{1024, 768}, {640, 400}, {1200, 300}, {800, 344}, {640, 250},
+                          {900, 180}, {420, 200}, {1280, 1024}, {1024, 418}};
+    auto wheel = [](CDXUTListBox* list, int notches) {
+        POINT at;
+        g_ControlDlg.GetLocation(at);
+        const int x = int(at.x) + list->GetX() + list->GetWidth() / 2, y = int(at.y) + list->GetY() + 6;
+        for (int i = 0; i < std::abs(notches); ++i) {
+            bool done = false;
+            OnMsgProc(DXUTGetHWND(), WM_MOUSEWHEEL, MAKEWPARAM(0, notches > 0 ? WHEEL_DELTA : -WHEEL_DELTA),
+                      MAKELPARAM(x, y), &done, nullptr);
+        }
+    };
+    auto expectReachable = [&](CDXUTListBox* list, const char* name) {
+        SCOPED_TRACE(std::string(name) + " at " + std::to_string(g_BackBufferWidth) + " x " +
+                     std::to_string(g_BackBufferHeight));
+        POINT at;
+        g_ControlDlg.GetLocation(at);
+        const int x = int(at.x) + list->GetX(), y = list->GetY();
+        EXPECT_GE(x, 0);
+        EXPECT_LE(x + list->GetWidth(), g_BackBufferWidth);
+        EXPECT_LE(y + list->GetHeight(), g_BackBufferHeight);
+        if (list->GetX() != 35) {
+            EXPECT_GE(y, StatsTextBottom()) << "a list moved beside the panel is over the statistics text";
+        }
+        ASSERT_GE(list->GetHeight(), list->GetHeightForRows(1));
+        wheel(list, 40);
+        EXPECT_EQ(list->RowAt(POINT{list->GetX() + 4, list->GetY() + 4}), 0);
+        wheel(list, -40);
+        const int lastShown = list->GetHeightForRows(list->GetVisibleRowCount()) - 4;
+        EXPECT_EQ(list->RowAt(POINT{list->GetX() + 4, list->GetY() + lastShown}), list->GetSize() - 1);
+    };
+    std::vector<DemoStep> steps = {[&] {
+        ASSERT_EQ(g_TileSetList->GetSize(), 10);
+        SelectRow(g_TileSetList, 9, IDC_TILESET_LIST);
+    }};
+    for (const Size& size : sizes) {
+        steps.push_back([size] { SDL_SetWindowSize(reinterpret_cast<SDL_Window*>(DXUTGetHWND()), size.width, size.height); });
+        steps.push_back(WaitUntil([size] { return g_BackBufferWidth == size.width && g_BackBufferHeight == size.height; },
+                                  "the new size"));
+        steps.push_back([&, size] {
+            if (size.height >= 418) {
+                EXPECT_EQ(g_TechniqueList->GetY(), 148);
+                EXPECT_EQ(g_TechniqueList->GetHeight(), g_TechniqueList->GetHeightForRows(5));
+                EXPECT_EQ(g_TileSetList->GetY(), 298);
+                EXPECT_EQ(g_TileSetList->GetHeight(), 120);
+                EXPECT_EQ(g_TileSetList->GetX(), 35);
+                EXPECT_EQ(g_TechniqueList->GetX(), 35);
+            }
+            const int scroll = g_TileSetList->GetScrollPosition();
+            EXPECT_LE(scroll, 9) << "the selected row is out of view";
+            EXPECT_GT(scroll + g_TileSetList->GetVisibleRowCount(), 9) << "the selected row is out of view";
+            std::vector<ShownRect> shown = ShownControls(g_ControlDlg);
+            for (const ShownRect& r : ShownControls(g_MakeDlg))
+                shown.push_back(r);
+            for (size_t i = 0; i < shown.size(); ++i)
+                for (size_t j = i + 1; j < shown.size(); ++j)
+                    EXPECT_FALSE(Overlap(shown[i], shown[j]))
+                        << "controls " << shown[i].id << " and " << shown[j].id << " overlap at " << size.width << " x "
+                        << size.height;
+            expectReachable(g_TechniqueList, "technique list");
+            expectReachable(g_TileSetList, "tile-set list");
+            SaveFrame("reach-" + std::to_string(size.width) + "x" + std::to_string(size.height));
+        });
+    }
+    EXPECT_EQ(Run(std::move(steps)), 0);
 }
 
 // A file name too long for the column is shortened in its middle, never cut across two lines.

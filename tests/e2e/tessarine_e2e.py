@@ -540,6 +540,40 @@ class SmallWindow(DemoTestCase):
         self.close_with_escape(demo)
 
 
+    def test_a_short_window_lists_every_row_the_last_one_reached_with_the_wheel(self):
+        """At 1200 x 300 the tile-set list has no room where it stands in a taller window: it stands
+        below the technique list, shortened to the rows that fit, and the wheel brings its last row
+        (a user row) into view to be clicked."""
+        width, height = 1200, 300
+        folder = UserTileSets.make_folder(self)
+        demo = self.start("short", args=[f"-width:{width}", f"-height:{height}",
+                                         "-tileset:elsewhere/4x4.mine.png"], cwd=folder)
+        demo.wait_window()
+        start = demo.settled_shot("start")
+        # The list below the technique list's five rows: 148 + 74 + 6, four rows high.
+        top, rows = 228, 4
+        x = ds.row_x(width)
+        for _ in range(4):
+            demo.click(x, top + 20, button=5)
+        demo.park_mouse()
+        zeta = ds.image_mean_colour(os.path.join(folder, "4x4.zeta.png"))
+        # Rows: the eight, "mine", "zeta"; scrolled to the end, "zeta" is the last one shown.
+        demo.click(x, top + ds.FIRST_ROW_OFFSET + ds.ROW_HEIGHT * (rows - 1) + ds.ROW_HEIGHT // 2)
+        demo.park_mouse()
+        picked = demo.settled_shot("zeta", changed_from=start, timeout=40)
+        # The square is narrower than this wide window: the mean of its middle.
+        out = ds.run_tool("convert", f"{picked.path}[600x270+300+24]", "-format",
+                          "%[fx:255*mean.r] %[fx:255*mean.g] %[fx:255*mean.b]", "info:").stdout
+        colour = tuple(float(v) for v in out.split())
+        self.assertLess(max(abs(a - b) for a, b in zip(colour, zeta)), 4,
+                        f"the last row did not take the click: mean colour {colour}, zeta has {zeta} "
+                        f"({picked.path})")
+        # The list ends inside the window: its bottom border shows above the window's last rows.
+        bottom = top + ds.FIRST_ROW_OFFSET * 2 + ds.ROW_HEIGHT * rows
+        self.assertLess(bottom, height)
+        self.close_with_escape(demo)
+
+
 class FullScreen(DemoTestCase):
     """On a bare X server (the test script's Xvfb has no window manager) full screen covers the
     display all the same: the window takes the display's size and place, with its statistics line
