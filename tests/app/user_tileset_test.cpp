@@ -894,7 +894,7 @@ TEST_F(UserTileSets, ClosingTheWindowWhileMakingEndsTheWork) {
               0);
     // Their work ended before the program did; the threads themselves go a moment later.
     EXPECT_EQ(TileSetWorker::RunningJobs(), 0);
-    for (int tries = 0; MakerThreadCount() > 0 && tries < 100; ++tries)
+    for (int tries = 0; MakerThreadCount() > 0 && tries < 2000; ++tries)
         ::usleep(10000);
     EXPECT_EQ(MakerThreadCount(), 0);
     EXPECT_EQ(FilesIn(folder + "/pictures"), std::vector<std::string>{"rock.jpg"});

@@ -515,12 +515,16 @@ class SmallWindow(DemoTestCase):
         # The toggle, below "Reload shader (F5)": the comparison's panel comes up left of the column.
         demo.click(panel + ds.CONTROL_X + 60, 82 + 11)
         demo.park_mouse()
-        time.sleep(1.5)
-        # Not settled: the comparison's figures and plot, over the square here, change all the time.
-        compared = demo.screenshot("compare-on")
+        # Not settled: the comparison's figures and plot, over the square here, change all the time;
+        # shots until the panel shows, for up to 20 s on a loaded machine.
         region = (ds.CONTROL_WIDTH, 80, panel - 160 + ds.CONTROL_X, 280)
-        self.assertGreater(ds.mean_difference(picked, compared, region), 10,
-                           f"no comparison panel left of the column ({compared.path})")
+        deadline = time.monotonic() + 20
+        while True:
+            compared = demo.screenshot("compare-on")
+            if ds.mean_difference(picked, compared, region) > 10:
+                break
+            self.assertLess(time.monotonic(), deadline, f"no comparison panel left of the column ({compared.path})")
+            time.sleep(0.2)
         # The tile-set rows still take clicks with the comparison on: the left half (the technique
         # in use) shows Borders, the last row inside the window.
         borders = ds.image_mean_colour(os.path.join(MEDIA, "4x4.borders.png"))

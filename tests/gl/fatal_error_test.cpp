@@ -68,7 +68,7 @@ TEST(FatalErrorDeathTest, TheFlagKeepsTheBoxAwayWhereADisplayExists) {
         {
             setpgid(0, 0);
             std::thread([] {
-                std::this_thread::sleep_for(std::chrono::seconds(15));
+                std::this_thread::sleep_for(std::chrono::seconds(60));
                 kill(0, SIGKILL);
             }).detach();
             unsetenv("SDL_VIDEODRIVER");

@@ -343,8 +343,10 @@ TEST_F(JpegDecode, StopsPromptlyWhenTheCallerCancels) {
     canceller.join();
     EXPECT_EQ(during.status, DecodeStatus::Cancelled);
     EXPECT_EQ(during.message, "");
-    // One row of blocks of one scan is a tiny part of the whole.
-    EXPECT_LT(std::chrono::duration<double>(ended - cancelledAt).count(), wholeSeconds / 10)
+    // The decode looks at the flag every row of blocks of every scan, a tiny part of the whole;
+    // one that never looked would run on for about three quarters of it. Half of the whole
+    // tells the two apart by a wide margin, on a loaded machine too.
+    EXPECT_LT(std::chrono::duration<double>(ended - cancelledAt).count(), wholeSeconds / 2)
         << "a decode of " << wholeSeconds << " s";
 }
 
