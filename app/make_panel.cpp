@@ -4,6 +4,7 @@
 #include "app_state.h"
 #include "compare_view.h"
 #include "control_panel.h"
+#include "d3dx10_font.h"
 #include "file_names.h"
 #include "make_panel_messages.h"
 #include "tileset_worker.h"
@@ -393,7 +394,7 @@ void ShowPanelMessage(const std::string& text, PanelMessageKind kind) {
         SayInRun(text, kind);
         return;
     }
-    const bool again = g_Message.control->GetVisible() && g_Message.control->GetTextUtf8() == text;
+    const bool again = g_Message.control->GetVisible() && g_Message.control->GetTextUtf8() == ValidUtf8(text.c_str());
     if (!again)
         std::fprintf(stderr, "%s\n", text.c_str());
     g_Successes.hide();

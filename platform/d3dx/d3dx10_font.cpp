@@ -56,6 +56,32 @@ std::string WideToUtf8(const wchar_t* text, int count) {
     return out;
 }
 
+std::wstring Utf8ToWideLenient(const char* text) {
+    std::wstring wide;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text ? text : "");
+    while (*p) {
+        const int length = *p < 0x80 ? 1 : (*p >> 5) == 0x6 ? 2 : (*p >> 4) == 0xE ? 3 : (*p >> 3) == 0x1E ? 4 : 0;
+        uint32_t code = length == 1 ? *p : length == 2 ? (*p & 0x1Fu) : length == 3 ? (*p & 0x0Fu) : (*p & 0x07u);
+        int i = 1;
+        for (; i < length && (p[i] & 0xC0) == 0x80; ++i)
+            code = (code << 6) | (p[i] & 0x3Fu);
+        const uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+        const bool valid = length == 1 || (length > 1 && i == length && code >= least && code <= 0x10FFFF &&
+                                           (code < 0xD800 || code > 0xDFFF));
+        if (!valid) {
+            wide.push_back(static_cast<wchar_t>(*p++));
+            continue;
+        }
+        wide.push_back(static_cast<wchar_t>(code));
+        p += length;
+    }
+    return wide;
+}
+
+std::string ValidUtf8(const char* text) {
+    return WideToUtf8(Utf8ToWideLenient(text).c_str());
+}
+
 ID3DX10Font::ID3DX10Font() : renderer_(std::make_unique<DrawListRenderer>()) {
     ++g_LiveFonts;
 }

@@ -70,3 +70,8 @@ inline HRESULT D3DX10CreateFont(ID3D10Device* pDevice, INT Height, UINT Width, U
 
 // UTF-8 of a wide string (wchar_t holds code points here).
 std::string WideToUtf8(const wchar_t* text, int count = -1);
+// 8-bit text as file names and libraries give it: UTF-8 where it is, and each byte that starts no
+// valid sequence (a Latin-1 name, say) standing for itself, so that no byte swallows those after it.
+std::wstring Utf8ToWideLenient(const char* text);
+// The same text as valid UTF-8: what the controls draw.
+std::string ValidUtf8(const char* text);

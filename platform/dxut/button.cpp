@@ -15,7 +15,7 @@ void CDXUTButton::SetText(const WCHAR* strText) {
     m_Text = WideToUtf8(strText);
 }
 void CDXUTButton::SetText(const char* strText) {
-    m_Text = strText ? strText : "";
+    m_Text = ValidUtf8(strText);
 }
 
 void CDXUTButton::OnHotkey() {

@@ -34,22 +34,7 @@ HRESULT CDXUTListBox::AddItem(const WCHAR* wszText, void* pData) {
 
 // 8-bit texts are UTF-8, as file names are; a byte that starts no valid sequence stands for itself.
 HRESULT CDXUTListBox::AddItem(const char* szText, void* pData) {
-    std::wstring wide;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(szText ? szText : "");
-    while (*p) {
-        const int length = *p < 0x80 ? 1 : (*p >> 5) == 0x6 ? 2 : (*p >> 4) == 0xE ? 3 : (*p >> 3) == 0x1E ? 4 : 0;
-        uint32_t code = length == 1 ? *p : length == 2 ? (*p & 0x1Fu) : length == 3 ? (*p & 0x0Fu) : (*p & 0x07u);
-        int i = 1;
-        for (; i < length && (p[i] & 0xC0) == 0x80; ++i)
-            code = (code << 6) | (p[i] & 0x3Fu);
-        if (length == 0 || i < length) {
-            wide.push_back(static_cast<wchar_t>(*p++));
-            continue;
-        }
-        wide.push_back(static_cast<wchar_t>(code));
-        p += length;
-    }
-    return AddItem(wide.c_str(), pData);
+    return AddItem(Utf8ToWideLenient(szText).c_str(), pData);
 }
 
 HRESULT CDXUTListBox::InsertItem(int nIndex, const WCHAR* wszText, void* pData) {

@@ -2,6 +2,7 @@
 #include "DXUTgui.h"
 
 #include "control_look.h"
+#include "d3dx10_font.h"
 #include "text_fit.h"
 
 #include <imgui.h>
@@ -25,7 +26,7 @@ constexpr float kMarkWidth = 3.0f; // the coloured stripe of a message, inside t
 CDXUTStatic::CDXUTStatic(CDXUTDialog* pDialog) : CDXUTControl(pDialog, DXUT_CONTROL_STATIC) {}
 
 void CDXUTStatic::SetText(const char* strText) {
-    m_Text = strText ? strText : "";
+    m_Text = ValidUtf8(strText);
 }
 
 std::vector<std::string> CDXUTStatic::GetDrawnLines() const {
@@ -75,7 +76,7 @@ void CDXUTProgressBar::SetValue(float value) {
 }
 
 void CDXUTProgressBar::SetText(const char* strText) {
-    m_Text = strText ? strText : "";
+    m_Text = ValidUtf8(strText);
 }
 
 void CDXUTProgressBar::Render(ImDrawList& list, float ox, float oy, float) {

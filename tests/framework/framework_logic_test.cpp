@@ -499,11 +499,50 @@ TEST_F(Dialogs, TextAndProgressBarsTakeNoInputAndHiddenButtonsNoHotKeys) {
     EXPECT_EQ(g_Events.back().id, 22);
 }
 
-TEST_F(Dialogs, EightBitRowTextsAreUtf8) {
-    list->AddItem("Stra\xc3\x9f" "e \xe2\x82\xac", nullptr);
-    list->AddItem("cut \xc3 and \xff", nullptr); // not UTF-8: each byte stands for itself
-    EXPECT_EQ(std::wstring(list->GetItem(8)->strText), L"Stra\u00dfe \u20ac");
-    EXPECT_EQ(std::wstring(list->GetItem(9)->strText), L"cut \u00c3 and \u00ff");
+// 8-bit texts (file names) in rows, messages, progress and buttons: UTF-8 where it is; a byte that
+// starts no valid sequence (a Latin-1 name, an overlong form, a surrogate) stands for itself and
+// swallows none of the bytes after it ("caf\xe9.jpg" once drew as "caf?pg").
+TEST_F(Dialogs, EightBitTextsAreUtf8AndOtherBytesStandForThemselves) {
+    struct Case {
+        const char* text;
+        const wchar_t* shown;
+    } cases[] = {{"Stra\xc3\x9f" "e \xe2\x82\xac", L"Stra\u00dfe \u20ac"},
+                 {"cut \xc3 and \xff", L"cut \u00c3 and \u00ff"},
+                 {"caf\xe9.jpg", L"caf\u00e9.jpg"},
+                 {"over\xc0\xaflong", L"over\u00c0\u00aflong"},
+                 {"half \xed\xa0\x80", L"half \u00ed\u00a0\u0080"},
+                 {"big \xf4\x90\x80\x80", L"big \u00f4\u0090\u0080\u0080"}};
+    CDXUTStatic* text = nullptr;
+    CDXUTProgressBar* bar = nullptr;
+    CDXUTButton* button = nullptr;
+    ASSERT_EQ(dialog.AddStatic(20, "", 35, 430, 125, 30, &text), S_OK);
+    ASSERT_EQ(dialog.AddProgressBar(21, 35, 470, 125, 16, &bar), S_OK);
+    ASSERT_EQ(dialog.AddButton(22, "", 35, 500, 125, 22, 0, false, &button), S_OK);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        list->AddItem(c.text, nullptr);
+        EXPECT_EQ(std::wstring(list->GetItem(list->GetSize() - 1)->strText), c.shown);
+        const std::string utf8 = WideToUtf8(c.shown);
+        EXPECT_EQ(ValidUtf8(c.text), utf8);
+        text->SetText(c.text);
+        EXPECT_EQ(text->GetTextUtf8(), utf8);
+    }
+}
+
+// A list made shorter keeps its selected row in view, and one made taller shows no empty rows
+// below its last while rows above wait out of view.
+TEST_F(Dialogs, AListResizedKeepsItsSelectedRowInView) {
+    list->SelectItem(7);
+    list->SetSize(125, list->GetHeightForRows(3));
+    list->KeepSelectedInView();
+    EXPECT_EQ(list->GetScrollPosition(), 5);
+    list->SetSize(125, list->GetHeightForRows(6));
+    list->KeepSelectedInView();
+    EXPECT_EQ(list->GetScrollPosition(), 2);
+    list->SelectItem(-1);
+    list->SetSize(125, 120);
+    list->KeepSelectedInView();
+    EXPECT_EQ(list->GetScrollPosition(), 0);
 }
 
 TEST_F(Dialogs, HotKeysClickTheirButtonsOnKeyDownButNotOnRepeat) {
