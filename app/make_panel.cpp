@@ -315,6 +315,9 @@ bool MakePanelMsgProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
         // Every file of the drop, in the order given, after those waiting already.
         HDROP drop = reinterpret_cast<HDROP>(wParam);
         const UINT count = DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0);
+        // A drop that brought no file says what it held instead.
+        if (count == 0 && *DragQueryNote(drop))
+            ShowPanelMessage(DragQueryNote(drop));
         for (UINT i = 0; i < count; ++i) {
             const UINT length = DragQueryFileA(drop, i, nullptr, 0);
             std::string path(length + 1, '\0');

@@ -91,15 +91,38 @@ void dispatchDrop(const SDL_Event& e) {
     dispatchMessage(WindowMessage{WM_DROPFILES, reinterpret_cast<WPARAM>(&drop), 0});
 }
 
+// A drop that brought no file: WM_DROPFILES without files, its note saying what the drop held.
+void dispatchDropNote(const std::string& note) {
+    State& s = state();
+    if (note.empty() || !s.window)
+        return;
+    HDROP__ drop;
+    drop.note = note;
+    dispatchMessage(WindowMessage{WM_DROPFILES, reinterpret_cast<WPARAM>(&drop), 0});
+}
+
+double secondsNow() {
+    return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
 } // namespace
+
+void checkDrops() {
+    dispatchDropNote(state().drops.tick(secondsNow()));
+}
 
 void handleEvent(const SDL_Event& e) {
     State& s = state();
+    if (e.type == SDL_SYSWMEVENT || e.type == SDL_DROPBEGIN || e.type == SDL_DROPCOMPLETE) {
+        dispatchDropNote(s.drops.event(e, secondsNow()));
+        return;
+    }
     if (e.type == SDL_QUIT) {
         dispatchClose();
         return;
     }
     if (e.type == SDL_DROPFILE || e.type == SDL_DROPTEXT) {
+        s.drops.event(e, secondsNow());
         dispatchDrop(e);
         return;
     }

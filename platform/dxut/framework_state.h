@@ -5,6 +5,7 @@
 #include "DXUT.h"
 
 #include "command_line.h"
+#include "drop_watch.h"
 #include "frame_stats.h"
 #include "sdl_messages.h"
 
@@ -87,6 +88,7 @@ struct State {
     float elapsed = 0;
     UINT frameCount = 0;
     FrameRateCounter fps;
+    DropWatch drops; // what the drop in progress has brought
     std::wstring statsText;
     std::vector<uint8_t> lastFrame; // RGBA, top row first
     UINT lastFrameWidth = 0, lastFrameHeight = 0;
@@ -123,6 +125,8 @@ bool askDeviceChanging(DXUTDeviceSettings* settings);
 
 // The event dispatch (event_dispatch.cpp).
 void handleEvent(const SDL_Event& e);
+// Between events: a drop whose data did not come in time is worded for the program.
+void checkDrops();
 
 // The screenshot (screenshot.cpp).
 void keepLastFrame();

@@ -64,8 +64,10 @@ HRESULT DXUTMainLoop(HACCEL) {
         }
         if (s.window && (SDL_GetWindowFlags(s.window) & SDL_WINDOW_MINIMIZED)) {
             SDL_WaitEventTimeout(nullptr, 100); // nothing to see: no frames while minimised
+            checkDrops();
             continue;
         }
+        checkDrops();
         renderFrame();
     }
     // Closed before -quitafterframe came, or without it: one more frame is the last one drawn.

@@ -76,6 +76,7 @@ bool startVideo() {
     }
     // After SDL's start, which puts its own handler (ending the process) in place.
     InstallX11ErrorHandler();
+    DropWatch::enableWindowSystemEvents();
     return true;
 }
 

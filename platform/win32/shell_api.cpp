@@ -6,8 +6,10 @@
 #include <cstring>
 
 void DragAcceptFiles(HWND, BOOL bAccept) {
-    // SDL keeps one switch for all windows, and sets it on every window it makes later too.
-    SDL_EventState(SDL_DROPFILE, bAccept ? SDL_ENABLE : SDL_DISABLE);
+    // SDL keeps one switch for all windows, and sets it on every window it makes later too. Its
+    // text, start and end of a drop come too, so that a drop without files is told.
+    for (Uint32 type : {SDL_DROPFILE, SDL_DROPTEXT, SDL_DROPBEGIN, SDL_DROPCOMPLETE})
+        SDL_EventState(type, bAccept ? SDL_ENABLE : SDL_DISABLE);
 }
 
 UINT DragQueryFileA(HDROP hDrop, UINT iFile, LPSTR lpszFile, UINT cch) {
@@ -29,3 +31,7 @@ UINT DragQueryFileA(HDROP hDrop, UINT iFile, LPSTR lpszFile, UINT cch) {
 }
 
 void DragFinish(HDROP) {}
+
+const char* DragQueryNote(HDROP hDrop) {
+    return hDrop ? hDrop->note.c_str() : "";
+}

@@ -13,6 +13,9 @@
 // wParam and releases it once the message has been handled, so DragFinish has nothing to free.
 struct HDROP__ {
     std::vector<std::string> files; // UTF-8 paths, as the window system gave them
+    // The framework's own, beyond Win32: for a drop that brought no file (text, a web address, or
+    // nothing at all from a program that stopped answering), a sentence that says so.
+    std::string note;
 };
 typedef HDROP__* HDROP;
 
@@ -24,3 +27,5 @@ void DragAcceptFiles(HWND hWnd, BOOL bAccept);
 // zero; with a null lpszFile, the length the path needs. 0 for an index out of range.
 UINT DragQueryFileA(HDROP hDrop, UINT iFile, LPSTR lpszFile, UINT cch);
 void DragFinish(HDROP hDrop);
+// The drop's note: empty for a drop of files (the framework's own, beyond Win32).
+const char* DragQueryNote(HDROP hDrop);

@@ -2,9 +2,17 @@
 // XdndPosition, and after the target's XdndStatus, XdndDrop; the target then reads the files as a
 // text/uri-list from the XdndSelection, which this program owns and answers, and says XdndFinished.
 //
-//   file_drag_source WINDOW_ID FILE...
+//   file_drag_source [--MODE] WINDOW_ID FILE...
 //
-// Exits 0 once the target has finished the drop; 1 without a display or when the target does not
+// A mode makes it misbehave as a careless or dying program may:
+//   --text        offers the arguments as text/plain, not as files
+//   --raw         sends the arguments as they are as the uri-list's lines (web addresses, say)
+//   --no-enter    sends XdndDrop alone, with no XdndEnter or XdndPosition before it
+//   --silent      never answers the target's request for the data
+//   --die         ends at once, without an answer, when the target asks for the data
+//   --flood       sends 5000 XdndPosition messages before the drop
+// Exits 0 once the target has finished the drop (with a mode that keeps it from finishing: once the
+// source has done its part and waited 3 s); 1 without a display or when the target does not
 // answer within 10 s; 2 on bad arguments.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -16,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -41,18 +50,24 @@ bool NextEvent(Display* display, std::chrono::steady_clock::time_point deadline,
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s WINDOW_ID FILE...\n", argv[0]);
+    std::string mode;
+    int first = 1;
+    if (argc > 1 && std::strncmp(argv[1], "--", 2) == 0)
+        mode = argv[first++] + 2;
+    const bool known = mode.empty() || mode == "text" || mode == "raw" || mode == "no-enter" || mode == "silent" ||
+                       mode == "die" || mode == "flood";
+    if (argc < first + 2 || !known) {
+        std::fprintf(stderr, "usage: %s [--text|--raw|--no-enter|--silent|--die|--flood] WINDOW_ID FILE...\n", argv[0]);
         return 2;
     }
-    const Window target = std::strtoul(argv[1], nullptr, 0);
+    const Window target = std::strtoul(argv[first], nullptr, 0);
     if (target == 0) {
         std::fprintf(stderr, "%s: bad window id\n", argv[0]);
         return 2;
     }
     std::string uris;
-    for (int i = 2; i < argc; ++i)
-        uris += std::string("file://") + argv[i] + "\r\n";
+    for (int i = first + 1; i < argc; ++i)
+        uris += std::string(mode == "raw" || mode == "text" ? "" : "file://") + argv[i] + "\r\n";
 
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
@@ -60,7 +75,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const Window source = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
-    const Atom uriList = XInternAtom(display, "text/uri-list", False);
+    const Atom uriList = XInternAtom(display, mode == "text" ? "text/plain" : "text/uri-list", False);
     const Atom selection = XInternAtom(display, "XdndSelection", False);
     const Atom status = XInternAtom(display, "XdndStatus", False);
     const Atom finished = XInternAtom(display, "XdndFinished", False);
@@ -75,21 +90,32 @@ int main(int argc, char** argv) {
                           &x, &y, &child);
 
     const long self = static_cast<long>(source);
-    sendClientMessage(display, target, XInternAtom(display, "XdndEnter", False), self, 5L << 24, long(uriList), 0, 0);
-    sendClientMessage(display, target, XInternAtom(display, "XdndPosition", False), self, 0, (long(x) << 16) | y,
-                      CurrentTime, long(XInternAtom(display, "XdndActionCopy", False)));
-
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const Atom drop = XInternAtom(display, "XdndDrop", False);
+    // A mode that keeps the target from finishing ends after its part and this wait.
+    const bool finishes = mode.empty() || mode == "text" || mode == "raw" || mode == "flood";
     bool dropped = false;
+    if (mode == "no-enter") {
+        sendClientMessage(display, target, drop, self, 0, CurrentTime, 0, 0);
+        dropped = true;
+    } else {
+        sendClientMessage(display, target, XInternAtom(display, "XdndEnter", False), self, 5L << 24, long(uriList), 0, 0);
+        for (int i = 0; i < (mode == "flood" ? 5000 : 1); ++i)
+            sendClientMessage(display, target, XInternAtom(display, "XdndPosition", False), self, 0,
+                              (long(x) << 16) | y, CurrentTime, long(XInternAtom(display, "XdndActionCopy", False)));
+    }
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(finishes ? 10 : 3);
     for (XEvent event; NextEvent(display, deadline, &event);) {
         if (event.type == ClientMessage && event.xclient.message_type == status && !dropped) {
             if ((event.xclient.data.l[1] & 1) == 0) {
                 std::fprintf(stderr, "%s: the target does not take the drop\n", argv[0]);
                 return 1;
             }
-            sendClientMessage(display, target, XInternAtom(display, "XdndDrop", False), self, 0, CurrentTime, 0, 0);
+            sendClientMessage(display, target, drop, self, 0, CurrentTime, 0, 0);
             dropped = true;
-        } else if (event.type == SelectionRequest) {
+        } else if (event.type == SelectionRequest && mode == "die") {
+            std::_Exit(0);
+        } else if (event.type == SelectionRequest && mode != "silent") {
             const XSelectionRequestEvent& request = event.xselectionrequest;
             XEvent reply{};
             reply.xselection.type = SelectionNotify;
@@ -112,6 +138,8 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
+    if (!finishes)
+        return 0;
     std::fprintf(stderr, "%s: the target did not finish the drop within 10 s\n", argv[0]);
     return 1;
 }

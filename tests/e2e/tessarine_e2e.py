@@ -964,6 +964,48 @@ class VanishingDragSource(DemoTestCase):
         self.close_with_escape(demo)
 
 
+class MisbehavingDropSources(DemoTestCase):
+    """Drops from programs that do not hand over files: text, a web address, a program that never
+    answers for its data or ends when asked, a flood of positions. None freezes or ends the demo,
+    and each drop that brought no file says so, in the panel and on standard error."""
+
+    def test_a_drop_without_files_says_what_it_held_and_the_demo_goes_on(self):
+        if not FILE_DRAG_SOURCE:
+            self.skipTest("no --file-drag-source program given")
+        folder = tempfile.mkdtemp(prefix="tessarine-e2e-drops-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        notes = os.path.join(folder, "notes.txt")
+        with open(notes, "w") as f:
+            f.write("hello\n")
+        demo = self.start("drops")
+        demo.wait_window()
+        start = demo.settled_shot("start")
+        nothing = "A drop brought nothing: the program it came from did not hand over its files"
+        # (mode, argument, what standard error says); a source that does not answer is waited for
+        # 5 s before the demo gives up on it.
+        steps = (("--text", "hello there", "The drop held text, not files"),
+                 ("--raw", "http://example.com/pic.jpg", "The drop held no file the demo can open"),
+                 ("--silent", notes, nothing),
+                 ("--flood", notes, "notes.txt is not a picture"),
+                 ("--die", notes, nothing))
+        for mode, argument, said in steps:
+            with self.subTest(mode=mode):
+                before = demo.stderr().count(said)
+                r = subprocess.run([FILE_DRAG_SOURCE, mode, demo.window, argument], capture_output=True, text=True,
+                                   timeout=20)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                deadline = time.monotonic() + 15
+                while demo.stderr().count(said) == before and time.monotonic() < deadline:
+                    self.assertIsNone(demo.proc.poll(), f"{mode}: the demo ended: {demo.what_it_did()}")
+                    time.sleep(0.2)
+                self.assertGreater(demo.stderr().count(said), before, f"{mode}: no word of it: {demo.what_it_did()}")
+        noted = demo.settled_shot("noted")
+        # Still drawing and taking input: another tile set shows.
+        self.click_row(demo, 1024, tileset_row_y(7))
+        demo.settled_shot("flat", changed_from=noted)
+        self.close_with_escape(demo)
+
+
 class MessageBoxes(DemoTestCase):
     """A box shows the reason itself, and SIGTERM or SIGINT (a session ending, kill, Ctrl+C) end the
     program while a box stands, before the window is made and while it is there; the box goes with

@@ -3,6 +3,7 @@
 // a control, and the maths.
 #include "DXUT.h"
 #include "command_line.h"
+#include "drop_watch.h"
 #include "file_names.h"
 #include "font_lookup.h"
 #include "frame_stats.h"
@@ -633,6 +634,35 @@ TEST_F(Dialogs, AHiddenDialogTakesNothing) {
     EXPECT_FALSE(send(WM_LBUTTONDOWN, 900, 40));
     EXPECT_TRUE(g_Events.empty());
     EXPECT_EQ(dialog.OnRender(0.0f), E_FAIL); // and without a device nothing is drawn
+}
+
+// What SDL reports of a drop, and the note the watch makes of it: none for a drop with files, the
+// kind of thing it held for one without, none for a drop's end with no drop before it twice.
+TEST(DropWatch, ADropWithoutFilesIsWordedAndOneWithFilesIsNot) {
+    auto event = [](Uint32 type) {
+        SDL_Event e{};
+        e.type = type;
+        return e;
+    };
+    struct Case {
+        std::vector<Uint32> events;
+        const char* noteStart; // of the note at the drop's end; null for none
+    } cases[] = {{{SDL_DROPBEGIN, SDL_DROPFILE, SDL_DROPFILE, SDL_DROPCOMPLETE}, nullptr},
+                 {{SDL_DROPBEGIN, SDL_DROPTEXT, SDL_DROPCOMPLETE}, "The drop held text, not files"},
+                 {{SDL_DROPCOMPLETE}, "The drop held no file the demo can open"},
+                 {{SDL_DROPBEGIN, SDL_DROPTEXT, SDL_DROPFILE, SDL_DROPCOMPLETE}, nullptr}};
+    for (const Case& c : cases) {
+        framework_core::DropWatch watch;
+        std::string note;
+        for (Uint32 type : c.events)
+            note += watch.event(event(type), 1.0);
+        if (c.noteStart)
+            EXPECT_EQ(note.rfind(c.noteStart, 0), 0u) << note;
+        else
+            EXPECT_EQ(note, "");
+        // Nothing was awaited from the window system: no late note either.
+        EXPECT_EQ(watch.tick(1.0 + 2 * framework_core::DropWatch::kDataSeconds), "");
+    }
 }
 
 // ---- maths

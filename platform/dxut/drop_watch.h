@@ -1,0 +1,34 @@
+// What a drop brought: SDL reports a drop's files one by one and then its end, but says nothing
+// of a drop that brought no file (text, a web address) or whose data never came (its program
+// ended or stopped answering). The watch sees each drop through to its end and words those.
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+namespace framework_core {
+
+class DropWatch {
+  public:
+    // A drop whose data has not come this long after its XdndDrop brought nothing.
+    static constexpr double kDataSeconds = 5.0;
+
+    // Lets the watch see the window system's own drop messages (X11 only; elsewhere it sees SDL's
+    // drop events alone).
+    static void enableWindowSystemEvents();
+    // Each event, at `now` (seconds). Returns a note for the user when the drop in progress ended
+    // without a file, else an empty text.
+    std::string event(const SDL_Event& e, double now);
+    // Between events: the note for a drop whose data did not come in time, once; else empty.
+    std::string tick(double now);
+
+  private:
+    size_t files_ = 0;     // of the drop in progress
+    bool text_ = false;    // it brought text
+    bool entered_ = false; // a drag is over the window (XdndEnter seen)
+    bool awaited_ = false; // dropped, its data not yet come
+    double deadline_ = 0;
+};
+
+} // namespace framework_core
