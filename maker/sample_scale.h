@@ -14,12 +14,12 @@ RgbPicture AreaAveraged(const RgbPicture& picture, uint32_t width, uint32_t heig
 // cuts need room to pass round a feature inside the bands along the edges.
 double FittingFeatureScale(uint32_t tile);
 
-// How many tiles of picture, across and down, the smallest scale keeps: the sixteen tiles'
-// interiors still have places of their own. (At 8 x 8, a 512-texel photograph of grass whose
-// blades are twice as long as a 64-texel tile stayed at scale 1, and every blade that crossed
-// a horizontal tile edge ended there; shrunk by half, the grid shows far less, by eye and by
-// every figure: see docs/tilesets.md.)
-constexpr double kLeastTilesAcross = 4.0;
+// How many tiles of picture, across and down, the default scale keeps: about 8 x 8, so that the
+// sixteen tiles' interiors have places of their own. A sample whose features still do not fit
+// at that floor (a 512-texel photograph of grass whose blades are twice as long as a 64-texel
+// tile) is kept and warned about; the warning names the --scale that fits them and the tile
+// that suits the sample, and following it shows the grid far less (see docs/tilesets.md).
+constexpr double kLeastTilesAcross = 8.0;
 // The same for a sample with a strong period: its scale is chosen so that a tile holds a whole
 // number of periods, and below 8 x 8 tiles that would shrink bricks to a few texels.
 constexpr double kLeastTilesAcrossOfAStructure = 8.0;

@@ -31,7 +31,7 @@ struct MakeOptions {
     bool flatten_light = false; // take out large-scale light and shade of a photograph first
     // The factor the sample is used at, area-averaged (0 < scale <= 1; 1 keeps it as it is).
     // 0 chooses it: shrunk just enough that the sample's features fit the tile, keeping at
-    // least about 4 x 4 tiles of picture (see ChooseMakeScale).
+    // least about 8 x 8 tiles of picture (see ChooseMakeScale).
     double scale = 0;
     // What the sample already is of the user's picture (a photograph decoded at a reduced size,
     // DecodeSideForMake): the factors that messages suggest for --scale are relative to that
@@ -105,7 +105,7 @@ RgbPicture ScaledSample(const RgbPicture& sample, double factor);
 
 // How long the shorter side of a photograph must stay when it is decoded at a reduced size for
 // a make with `options` (libjpeg's DCT scaling, PictureReadOptions::minSide): room for the
-// default scale, which never keeps fewer than about 4 x 4 tiles; 0 (the file's own size) when
+// default scale, which never keeps fewer than about 8 x 8 tiles; 0 (the file's own size) when
 // options.scale names the factor, which is relative to the file.
 uint32_t DecodeSideForMake(const MakeOptions& options);
 

@@ -44,7 +44,7 @@ const char kMakeHelp[] =
     "      texture of at least 2N x 2N texels: a PNG of any layout (grey, palette, 16-bit and\n"
     "      alpha are converted to 8-bit RGB) or, where the image library has a JPEG plug-in, a\n"
     "      .jpg/.jpeg file. The sample is first shrunk (area-averaged) just enough that its\n"
-    "      features fit the tile, keeping at least about 4 x 4 tiles of picture; --scale F sets\n"
+    "      features fit the tile, keeping at least about 8 x 8 tiles of picture; --scale F sets\n"
     "      the factor (0 < F <= 1), --scale 1 keeps the sample as it is.\n"
     "      Each tile gets its own piece of the sample; only narrow bands along\n"
     "      the edges are shared. The same sample and seed (default 1) give the same file, on\n"

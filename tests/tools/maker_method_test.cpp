@@ -172,7 +172,7 @@ TEST(MakeScale, ShrinksASampleWhoseFeaturesAreLargeForTheTileUntilTheyFit) {
     ASSERT_EQ(made.status, MakeStatus::Made) << made.error;
     EXPECT_LT(made.scale, 1.0);
     EXPECT_LE(features * made.scale, FittingFeatureScale(n) * 1.05) << "the features still do not fit";
-    EXPECT_GE(std::min(made.scaled_width, made.scaled_height), 4 * n) << "fewer than 4 x 4 tiles of picture kept";
+    EXPECT_GE(std::min(made.scaled_width, made.scaled_height), 8 * n) << "fewer than 8 x 8 tiles of picture kept";
     EXPECT_NEAR(FeatureScale(ScaledSample(sample, made.scale)), features * made.scale, 0.25 * features * made.scale);
     EXPECT_FALSE(Mentions(made.warnings, "large for tiles")) << made.warnings.front();
     EXPECT_TRUE(TileSetFormatError(set).empty());
@@ -185,11 +185,10 @@ TEST(MakeScale, ShrinksASampleWhoseFeaturesAreLargeForTheTileUntilTheyFit) {
     EXPECT_TRUE(Mentions(kept.warnings, "large for tiles of 32")) << ::testing::PrintToString(kept.warnings);
     EXPECT_TRUE(Mentions(kept.warnings, "--scale ")) << ::testing::PrintToString(kept.warnings);
 
-    // A sample too small to shrink (4 x 4 tiles): still a valid set, and a warning that names a
-    // larger sample.
-    RgbPicture small{128, 128, std::vector<uint8_t>(128 * 128 * 3)};
-    for (uint32_t y = 0; y < 128; ++y)
-        std::copy_n(sample.texel(0, y), 128 * 3, small.texel(0, y));
+    // A sample too small to shrink: still a valid set, and a warning that names a larger sample.
+    RgbPicture small{256, 256, std::vector<uint8_t>(256 * 256 * 3)};
+    for (uint32_t y = 0; y < 256; ++y)
+        std::copy_n(sample.texel(0, y), 256 * 3, small.texel(0, y));
     const MakeResult tooSmall = Make(small, n, &set);
     ASSERT_EQ(tooSmall.status, MakeStatus::Made) << tooSmall.error;
     EXPECT_EQ(tooSmall.scale, 1.0);
@@ -198,22 +197,26 @@ TEST(MakeScale, ShrinksASampleWhoseFeaturesAreLargeForTheTileUntilTheyFit) {
     EXPECT_TRUE(TileSetFormatError(set).empty());
 }
 
-TEST(MakeScale, ShrinksFeaturesAsLargeAsTheTileBelowEightByEightTiles) {
+TEST(MakeScale, FeaturesAsLargeAsTheTileAreWarnedAboutAndTheAdviceWorks) {
     // Soft shapes about as large as the tile (their feature scale 20 against the 4 that fits
     // tiles of 32) in a sample of 8 x 8 tiles, as a 512-texel photograph of grass is for tiles
-    // of 64. Held to 8 x 8 tiles of picture, the maker kept the sample as it was: the tiles'
-    // interiors were single flat parts of shapes (contrast kept 0.69) and the cuts crossed the
-    // shapes at every edge (seam score +0.29). At half the size (4 x 4 tiles) 0.86 and +0.13.
+    // of 64. The default keeps 8 x 8 tiles of picture, so the sample stays as it is: the tiles'
+    // interiors are single flat parts of shapes (contrast kept 0.69) and the cuts cross the
+    // shapes at every edge (seam score +0.29). The warning says so and names the tile that suits
+    // the sample; a user who shrinks it by half instead (--scale 0.5, 4 x 4 tiles of picture)
+    // gets 0.86 and +0.13.
     const RgbPicture sample = SmoothNoise(256, 24, 3);
     const uint32_t n = 32;
-    ASSERT_GT(FeatureScale(sample) * SmallestScale(256, 256, n, 8.0), 4 * FittingFeatureScale(n));
+    ASSERT_GT(FeatureScale(sample) * SmallestScale(256, 256, n), 4 * FittingFeatureScale(n));
     RgbPicture set;
-    const MakeResult made = Make(sample, n, &set);
-    ASSERT_EQ(made.status, MakeStatus::Made) << made.error;
-    EXPECT_NEAR(made.scale, 0.5, 0.01);
-    EXPECT_EQ(made.scaled_width, 4 * n);
-    const MakeResult kept = Make(sample, n, &set, 1.0);
+    const MakeResult kept = Make(sample, n, &set);
     ASSERT_EQ(kept.status, MakeStatus::Made) << kept.error;
+    EXPECT_EQ(kept.scale, 1.0);
+    EXPECT_TRUE(Mentions(kept.warnings, "large for tiles of 32")) << ::testing::PrintToString(kept.warnings);
+    EXPECT_TRUE(Mentions(kept.warnings, "--tile 64 suits this sample")) << ::testing::PrintToString(kept.warnings);
+    const MakeResult made = Make(sample, n, &set, 0.5);
+    ASSERT_EQ(made.status, MakeStatus::Made) << made.error;
+    EXPECT_EQ(made.scaled_width, 4 * n);
     EXPECT_GE(made.measures.contrast(), kept.measures.contrast() + 0.08)
         << "contrast kept " << made.measures.contrast() << " at scale " << made.scale << ", "
         << kept.measures.contrast() << " at 1";
