@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <cstddef>
 
 namespace {
@@ -1218,7 +1219,8 @@ bool BlendTileSet(const Quilt& quilt, WorkCrew& crew, ProgressTracker& progress,
 QuiltOutcome MakeQuiltTileSet(const RgbPicture& sample, uint32_t tile, uint64_t seed, WorkCrew& crew,
                               ProgressTracker& progress, TileSetPicture* out,
                               std::vector<std::vector<uint8_t>>* owners, QuiltFigures* figures,
-                              uint32_t periodsAcross, uint32_t periodsDown, const QuiltFinish& finish) {
+                              uint32_t periodsAcross, uint32_t periodsDown, const QuiltFinish& finish,
+                              const QuiltFinish& fallback, bool* tookFallback) {
     Quilt quilt(sample, tile);
     quilt.setPeriods(periodsAcross, periodsDown);
     const uint32_t n = tile;
@@ -1292,6 +1294,7 @@ QuiltOutcome MakeQuiltTileSet(const RgbPicture& sample, uint32_t tile, uint64_t 
                      [](const Finalist& a, const Finalist& b) { return a.score < b.score; });
     // Blended and finished, best first, until `finish` takes one: the others are cut again from
     // their layouts, which costs little beside their search.
+    std::unique_ptr<Built> second; // the first that `fallback` took
     for (size_t k = 0; k < finalists.size(); ++k) {
         quilt.writeStrips(sets[finalists[k].set].second);
         Built built;
@@ -1304,13 +1307,24 @@ QuiltOutcome MakeQuiltTileSet(const RgbPicture& sample, uint32_t tile, uint64_t 
         }
         if (!BlendTileSet(quilt, crew, progress, &built))
             return QuiltOutcome::Cancelled;
-        if (finish && !finish(&built.picture))
+        if (finish && !finish(&built.picture)) {
+            if (fallback && !second && fallback(&built.picture))
+                second = std::make_unique<Built>(std::move(built));
             continue;
+        }
         *out = std::move(built.picture);
         *owners = std::move(built.owners);
         figures->meanBandDepth = built.meanBandDepth;
         progress.advance(1.0);
         return QuiltOutcome::Made;
     }
-    return QuiltOutcome::NoneTaken;
+    if (!second)
+        return QuiltOutcome::NoneTaken;
+    *out = std::move(second->picture);
+    *owners = std::move(second->owners);
+    figures->meanBandDepth = second->meanBandDepth;
+    if (tookFallback)
+        *tookFallback = true;
+    progress.advance(1.0);
+    return QuiltOutcome::Made;
 }

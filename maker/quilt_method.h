@@ -44,7 +44,9 @@ struct QuiltFigures {
 //
 // The built sets are offered to `finish` best first, blended: it may change their texels (the
 // caller's last touches) and says whether the set may be returned; the first it takes is. An
-// empty `finish` takes the best.
+// empty `finish` takes the best. Where `finish` takes none, the first that `fallback` takes
+// (offered after `finish` refused it, with finish's touches) is returned, with
+// *tookFallback set.
 //
 // The sample must be at least 2 x tile texels in each direction. Deterministic for a seed and
 // independent of the crew's size. *owners gets, per tile, the QuiltPiece of each texel
@@ -56,4 +58,5 @@ using QuiltFinish = std::function<bool(TileSetPicture* set)>;
 QuiltOutcome MakeQuiltTileSet(const RgbPicture& sample, uint32_t tile, uint64_t seed, WorkCrew& crew,
                               ProgressTracker& progress, TileSetPicture* out,
                               std::vector<std::vector<uint8_t>>* owners, QuiltFigures* figures,
-                              uint32_t periodsAcross = 0, uint32_t periodsDown = 0, const QuiltFinish& finish = {});
+                              uint32_t periodsAcross = 0, uint32_t periodsDown = 0, const QuiltFinish& finish = {},
+                              const QuiltFinish& fallback = {}, bool* tookFallback = nullptr);

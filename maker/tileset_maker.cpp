@@ -83,6 +83,27 @@ int FailedEdges(const TileSetPicture& set) {
     return int(std::count_if(reports.begin(), reports.end(), [](const EdgeReport& r) { return !r.ok; }));
 }
 
+// Whether `check` would refuse the set with any two of its tiles put in each other's place.
+// Where the two colours of an edge come out alike (a weave whose pieces are all taken in one
+// phase of it), a misplaced tile would pass unseen, and the check could not tell a set put
+// together wrongly from the right one.
+bool SwapsShow(const TileSetPicture& set) {
+    TileSetPicture swapped = set;
+    auto swap = [&](int a, int b) {
+        for (uint32_t y = 0; y < set.tile; ++y)
+            std::swap_ranges(swapped.texel(a, 0, y), swapped.texel(a, 0, y) + 3 * size_t(set.tile), swapped.texel(b, 0, y));
+    };
+    for (int a = 0; a < 16; ++a)
+        for (int b = a + 1; b < 16; ++b) {
+            swap(a, b);
+            const bool shows = FailedEdges(swapped) > 0;
+            swap(a, b);
+            if (!shows)
+                return false;
+        }
+    return true;
+}
+
 } // namespace
 
 double GridScore(const RgbPicture& picture, uint32_t n) {
@@ -325,14 +346,20 @@ MakeResult MakeTileSet(const RgbPicture& sample, const MakeOptions& options, con
     // What is returned keeps every rule `check` applies: a set whose edges the check refuses is
     // never reported as made. A finalist that fails gives way to the next one.
     int leastFailed = 64;
+    // A finalist in which two tiles swapped would pass the check gives way too, but is kept in
+    // case none is better: a sample of plain noise has no two edge colours the check can tell
+    // apart.
+    bool passedCheck = false, swapBlind = false;
     const QuiltFinish finish = [&](TileSetPicture* set) {
         KeepBrightness(figures.usualLuminance, set);
         const int failed = FailedEdges(*set);
         leastFailed = std::min(leastFailed, failed);
-        return failed == 0;
+        passedCheck = failed == 0;
+        return passedCheck && SwapsShow(*set);
     };
+    const QuiltFinish fallback = [&](TileSetPicture*) { return passedCheck; };
     const QuiltOutcome outcome = MakeQuiltTileSet(source, n, options.seed, crew, tracker, &made, &labels, &figures,
-                                                  periodsAcross, periodsDown, finish);
+                                                  periodsAcross, periodsDown, finish, fallback, &swapBlind);
     if (outcome == QuiltOutcome::Cancelled)
         return cancelled();
     if (outcome == QuiltOutcome::NoneTaken) {
@@ -399,6 +426,9 @@ MakeResult MakeTileSet(const RgbPicture& sample, const MakeOptions& options, con
                                   " % of the sample is in focus; the pieces come from that part alone (a blurred or "
                                   "flat part, such as an out-of-focus background or a sky, is left out), so the "
                                   "set's contrast and brightness are that part's, not the whole picture's");
+    if (swapBlind)
+        result.warnings.push_back("the two colours of an edge came out alike in every candidate: two tiles put in "
+                                  "each other's place would pass check; try another --seed");
     for (const std::string& missed : result.measures.missedTargets())
         result.warnings.push_back(missed);
     if (result.worst_cut > result.cut_limit)
