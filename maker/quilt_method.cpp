@@ -34,6 +34,10 @@ struct EdgeChoice {
     Place vertical[2];
     Place horizontal[2];
     Place corner;
+    // Whether the two colours of both directions differ, once the corner piece is worked into
+    // their strips, by more than the check allows across an edge (Quilt::edgeMargin), so that a
+    // tile put in the wrong place shows.
+    bool toldApart = true;
 };
 
 // Where a tile's pieces lie in the quilt's canvas: the edge strips (the edge pieces with the
@@ -548,10 +552,17 @@ class Quilt {
     // `margin` times the limit the tile-set check would allow there, 1.5 x the 90th percentile
     // of the pieces' neighbouring-line differences plus 3.
     bool edgesDiffer(bool vertical, Place a, Place b, double margin) const {
+        return edgeMargin(vertical, a, b, false) >= margin;
+    }
+    // The RMS difference between the two pieces' edge lines (facing each other, the nearer way)
+    // over the limit the check would allow there (see edgesDiffer).
+    double edgeMargin(bool vertical, Place a, Place b, bool inStrips) const {
         std::vector<double> lines;
-        auto lineDifference = [&](Place p, uint32_t lp, Place q, uint32_t lq) {
+        // The RMS difference of two lines over the texels [from, to) of their length, against
+        // the whole length (the check's measure), the texel at either end left out as it does.
+        auto lineDifference = [&](Place p, uint32_t lp, Place q, uint32_t lq, uint32_t from, uint32_t to) {
             double sum = 0;
-            for (uint32_t i = 1; i + 1 < m_n; ++i) {
+            for (uint32_t i = std::max(1u, from); i < std::min(m_n - 1, to); ++i) {
                 const uint8_t* s = vertical ? at(p.x + lp, p.y + i) : at(p.x + i, p.y + lp);
                 const uint8_t* t = vertical ? at(q.x + lq, q.y + i) : at(q.x + i, q.y + lq);
                 sum += SquaredDifference(s, t);
@@ -560,11 +571,16 @@ class Quilt {
         };
         for (const Place& p : {a, b})
             for (uint32_t l = 0; l + 1 < 2 * m_half; ++l)
-                lines.push_back(lineDifference(p, l, p, l + 1));
+                lines.push_back(lineDifference(p, l, p, l + 1, 0, m_n));
         std::sort(lines.begin(), lines.end());
         const double limit = 1.5 * lines[size_t(0.9 * double(lines.size()))] + 3.0;
-        return std::min(lineDifference(a, m_half - 1, b, m_half), lineDifference(b, m_half - 1, a, m_half)) >=
-               margin * limit;
+        // Near both ends the strips of both colours take the same corner piece: only what lies
+        // between tells the two colours apart once the strips are written (a weave's pieces,
+        // taken in one phase, often differ in a single dyed thread, which the corner hid).
+        const uint32_t reach = inStrips ? cornerReach() : 0;
+        return std::min(lineDifference(a, m_half - 1, b, m_half, reach, m_n - reach),
+                        lineDifference(b, m_half - 1, a, m_half, reach, m_n - reach)) /
+               limit;
     }
 
     // Whether the line that becomes the edge is an ordinary line of the edge piece: its RMS
@@ -681,7 +697,7 @@ class Quilt {
         // whatever their colours, are then the edge piece's own.
         if (m_n < 16)
             return;
-        const uint32_t reach = std::min(m_half, m_n / 4); // how far the corner piece may reach in
+        const uint32_t reach = cornerReach();
         for (int end = 0; end < 2; ++end) {
             auto stripTexel = [&](uint32_t j, uint32_t e) {
                 return canvasTexel(destination, j, end == 0 ? e : m_n - 1 - e);
@@ -712,6 +728,10 @@ class Quilt {
             }
         }
     }
+
+    // How far the corner piece may reach into either end of an edge strip: none in strips of
+    // fewer than 16 texels (see writeStrip).
+    uint32_t cornerReach() const { return m_n < 16 ? 0 : std::min(m_half, m_n / 4); }
 
     // Tile texel at depth d (0 on the edge) of line i of a band.
     void bandTexel(QuiltPiece piece, uint32_t i, uint32_t d, uint32_t* x, uint32_t* y) const {
@@ -939,6 +959,8 @@ EdgeChoice DrawEdgePieces(const Quilt& quilt, const Typicals& typicals, ToolRand
                 }
             }
             pieces[c] = chosen;
+            if (c == 1)
+                layout.toldApart = layout.toldApart && quilt.edgeMargin(vertical, pieces[0], pieces[1], true) >= 1.05;
         }
     }
     // The corner piece recurs at every corner of every tile: the plainest of a few that are
@@ -1258,8 +1280,12 @@ QuiltOutcome MakeQuiltTileSet(const RgbPicture& sample, uint32_t tile, uint64_t 
         AssignInteriors(candidates, n, &layout);
         sets.emplace_back(LayoutFit(quilt, layout), choice);
     }
+    // Sets whose colours the check can tell apart come first: one with alike colours often fits
+    // best (alike pieces are easy to fit), and a tile put in its place would pass the check.
     std::stable_sort(sets.begin(), sets.end(),
-                     [](const std::pair<double, EdgeChoice>& a, const std::pair<double, EdgeChoice>& b) { return a.first < b.first; });
+                     [](const std::pair<double, EdgeChoice>& a, const std::pair<double, EdgeChoice>& b) {
+                         return a.second.toldApart != b.second.toldApart ? a.second.toldApart : a.first < b.first;
+                     });
     sets.resize(std::min(sets.size(), kFinalists));
 
     // The finalists are built whole, and the one whose tile maps show the least of the grid is

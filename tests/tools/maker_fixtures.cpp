@@ -36,10 +36,13 @@ TileSetPicture AsTiles(const RgbPicture& set) {
 }
 
 QuiltOutcome QuiltSet(const RgbPicture& sample, uint32_t tile, uint64_t seed, TileSetPicture* tiles,
-                   std::vector<std::vector<uint8_t>>* owners, const QuiltFinish& finish) {
+                   std::vector<std::vector<uint8_t>>* owners, const QuiltFinish& finish,
+                   const QuiltFinish& fallback, bool* tookFallback) {
     WorkCrew crew(2);
     const MakeProgress quiet;
     ProgressTracker progress(quiet);
     QuiltFigures figures;
-    return MakeQuiltTileSet(sample, tile, seed, crew, progress, tiles, owners, &figures, 0, 0, finish);
+    return MakeQuiltTileSet(sample, tile, seed, crew, progress, tiles, owners, &figures, 0, 0, finish, fallback,
+                            tookFallback);
 }
+

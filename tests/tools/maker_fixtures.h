@@ -16,4 +16,6 @@ TileSetPicture AsTiles(const RgbPicture& set);
 // The quilting step alone, on two threads and without progress reports: MakeQuiltTileSet with
 // the sample's structure left aside.
 QuiltOutcome QuiltSet(const RgbPicture& sample, uint32_t tile, uint64_t seed, TileSetPicture* tiles,
-                   std::vector<std::vector<uint8_t>>* owners, const QuiltFinish& finish = {});
+                   std::vector<std::vector<uint8_t>>* owners, const QuiltFinish& finish = {},
+                   const QuiltFinish& fallback = {}, bool* tookFallback = nullptr);
+

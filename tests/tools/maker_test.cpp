@@ -357,6 +357,65 @@ TEST(Maker, OffersItsFinalistsBestFirstAndReturnsNoneWhenEveryOneIsRefused) {
     EXPECT_EQ(tiles.rgb, offered[0]);
 }
 
+// The tile pairs whose swap the edge check would not see.
+std::vector<std::pair<int, int>> UnseenSwaps(const TileSetPicture& set) {
+    std::vector<std::pair<int, int>> unseen;
+    for (int a = 0; a < 16; ++a)
+        for (int b = a + 1; b < 16; ++b) {
+            TileSetPicture swapped = set;
+            for (uint32_t y = 0; y < set.tile; ++y)
+                std::swap_ranges(swapped.texel(a, 0, y), swapped.texel(a, 0, y) + 3 * set.tile, swapped.texel(b, 0, y));
+            const std::vector<EdgeReport> edges = CheckTileSetEdges(swapped);
+            if (std::all_of(edges.begin(), edges.end(), [](const EdgeReport& e) { return e.ok; }))
+                unseen.emplace_back(a, b);
+        }
+    return unseen;
+}
+
+bool Warns(const MakeResult& result, const std::string& text) {
+    return std::any_of(result.warnings.begin(), result.warnings.end(),
+                       [&](const std::string& w) { return w.find(text) != std::string::npos; });
+}
+
+// Where no candidate's colours can be told apart (fine noise, far below what the check allows
+// across an edge), the set is still made, and make says that a misplaced tile would pass.
+TEST(Maker, SaysSoWhenATileInTheWrongPlaceWouldPassTheCheck) {
+    RgbPicture sample{64, 64, std::vector<uint8_t>(64 * 64 * 3)};
+    ToolRandom random(5);
+    for (uint8_t& v : sample.rgb)
+        v = uint8_t(120 + random.below(3));
+    RgbPicture set;
+    const MakeResult result = Make(sample, 16, 1, &set, 2);
+    ASSERT_EQ(result.status, MakeStatus::Made) << result.error;
+    EXPECT_FALSE(UnseenSwaps(AsTiles(set)).empty());
+    EXPECT_TRUE(Warns(result, "two tiles put in each other's place would pass check"));
+}
+
+TEST(Maker, ReturnsTheFirstSetTheFallbackTookWhereFinishTakesNone) {
+    const RgbPicture sample = SmoothNoise(160, 6, 4);
+    TileSetPicture tiles(1);
+    std::vector<std::vector<uint8_t>> owners;
+    std::vector<std::vector<uint8_t>> offered;
+    const QuiltFinish refuse = [&](TileSetPicture* set) {
+        offered.push_back(set->rgb);
+        return false;
+    };
+    int fallbacks = 0;
+    const QuiltFinish second = [&](TileSetPicture*) { return ++fallbacks >= 2; };
+    bool tookFallback = false;
+    ASSERT_EQ(QuiltSet(sample, 16, 3, &tiles, &owners, refuse, second, &tookFallback), QuiltOutcome::Made);
+    EXPECT_TRUE(tookFallback);
+    ASSERT_GE(offered.size(), 2u);
+    EXPECT_EQ(tiles.rgb, offered[1]);
+    EXPECT_EQ(owners.size(), 16u);
+    // A finish that takes one leaves the fallback aside.
+    tookFallback = false;
+    ASSERT_EQ(QuiltSet(sample, 16, 3, &tiles, &owners, [](TileSetPicture*) { return true; }, second, &tookFallback),
+              QuiltOutcome::Made);
+    EXPECT_FALSE(tookFallback);
+    EXPECT_EQ(tiles.rgb, offered[0]);
+}
+
 TEST(Maker, RefusesBadTileSizesAndSmallSamplesWithAMessage) {
     const RgbPicture sample = SmoothNoise(64, 6, 2);
     RgbPicture set;

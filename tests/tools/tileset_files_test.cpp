@@ -1,4 +1,5 @@
 // The shipped tile sets keep the format rules and their layout; check catches sets that do not.
+#include "tileset_check.h"
 #include "tool_runner.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,23 @@ TEST_P(ShippedTileSet, FailsCheckWithTwoTilesSwapped) {
             EXPECT_TRUE(reported) << GetParam() << ": tile " << t << "\n" << run.out;
         }
     }
+}
+
+// Not only those two: wherever some two tiles swapped pass the check, it cannot tell that set
+// put together wrongly from the right one (the earlier Peppers and Towel had such pairs, since
+// the two colours of an edge came out alike where the corner piece covers both strips' ends).
+TEST_P(ShippedTileSet, FailsTheEdgeCheckWithAnyTwoTilesSwapped) {
+    const TileSetPicture shipped = ReadTileSetFile(MediaFile(GetParam()));
+    for (int a = 0; a < 16; ++a)
+        for (int b = a + 1; b < 16; ++b) {
+            TileSetPicture swapped = shipped;
+            for (uint32_t y = 0; y < swapped.tile; ++y)
+                std::swap_ranges(swapped.texel(a, 0, y), swapped.texel(a, 0, y) + 3 * swapped.tile,
+                                 swapped.texel(b, 0, y));
+            const std::vector<EdgeReport> edges = CheckTileSetEdges(swapped);
+            EXPECT_TRUE(std::any_of(edges.begin(), edges.end(), [](const EdgeReport& e) { return !e.ok; }))
+                << GetParam() << ": tiles " << a << " and " << b << " swapped pass the check";
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Media, ShippedTileSet, ::testing::ValuesIn(kShippedSets));
