@@ -51,10 +51,11 @@ const char kMakeHelp[] =
     "      any number of threads (T, default 0: one per core). --flatten-light first evens out\n"
     "      light and shade larger than a tile (photographs). Prints the set's measures (below)\n"
     "      against the sample's and the worst cut inside a tile, and warns when a target is\n"
-    "      missed, a cut may show, or the sample's features are large for the tile (with a\n"
-    "      tile size that suits it). --sheet writes the sample as the maker used it beside\n"
-    "      16 x 16 cells of the first map the set is measured on, at 1:1: look at it before\n"
-    "      using the set. The output folders are checked before the work starts; on a\n"
+    "      missed, a cut may show, the sample's features are large for the tile (with a\n"
+    "      tile size that suits it), or no candidate keeps the two colours of an edge apart\n"
+    "      (two tiles swapped would then pass check). --sheet writes the sample as the maker\n"
+    "      used it beside 16 x 16 cells of the first map the set is measured on, at 1:1: look\n"
+    "      at it before using the set. The output folders are checked before the work starts; on a\n"
     "      terminal a progress bar shows on standard error.\n";
 
 const char kCheckHelp[] =
