@@ -4,21 +4,27 @@
 // describes, built on the CPU with every level, sampled by the driver's trilinear lookup: what
 // every technique tries to reproduce without storing it, drawn as the quality benchmark draws
 // it. "RenderCoverage" marks the square's pixels, so that the PSNR counts those only.
-// "RenderSplitRight" covers the part right of the divider with the second technique's frame, or
-// with the difference of the two; "RenderLens" draws the magnifier. The last two read frames,
-// or parts of them copied from the back buffer, in GL's order, with texelFetch.
+// "RenderDivider" draws the divider's two columns; "RenderDifference" covers the part right of
+// them with the difference of the two frames; "RenderLens" draws the magnifier.
+//
+// The difference reads both frames with point sampling at coordinates the vertex shader hands
+// down, not with texelFetch at gl_FragCoord: llvmpipe runs that form in about two thirds of the
+// time, and each pixel centre still falls on its own texel.
 
 uniform mat4 Trackball;
 uniform mat4 Proj;
 uniform sampler2D GroundTruth; // 128 tiles on a side, every level down to one texel
 
-uniform sampler2D Left;     // the first technique's frame from the divider on: texel (0, y) is pixel (Divider, y)
+uniform sampler2D Left;     // the first technique's frame from the difference's first column on, in GL's order
 uniform sampler2D Right;    // the second technique's whole frame, drawn as the back buffer is
 uniform int RightTopRowFirst; // 1: Right holds the frame's top row first (a window's device)
 uniform float Divider;      // pixels from the left edge: the first column of the divider
-uniform float DividerClipX; // the same in clip space, -1 to 1
-uniform float DividerEndClipX = 1.0; // where the pass ends, in clip space
-uniform int ShowDifference; // 1: |Left - Right| in place of Right
+// The pass's columns in clip space, -1 to 1, and where they start in each frame's u (they end
+// at the right edge: u 1 in Right, LeftEndU in Left, which starts at the pass's first column).
+uniform float PassClipX;
+uniform float PassEndClipX = 1.0;
+uniform float RightStartU;
+uniform float LeftEndU;
 uniform float DifferenceGain = 32.0; // one level of difference shows as 32 levels, channel by channel
 
 uniform sampler2D Lens;  // the pixels around the cursor, LensCells on a side, GL's order
@@ -26,6 +32,12 @@ uniform float LensLeft;  // the lens's lower-left corner, in pixels as gl_FragCo
 uniform float LensBottom;
 uniform float LensCells = 25.0;
 uniform float LensZoom = 8.0;
+
+sampler_state PointClamp {
+    Filter = MIN_MAG_MIP_POINT;
+    AddressU = CLAMP;
+    AddressV = CLAMP;
+};
 
 sampler_state TrilinearClamp {
     Filter = MIN_MAG_MIP_LINEAR;
@@ -48,10 +60,22 @@ vec4 ScreenVS() {
     return vec4(Position.xy, 0.0, 1.0);
 }
 
-// The screen right of the divider.
-vec4 SplitVS() {
+// The pass's columns, over the window's height.
+vec4 PassVS() {
     uv = TexCoord;
-    return vec4(mix(DividerClipX, DividerEndClipX, 0.5 * (Position.x + 1.0)), Position.y, 0.0, 1.0);
+    return vec4(mix(PassClipX, PassEndClipX, 0.5 * (Position.x + 1.0)), Position.y, 0.0, 1.0);
+}
+
+varying vec2 leftUv;
+varying vec2 rightUv;
+
+// Each pixel's centre at the centre of its texel in both frames.
+vec4 DifferenceVS() {
+    vec2 t = 0.5 * (Position.xy + 1.0); // 0 at the pass's lower left, 1 at its upper right
+    rightUv = vec2(mix(RightStartU, 1.0, t.x), RightTopRowFirst != 0 ? 1.0 - t.y : t.y);
+    leftUv = vec2(t.x * LeftEndU, t.y);
+    uv = TexCoord;
+    return vec4(mix(PassClipX, PassEndClipX, t.x), Position.y, 0.0, 1.0);
 }
 
 vec4 GroundTruthPS() { return vec4(texture(GroundTruth, uv).rgb, 1.0); }
@@ -59,23 +83,14 @@ vec4 GroundTruthPS() { return vec4(texture(GroundTruth, uv).rgb, 1.0); }
 // Drawn on white: every pixel the square covers turns black.
 vec4 CoveragePS() { return vec4(0.0, 0.0, 0.0, 1.0); }
 
-// Two columns of divider, dark then light, so that it shows over any picture; from the column
-// after them on, the second technique's frame (which the split puts back by a copy), or the
-// difference of the two.
-vec4 SplitRightPS() {
-    float x = gl_FragCoord.x - Divider;
-    if (x < 0.0)
-        discard;
-    if (x < 1.0)
-        return vec4(0.1, 0.1, 0.1, 1.0);
-    if (x < 2.0)
-        return vec4(0.95, 0.95, 0.95, 1.0);
-    ivec2 p = ivec2(gl_FragCoord.xy);
-    ivec2 r = RightTopRowFirst != 0 ? ivec2(p.x, textureSize(Right, 0).y - 1 - p.y) : p;
-    vec3 right = texelFetch(Right, r, 0).rgb;
-    if (ShowDifference != 0)
-        right = min(abs(texelFetch(Left, p - ivec2(int(Divider), 0), 0).rgb - right) * DifferenceGain, vec3(1.0));
-    return vec4(right, 1.0);
+// Two columns, dark then light, so that the divider shows over any picture.
+vec4 DividerPS() {
+    return gl_FragCoord.x - Divider < 1.0 ? vec4(0.1, 0.1, 0.1, 1.0) : vec4(0.95, 0.95, 0.95, 1.0);
+}
+
+vec4 DifferencePS() {
+    vec3 d = abs(texture(Left, leftUv).rgb - texture(Right, rightUv).rgb);
+    return vec4(min(d * DifferenceGain, vec3(1.0)), 1.0);
 }
 
 // LensCells x LensCells pixels, each LensZoom pixels wide, in a two-pixel frame.
@@ -106,10 +121,21 @@ technique RenderCoverage {
     }
 }
 
-technique RenderSplitRight {
+technique RenderDivider {
     pass P0 {
-        VertexShader = SplitVS;
-        PixelShader = SplitRightPS;
+        VertexShader = PassVS;
+        PixelShader = DividerPS;
+        CullMode = NONE;
+        DepthEnable = FALSE;
+    }
+}
+
+technique RenderDifference {
+    pass P0 {
+        VertexShader = DifferenceVS;
+        PixelShader = DifferencePS;
+        Sampler(Left) = PointClamp;
+        Sampler(Right) = PointClamp;
         CullMode = NONE;
         DepthEnable = FALSE;
     }

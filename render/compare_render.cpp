@@ -28,7 +28,8 @@ constexpr int kLensZoom = 8;
 ID3D10Effect* g_pCompareEffect = nullptr;
 ID3D10EffectTechnique* g_GroundTruthTechnique = nullptr;
 ID3D10EffectTechnique* g_CoverageTechnique = nullptr;
-ID3D10EffectTechnique* g_SplitRightTechnique = nullptr;
+ID3D10EffectTechnique* g_DividerTechnique = nullptr;
+ID3D10EffectTechnique* g_DifferenceTechnique = nullptr;
 ID3D10EffectTechnique* g_LensTechnique = nullptr;
 
 // Copies of the back buffer: the first technique's frame right of the divider (difference
@@ -103,16 +104,21 @@ void SetFloat(const char* name, float value) {
     g_pCompareEffect->GetVariableByName(name)->AsScalar()->SetFloat(value);
 }
 
-// The draw alone: the commands before it have run when the clock starts, and it has run when it
-// stops.
-double TimedDraw(ID3D10Device* device, ID3D10EffectTechnique* technique) {
-    using Clock = std::chrono::steady_clock;
-    D3D10WaitForIdle(device);
-    const Clock::time_point start = Clock::now();
+void SetInt(const char* name, int value) {
+    g_pCompareEffect->GetVariableByName(name)->AsScalar()->SetInt(value);
+}
+
+// From start, when nothing but the target's clear is waiting on the device, until the draw has
+// run.
+double TimedDraw(ID3D10Device* device, ID3D10EffectTechnique* technique, std::chrono::steady_clock::time_point start) {
     technique->GetPassByIndex(0)->Apply(0);
     device->DrawIndexed(6, 0, 0);
     D3D10WaitForIdle(device);
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+float ClipX(UINT pixels, UINT width) {
+    return 2.0f * float(pixels) / float(width) - 1.0f;
 }
 
 void ClearBackBuffer(ID3D10Device* device) {
@@ -125,6 +131,21 @@ std::vector<uint8_t> ReadFrame(ID3D10Device* device) {
     std::vector<uint8_t> rgba;
     D3D10ReadBackBuffer(device, &rgba, nullptr, nullptr);
     return rgba;
+}
+
+// A render target's frame as ReadFrame gives the back buffer's: top row first. A target that
+// the device does not store top row first holds GL's bottom row first.
+std::vector<uint8_t> ReadTarget(ID3D10Texture2D* texture, bool topRowFirst) {
+    D3D10TextureReadback read;
+    if (FAILED(D3D10ReadTexture2D(texture, 0, 0, &read)))
+        return {};
+    if (!topRowFirst) {
+        const size_t row = size_t(read.width) * 4;
+        for (UINT y = 0; y < read.height / 2; ++y)
+            std::swap_ranges(read.texels.begin() + y * row, read.texels.begin() + (y + 1) * row,
+                             read.texels.end() - (y + 1) * row);
+    }
+    return std::move(read.texels);
 }
 
 void DrawToBackBuffer(ID3D10Device* device) {
@@ -149,12 +170,13 @@ bool PrepareCompareEffect(ID3D10Device* pd3dDevice, std::string* message) {
     }
     g_GroundTruthTechnique = g_pCompareEffect->GetTechniqueByName("RenderGroundTruth");
     g_CoverageTechnique = g_pCompareEffect->GetTechniqueByName("RenderCoverage");
-    g_SplitRightTechnique = g_pCompareEffect->GetTechniqueByName("RenderSplitRight");
+    g_DividerTechnique = g_pCompareEffect->GetTechniqueByName("RenderDivider");
+    g_DifferenceTechnique = g_pCompareEffect->GetTechniqueByName("RenderDifference");
     g_LensTechnique = g_pCompareEffect->GetTechniqueByName("RenderLens");
-    if (!g_GroundTruthTechnique->IsValid() || !g_CoverageTechnique->IsValid() ||
-        !g_SplitRightTechnique->IsValid() || !g_LensTechnique->IsValid()) {
+    if (!g_GroundTruthTechnique->IsValid() || !g_CoverageTechnique->IsValid() || !g_DividerTechnique->IsValid() ||
+        !g_DifferenceTechnique->IsValid() || !g_LensTechnique->IsValid()) {
         ReleaseAndClear(g_pCompareEffect);
-        *message = "compare.fx lacks one of its four techniques.";
+        *message = "compare.fx lacks one of its five techniques.";
         return false;
     }
     if (g_GroundTruthRV)
@@ -170,8 +192,9 @@ bool DrawComparedSquare(ID3D10Device* pd3dDevice, const CompareDraw& request, Co
     g_pCompareEffect->GetVariableByName("Proj")->AsMatrix()->SetMatrix(request.proj);
     g_pCompareEffect->GetVariableByName("Trackball")->AsMatrix()->SetMatrix(request.view);
     ID3D10EffectTechnique* right = request.right ? request.right : g_GroundTruthTechnique;
+    const bool topRowFirst = D3D10TargetsTopRowFirst(pd3dDevice);
 
-    std::vector<uint8_t> coverage, rightFrame;
+    std::vector<uint8_t> coverage, leftFrame;
     if (request.measure) {
         g_CoverageTechnique->GetPassByIndex(0)->Apply(0);
         pd3dDevice->DrawIndexed(6, 0, 0);
@@ -179,55 +202,59 @@ bool DrawComparedSquare(ID3D10Device* pd3dDevice, const CompareDraw& request, Co
         ClearBackBuffer(pd3dDevice);
     }
 
-    // The frame's clear, which a frame without the comparison makes too, is not counted; the
-    // second frame's target is cleared as the frame clears the back buffer.
+    // Each technique draws its whole frame over the window with the same camera, as a frame
+    // without the comparison draws it: a clear of its target, then the square, timed together
+    // (llvmpipe does the clear in the draw's own pass over each tile, as it does in that frame).
+    // The first into the back buffer, whose clear the frame has given, where it stays left of the
+    // divider; the second into its target.
     using Clock = std::chrono::steady_clock;
-    D3D10WaitForIdle(pd3dDevice);
     const Clock::time_point start = Clock::now();
+    result->leftMs = TimedDraw(pd3dDevice, request.left, start);
+    if (request.measure)
+        leftFrame = ReadFrame(pd3dDevice);
+    const Clock::time_point rightStart = Clock::now();
     const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     pd3dDevice->OMSetRenderTargets(1, &g_RightFrame.target, g_RightFrame.depthTarget);
     pd3dDevice->ClearRenderTargetView(g_RightFrame.target, white);
     // Depth and stencil together: a plain fill, where depth alone keeps each stencil byte.
     pd3dDevice->ClearDepthStencilView(g_RightFrame.depthTarget, D3D10_CLEAR_DEPTH | D3D10_CLEAR_STENCIL, 1.0f, 0);
-    // Each technique draws its whole frame over the window with the same camera: the second into
-    // its target, the first into the back buffer, where it stays left of the divider.
-    result->rightMs = TimedDraw(pd3dDevice, right);
+    result->rightMs = TimedDraw(pd3dDevice, right, rightStart);
     DrawToBackBuffer(pd3dDevice);
-    if (request.measure) {
-        // Read through the back buffer, as the frame shows it, which is then cleared again.
-        D3D10CopyTextureToBackBuffer(pd3dDevice, g_RightFrame.colour.texture, 0, 0, width, height, 0, 0);
-        rightFrame = ReadFrame(pd3dDevice);
-        ClearBackBuffer(pd3dDevice);
-    }
-    result->leftMs = TimedDraw(pd3dDevice, request.left);
     result->measured = request.measure;
     if (request.measure)
-        result->comparison = CompareFrames(ReadFrame(pd3dDevice), rightFrame, CoverageMask(coverage));
+        result->comparison = CompareFrames(leftFrame, ReadTarget(g_RightFrame.colour.texture, topRowFirst),
+                                           CoverageMask(coverage));
 
     const UINT divider = UINT(std::clamp(request.divider, 0, int(width)));
-    const UINT shown = width - divider;
-    // The split puts the second frame back by a copy, which runs no shader, and draws the
-    // divider's two columns; the difference reads the first frame right of the divider from a
-    // copy and draws it all in one pass.
-    const bool difference = request.difference && shown > 0 && g_LeftCopy.fit(pd3dDevice, width, height) &&
-                            SUCCEEDED(D3D10CopyBackBufferToTexture(pd3dDevice, g_LeftCopy.texture, divider, 0, shown,
-                                                                   height));
-    if (!difference && shown > 0)
-        D3D10CopyTextureToBackBuffer(pd3dDevice, g_RightFrame.colour.texture, divider, 0, shown, height, divider, 0);
-    if (shown > 0) {
-        const UINT end = difference ? width : std::min(width, divider + 2);
+    const UINT dividerEnd = std::min(width, divider + 2);
+    const UINT shown = width - dividerEnd;
+    // The split puts the second frame back by a copy, which runs no shader; the difference copies
+    // the first frame's part out and draws the two into one. The divider is drawn over either.
+    const bool difference =
+        request.difference && shown > 0 && g_LeftCopy.fit(pd3dDevice, width, height) &&
+        SUCCEEDED(D3D10CopyBackBufferToTexture(pd3dDevice, g_LeftCopy.texture, dividerEnd, 0, shown, height));
+    if (difference) {
         SetResource("Right", g_RightFrame.colour.view);
-        SetResource("Left", difference ? g_LeftCopy.view : g_RightFrame.colour.view);
-        SetFloat("Divider", float(divider));
-        g_pCompareEffect->GetVariableByName("RightTopRowFirst")->AsScalar()->SetInt(
-            D3D10TargetsTopRowFirst(pd3dDevice) ? 1 : 0);
-        SetFloat("DividerClipX", 2.0f * float(divider) / float(width) - 1.0f);
-        SetFloat("DividerEndClipX", 2.0f * float(end) / float(width) - 1.0f);
-        g_pCompareEffect->GetVariableByName("ShowDifference")->AsScalar()->SetInt(difference ? 1 : 0);
-        g_SplitRightTechnique->GetPassByIndex(0)->Apply(0);
+        SetResource("Left", g_LeftCopy.view);
+        SetInt("RightTopRowFirst", topRowFirst ? 1 : 0);
+        SetFloat("PassClipX", ClipX(dividerEnd, width));
+        SetFloat("PassEndClipX", 1.0f);
+        SetFloat("RightStartU", float(dividerEnd) / float(width));
+        SetFloat("LeftEndU", float(shown) / float(g_LeftCopy.width));
+        g_DifferenceTechnique->GetPassByIndex(0)->Apply(0);
         pd3dDevice->DrawIndexed(6, 0, 0);
         // The next frame may take the target again.
         SetResource("Right", nullptr);
+    } else if (shown > 0) {
+        D3D10CopyTextureToBackBuffer(pd3dDevice, g_RightFrame.colour.texture, dividerEnd, 0, shown, height,
+                                     dividerEnd, 0);
+    }
+    if (dividerEnd > divider) {
+        SetFloat("Divider", float(divider));
+        SetFloat("PassClipX", ClipX(divider, width));
+        SetFloat("PassEndClipX", ClipX(dividerEnd, width));
+        g_DividerTechnique->GetPassByIndex(0)->Apply(0);
+        pd3dDevice->DrawIndexed(6, 0, 0);
     }
     D3D10WaitForIdle(pd3dDevice);
     result->totalMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -325,5 +352,6 @@ void ReleaseCompareObjects() {
     g_LeftCopy.release();
     g_LensCopy.release();
     ReleaseAndClear(g_pCompareEffect);
-    g_GroundTruthTechnique = g_CoverageTechnique = g_SplitRightTechnique = g_LensTechnique = nullptr;
+    g_GroundTruthTechnique = g_CoverageTechnique = g_DividerTechnique = g_DifferenceTechnique = g_LensTechnique =
+        nullptr;
 }

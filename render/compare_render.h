@@ -23,10 +23,11 @@ struct CompareDraw {
 };
 
 struct CompareResult {
-    double leftMs = 0;  // each draw alone, between two waits for the device
+    // Each technique's frame: its target's clear and the draw, until the device has run them.
+    double leftMs = 0;
     double rightMs = 0;
-    // The whole comparison after the frame's clear: the second frame's clear, both draws, the
-    // copies, the divider and the waits (without the PSNR's frames, which only a change of view takes).
+    // The whole comparison from the frame's clear on: both frames, the copies, the divider and the
+    // waits (with the PSNR's read-backs in the frames that take it, after a change of view).
     double totalMs = 0;
     bool measured = false;
     FrameComparison comparison; // when measured: right against left over the square's pixels
@@ -35,9 +36,9 @@ struct CompareResult {
 // Loads compare.fx (found through the media search) on first use. False, with the reason, when it
 // cannot be had: the comparison then stays off.
 bool PrepareCompareEffect(ID3D10Device* pd3dDevice, std::string* message);
-// Draws the frame's square as the request says: the second technique into a target of the back
-// buffer's size (made again when it changes), the first into the back buffer, then the part
-// right of the divider from the target. False, having drawn nothing, when the device does not
+// Draws the frame's square as the request says: the first technique into the back buffer, the
+// second into a target of the back buffer's size (made again when it changes), then the part
+// right of the divider from the target, or the difference of the two. False, having drawn nothing, when the device does not
 // make the target. The back buffer is the target again on return.
 bool DrawComparedSquare(ID3D10Device* pd3dDevice, const CompareDraw& request, CompareResult* result);
 // The lens of 8x nearest-neighbour zoom around the pixel (x, y), counted from the top left, of
