@@ -4,6 +4,7 @@
 #include "app_state.h"
 #include "compare_render.h"
 #include "control_panel.h"
+#include "d3dx10_font.h"
 #include "effect_interface.h"
 #include "file_names.h"
 #include "ground_truth_build.h"
@@ -30,12 +31,16 @@ constexpr double kPlotSeconds = 5.0;
 constexpr double kFiguresEverySeconds = 0.5;
 constexpr double kMeasureEverySeconds = 0.1;
 constexpr int kDividerGrip = 5; // pixels either side of the divider that pick it up
+constexpr int kDividerColumns = 2;
+constexpr int kDividerGap = 4; // between the divider's last column and the panels
+constexpr int kPsnrGap = 8;    // between the divider and the PSNR written beside it
 // The panel: controls stacked from the bottom up, 125 wide, 35 in from the dialog's left edge.
 constexpr int kPanelWidth = 170;
 constexpr int kPanelHeight = 232;
 constexpr int kToggleFromBottom = 28; // the toggle, in the control panel, this far above the bottom
 constexpr int kListTop = 116;       // the comparison's list, from the panel's top
 constexpr int kPlotTop = 76;        // the plot, below the figures' top
+constexpr int kProgressTop = 52;    // the build's bar, below three lines of the figures
 constexpr int kInUseLineHeight = 24; // the line below the tile-set list
 constexpr int kToggleBelowButtons = 82; // the toggle's place in a short window, after the buttons
 constexpr int kBesideColumn = 160;      // a column left of the panel's, over the square
@@ -72,11 +77,14 @@ GroundTruthBuild g_Build;
 ID3D10Texture2D* g_GroundTruthMap = nullptr;
 std::chrono::steady_clock::time_point g_BuildStart;
 std::string g_GroundTruthNote; // its memory and build time, once made
+std::string g_BuildStep;       // what its build is doing
 
-// The draw times of the last frames, and what the panel shows of them.
+// The draw times of the last frames, and what the panel shows of them. While the ground truth is
+// built, the first technique is drawn and timed alone: its right and total are NaN.
 struct DrawSample {
     double time;
     float leftMs, rightMs, totalMs;
+    bool both() const { return !std::isnan(rightMs); }
 };
 std::deque<DrawSample> g_Samples;
 // What the panel shows now, which the line at exit repeats.
@@ -125,8 +133,26 @@ std::string RowText(int row) {
     return item ? Narrow(item->strText) : std::string();
 }
 
+// The first column of the panels, the comparison's and the control column, in window pixels: the
+// divider stops short of it, where it could be lost under a panel and not picked up again.
+int PanelsLeft() {
+    int left = g_BackBufferWidth - kPanelWidth;
+    POINT at;
+    g_CompareDlg.GetLocation(at);
+    for (CDXUTControl* control : {static_cast<CDXUTControl*>(g_Figures), static_cast<CDXUTControl*>(g_Plot),
+                                  static_cast<CDXUTControl*>(g_Progress), static_cast<CDXUTControl*>(g_CompareList),
+                                  static_cast<CDXUTControl*>(g_DifferenceButton)})
+        if (control && control->GetVisible())
+            left = std::min(left, int(at.x) + control->GetX());
+    return left;
+}
+
+int DividerLimit() {
+    return std::max(0, PanelsLeft() - kDividerColumns - kDividerGap);
+}
+
 int DividerPixels() {
-    return int(std::lround(g_State.divider * g_BackBufferWidth));
+    return std::min(int(std::lround(g_State.divider * g_BackBufferWidth)), DividerLimit());
 }
 
 std::string Fixed(double value, int digits) {
@@ -135,18 +161,35 @@ std::string Fixed(double value, int digits) {
     return text;
 }
 
-// The median of the last 60 draws of each side, and of the whole comparisons they were part of.
-void MedianDraws(double* left, double* right, double* total = nullptr) {
+// The median of the last 60 draws of each side in the same frames, and of the whole comparisons
+// they were part of; while no frame had both, of the first technique's alone. The count of
+// frames they are of.
+size_t MedianDraws(double* left, double* right, double* total) {
+    const bool both = std::any_of(g_Samples.begin(), g_Samples.end(), [](const DrawSample& s) { return s.both(); });
     std::vector<double> l, r, t;
     for (auto it = g_Samples.rbegin(); it != g_Samples.rend() && l.size() < size_t(kDrawsInMedian); ++it) {
+        if (both && !it->both())
+            continue;
         l.push_back(it->leftMs);
         r.push_back(it->rightMs);
         t.push_back(it->totalMs);
     }
     *left = Median(l);
-    *right = Median(r);
-    if (total)
-        *total = Median(t);
+    *right = both ? Median(r) : 0;
+    *total = both ? Median(t) : 0;
+    return both ? l.size() : 0;
+}
+
+// The plot: every frame's first technique, and the second's over the frames since it was last
+// drawn with it.
+void PlotSamples() {
+    std::vector<float> l, r;
+    for (const DrawSample& s : g_Samples)
+        l.push_back(s.leftMs);
+    for (auto it = g_Samples.rbegin(); it != g_Samples.rend() && it->both(); ++it)
+        r.insert(r.begin(), it->rightMs);
+    g_Plot->SetSeries(0, l);
+    g_Plot->SetSeries(1, r);
 }
 
 void ShowControls() {
@@ -154,7 +197,6 @@ void ShowControls() {
     g_Toggle->SetText(on ? "Compare off (C)" : "Compare (C)");
     g_CompareDlg.SetVisible(on);
     g_DifferenceButton->SetText(g_State.difference ? "Split view (D)" : "Difference (D)");
-    g_Plot->SetVisible(!g_Build.busy());
     g_Progress->SetVisible(g_Build.busy());
 }
 
@@ -288,10 +330,8 @@ void UpdateGroundTruth(ID3D10Device* device) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     g_State.waitForGroundTruth = false;
     if (chain.empty() && !g_Build.collect(&chain)) {
-        std::string step;
         double fraction = 0;
-        g_Build.progress(&step, &fraction);
-        g_Figures->SetText(("Ground truth: " + step).c_str());
+        g_Build.progress(&g_BuildStep, &fraction);
         g_Progress->SetValue(float(fraction));
         g_Progress->SetText((std::to_string(int(std::floor(fraction * 100))) + "%").c_str());
         return;
@@ -318,7 +358,7 @@ void UpdateGroundTruth(ID3D10Device* device) {
 void UpdateFigures() {
     const double now = DXUTGetTime();
     const bool filling = g_Samples.size() <= size_t(kDrawsInMedian);
-    if (g_Build.busy() || (!filling && g_FiguresShownAt >= 0 && now - g_FiguresShownAt < kFiguresEverySeconds))
+    if (!filling && g_FiguresShownAt >= 0 && now - g_FiguresShownAt < kFiguresEverySeconds)
         return;
     g_FiguresShownAt = now;
     if (!g_Message.empty() || now < g_NoticeUntil) {
@@ -329,12 +369,25 @@ void UpdateFigures() {
         g_Figures->SetText("This tile set's ground truth is too large for the device: pick another row.");
         return;
     }
+    PlotSamples();
+    if (g_Build.busy()) {
+        // The first technique goes on being timed and plotted; the second waits for the build,
+        // whose bar stands below these lines.
+        double left = 0, right = 0, total = 0;
+        MedianDraws(&left, &right, &total);
+        const std::string first = g_Samples.empty() ? std::string() : "Left " + Fixed(left, 2) + " ms\n";
+        g_Figures->SetText((first + "Right: ground truth, " + g_BuildStep).c_str());
+        return;
+    }
     if (g_Samples.empty()) {
         g_Figures->SetText("No draws timed yet.");
         return;
     }
-    MedianDraws(&g_Shown.leftMs, &g_Shown.rightMs, &g_Shown.totalMs);
-    g_Shown.draws = std::min<size_t>(g_Samples.size(), kDrawsInMedian);
+    g_Shown.draws = MedianDraws(&g_Shown.leftMs, &g_Shown.rightMs, &g_Shown.totalMs);
+    if (g_Shown.draws == 0) {
+        g_Figures->SetText(("Left " + Fixed(g_Shown.leftMs, 2) + " ms").c_str());
+        return;
+    }
     const double left = g_Shown.leftMs, right = g_Shown.rightMs;
     std::string text = "Left " + Fixed(left, 2) + " ms\nRight " + Fixed(right, 2) + " ms";
     if (left > 0)
@@ -343,13 +396,6 @@ void UpdateFigures() {
         text += "\nPSNR " + (g_Comparison.psnrDb >= kIdenticalPsnrDb ? std::string("equal")
                                                                       : Fixed(g_Comparison.psnrDb, 2) + " dB");
     g_Figures->SetText(text.c_str());
-    std::vector<float> l, r;
-    for (const DrawSample& s : g_Samples) {
-        l.push_back(s.leftMs);
-        r.push_back(s.rightMs);
-    }
-    g_Plot->SetSeries(0, l);
-    g_Plot->SetSeries(1, r);
 }
 
 void CALLBACK OnCompareEvent(UINT, int nControlID, CDXUTControl*, void*) {
@@ -412,6 +458,12 @@ bool MeasureAgain(const D3DXMATRIX& view, ID3D10EffectTechnique* left, ID3D10Eff
     return true;
 }
 
+// The last 60 draws, and all of the last five seconds.
+void TrimSamples(double now) {
+    while (g_Samples.size() > size_t(kDrawsInMedian) && now - g_Samples.front().time > kPlotSeconds)
+        g_Samples.pop_front();
+}
+
 } // namespace
 
 void InitCompareView() {
@@ -419,7 +471,7 @@ void InitCompareView() {
     g_CompareDlg.SetCallback(OnCompareEvent, nullptr);
     g_CompareDlg.AddStatic(IDC_COMPARE_FIGURES, "", 35, 0, 125, 72, &g_Figures);
     g_CompareDlg.AddPlot(IDC_COMPARE_PLOT, 35, 76, 125, 36, &g_Plot);
-    g_CompareDlg.AddProgressBar(IDC_COMPARE_PROGRESS, 35, 86, 125, 16, &g_Progress);
+    g_CompareDlg.AddProgressBar(IDC_COMPARE_PROGRESS, 35, kProgressTop, 125, 16, &g_Progress);
     g_CompareDlg.AddListBox(IDC_COMPARE_LIST, 35, 116, 125, 88, 0, &g_CompareList);
     g_CompareDlg.AddButton(IDC_COMPARE_DIFFERENCE, "Difference (D)", 35, 208, 125, 22, 'D', false,
                            &g_DifferenceButton);
@@ -484,7 +536,7 @@ void PlaceCompareView(int backBufferWidth, int backBufferHeight) {
     const int x = beside && !wholeBeside ? 35 - 130 : 35, y = beside && !wholeBeside ? kListTop : 0;
     g_Figures->SetLocation(x, y);
     g_Plot->SetLocation(x, y + kPlotTop);
-    g_Progress->SetLocation(x, y + kPlotTop + 10);
+    g_Progress->SetLocation(x, y + kProgressTop);
 }
 
 bool CompareViewMsgProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
@@ -508,14 +560,11 @@ bool CompareViewMouse(bool leftButtonDown, int x, int y) {
             return true;
         }
         if (g_BackBufferWidth > 0)
-            g_State.divider = std::clamp(double(x) / g_BackBufferWidth, 0.0, 1.0);
+            g_State.divider = double(std::clamp(x, 0, DividerLimit())) / g_BackBufferWidth;
         return true;
     }
-    // A press near the divider, but not on the panels, picks it up.
-    POINT panel;
-    g_CompareDlg.GetLocation(panel);
-    const bool overPanel = x >= g_BackBufferWidth - kPanelWidth || (x >= panel.x && y >= panel.y);
-    if (leftButtonDown && !overPanel && std::abs(x - DividerPixels()) <= kDividerGrip) {
+    // A press near the divider, left of the panels, picks it up.
+    if (leftButtonDown && x < PanelsLeft() && std::abs(x - DividerPixels()) <= kDividerGrip) {
         g_State.dragging = true;
         return true;
     }
@@ -565,7 +614,13 @@ bool DrawCompareView(ID3D10Device* pd3dDevice, const D3DXMATRIX& proj, const D3D
         if (!request.right)
             return false;
     } else if (!HasGroundTruthTexture()) {
-        return false; // still being built: the frame shows the technique in use meanwhile
+        if (!g_Build.busy())
+            return false;
+        // Still being built: the frame shows the technique in use meanwhile, timed.
+        const double now = DXUTGetTime();
+        g_Samples.push_back({now, float(DrawTimedSquare(pd3dDevice, g_CurrentTechnique)), NAN, NAN});
+        TrimSamples(now);
+        return true;
     }
     request.proj = proj;
     request.view = view;
@@ -581,8 +636,7 @@ bool DrawCompareView(ID3D10Device* pd3dDevice, const D3DXMATRIX& proj, const D3D
 
     const double now = DXUTGetTime();
     g_Samples.push_back({now, float(result.leftMs), float(result.rightMs), float(result.totalMs)});
-    while (g_Samples.size() > size_t(kDrawsInMedian) && now - g_Samples.front().time > kPlotSeconds)
-        g_Samples.pop_front();
+    TrimSamples(now);
     if (result.measured) {
         g_Comparison = result.comparison;
         g_Compared = true;
@@ -597,11 +651,19 @@ void RenderCompareOverlay(ID3D10Device* pd3dDevice, float fElapsedTime) {
         if (PrepareCompareEffect(pd3dDevice, &message))
             DrawMagnifierLens(pd3dDevice, g_State.mouseX, g_State.mouseY);
     }
-    if (g_State.on && g_State.difference && g_Compared && g_Message.empty() && g_pTextHelper) {
+    if (g_State.on && g_State.difference && g_Compared && g_Message.empty() && g_pTextHelper && g_pFont10) {
         const std::string psnr =
             g_Comparison.psnrDb >= kIdenticalPsnrDb ? "equal" : "PSNR " + Fixed(g_Comparison.psnrDb, 2) + " dB";
+        // Right of the divider, below the statistics text; left of it where the panels would cover it.
+        RECT extent{0, 0, 0, 0};
+        g_pFont10->DrawTextA(nullptr, psnr.c_str(), -1, &extent, DT_LEFT | DT_CALCRECT, D3DXCOLOR(1, 1, 1, 1));
+        const int textWidth = int(extent.right - extent.left), divider = DividerPixels();
+        int x = divider + kDividerColumns + kPsnrGap;
+        if (x + textWidth > PanelsLeft() - kPsnrGap)
+            x = std::max(0, divider - kPsnrGap - textWidth);
+        const int statsLines = int(StatsTextLines(WideToUtf8(DXUTGetFrameStats(true))).size());
         g_pTextHelper->Begin();
-        g_pTextHelper->SetInsertionPos(DividerPixels() + 8, 20);
+        g_pTextHelper->SetInsertionPos(x, statsLines * g_pTextHelper->GetLineHeight() + 4);
         g_pTextHelper->SetForegroundColor(D3DXCOLOR(1.0f, 1.0f, 0.0f, 1.0f));
         g_pTextHelper->DrawTextLine(psnr.c_str());
         g_pTextHelper->End();

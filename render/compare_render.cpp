@@ -261,6 +261,10 @@ bool DrawComparedSquare(ID3D10Device* pd3dDevice, const CompareDraw& request, Co
     return true;
 }
 
+double DrawTimedSquare(ID3D10Device* pd3dDevice, ID3D10EffectTechnique* technique) {
+    return TimedDraw(pd3dDevice, technique, std::chrono::steady_clock::now());
+}
+
 void DrawMagnifierLens(ID3D10Device* pd3dDevice, int x, int y) {
     const DXGI_SURFACE_DESC* backBuffer = DXUTGetDXGIBackBufferSurfaceDesc();
     const int width = int(backBuffer->Width), height = int(backBuffer->Height);

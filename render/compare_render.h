@@ -41,6 +41,9 @@ bool PrepareCompareEffect(ID3D10Device* pd3dDevice, std::string* message);
 // right of the divider from the target, or the difference of the two. False, having drawn nothing, when the device does not
 // make the target. The back buffer is the target again on return.
 bool DrawComparedSquare(ID3D10Device* pd3dDevice, const CompareDraw& request, CompareResult* result);
+// The frame's square with the technique alone, into the back buffer that the frame has cleared,
+// timed as DrawComparedSquare times each technique: the milliseconds from the clear on.
+double DrawTimedSquare(ID3D10Device* pd3dDevice, ID3D10EffectTechnique* technique);
 // The lens of 8x nearest-neighbour zoom around the pixel (x, y), counted from the top left, of
 // what the back buffer holds now.
 void DrawMagnifierLens(ID3D10Device* pd3dDevice, int x, int y);

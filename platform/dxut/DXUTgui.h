@@ -212,6 +212,7 @@ class CDXUTPlot : public CDXUTControl {
 
     // The oldest value first; the newest is drawn at the right edge.
     void SetSeries(int index, const std::vector<float>& values);
+    const std::vector<float>& GetSeries(int index) const { return m_Series[index == 1 ? 1 : 0]; }
     bool ContainsPoint(POINT) const override { return false; }
     void Render(ImDrawList& list, float ox, float oy, float fElapsedTime) override;
 

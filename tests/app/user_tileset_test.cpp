@@ -1286,6 +1286,41 @@ TEST_F(UserTileSets, TheGroundTruthIsBuiltWhenPickedLetGoWhenNotShownAndRefusedW
               0);
 }
 
+// While the ground truth is built, the technique in use goes on being drawn, timed and plotted,
+// and the figures say what the second one waits for; once it is there, both are plotted.
+TEST_F(UserTileSets, WhileTheGroundTruthIsBuiltThePlotGoesOnWithTheTechniqueInUse) {
+    const auto plot = [] { return static_cast<CDXUTPlot*>(g_CompareDlg.GetControl(IDC_COMPARE_PLOT)); };
+    const auto building = [] { return g_CompareDlg.GetControl(IDC_COMPARE_PROGRESS)->GetVisible(); };
+    const auto figures = [] {
+        return static_cast<CDXUTStatic*>(g_CompareDlg.GetControl(IDC_COMPARE_FIGURES))->GetTextUtf8();
+    };
+    size_t duringBuild = 0; // frames drawn while the bar was shown
+    EXPECT_EQ(Run({[&] { OnControlEvent(EVENT_BUTTON_CLICKED, IDC_COMPARE_TOGGLE, nullptr, nullptr); },
+                   WaitUntil([&] {
+                       if (!building())
+                           return true;
+                       // Two frames after the first draw: two draws to plot.
+                       if (++duringBuild >= 3) {
+                           EXPECT_TRUE(plot()->GetVisible());
+                           EXPECT_GE(plot()->GetSeries(0).size(), 2u) << "the technique in use is not plotted";
+                           EXPECT_TRUE(plot()->GetSeries(1).empty()) << "a second technique plotted before it was drawn";
+                           EXPECT_EQ(figures().rfind("Left ", 0), 0u) << figures();
+                           EXPECT_NE(figures().find("Right: ground truth, "), std::string::npos) << figures();
+                       }
+                       return false;
+                   }, "the ground truth"),
+                   WaitUntil([&] { return plot()->GetSeries(1).size() >= 2; }, "the ground truth's draws"),
+                   [&] {
+                       EXPECT_GT(plot()->GetSeries(0).size(), plot()->GetSeries(1).size())
+                           << "the first technique's draws during the build are gone from the plot";
+                       EXPECT_NE(figures().find("Right / left"), std::string::npos) << figures();
+                   }}),
+              0);
+    // A build shorter than three frames leaves nothing to check: say so rather than pass silently.
+    if (duringBuild < 3)
+        GTEST_SKIP() << "the ground truth was built before two frames were drawn";
+}
+
 // The panel's draw times in a frame are the line's at exit after that frame: while the 60 draws of
 // the medians fill, the medians of every draw up to that frame's (the panel showed older ones);
 // then what the panel shows, which changes twice a second.

@@ -87,6 +87,25 @@ class Comparison(te.DemoTestCase):
         after = demo.settled_shot("lens-gone", changed_from=lens)
         self.assertEqualOver(after, dragged, ds.scene_region(WIDTH, HEIGHT), "after the magnifier")
 
+    def test_the_divider_stops_at_the_panel_that_stands_left_of_the_column(self):
+        # 640 x 400: the comparison's panel stands over the square, left of the column, its
+        # controls from 640 - 170 - 160 + 35 = 345 on; the divider's two columns stop 4 short.
+        width, height, panel_left = 640, 400, 345
+        demo = self.start("small-divider", args=[f"-width:{width}", f"-height:{height}", "-compare:No interpolation"])
+        demo.wait_window()
+        demo.park_mouse()
+        start = demo.settled_shot("start", timeout=30)
+        self.assertEqual(divider_columns(start, 200), [width // 2])
+        demo.drag(1, (width // 2, 380), (width - 20, 380), steps=4)
+        demo.park_mouse()
+        stopped = demo.settled_shot("stopped", changed_from=start)
+        self.assertEqual(divider_columns(stopped, 200), [panel_left - 6], "not stopped at the panel's edge")
+        # Where it stopped, it is picked up again.
+        demo.drag(1, (panel_left - 6, 60), (100, 60), steps=4)
+        demo.park_mouse()
+        back = demo.settled_shot("back", changed_from=stopped)
+        self.assertEqual(divider_columns(back, 200), [100])
+
     def test_the_psnr_shown_after_the_mouse_turns_the_camera_is_the_benchmarks(self):
         demo = self.start("turned", args=["-compare:Packing", "-difference"])
         demo.wait_window()
@@ -143,6 +162,14 @@ class Comparison(te.DemoTestCase):
         code, err = te.run_plain(["-noerrormsgboxes", "-difference:yes"], te.MEDIA)
         self.assertEqual(code, 2, err)
         self.assertIn("option -difference takes no value", err)
+
+
+def divider_columns(shot, y):
+    """The divider's first columns along row y: a dark pixel (26, 26, 26) with a light one
+    (242, 242, 242) right of it."""
+    row = shot.rgb(0, y, shot.width, 1)
+    px = [tuple(row[i:i + 3]) for i in range(0, len(row), 3)]
+    return [x for x in range(len(px) - 1) if px[x] == (26, 26, 26) and px[x + 1] == (242, 242, 242)]
 
 
 def _xywh(region):
