@@ -34,6 +34,9 @@ struct ErrorState {
     char description[JMSG_LENGTH_MAX];
     Ending ending;
     const std::atomic<bool>* cancel;
+    boolean (*fillInput)(j_decompress_ptr); // the stdio source's own
+    bool pictureRead;                       // every row is out: what is read now only seeks the end
+    uint64_t readAfterPicture;              // bytes read since then
 };
 
 [[noreturn]] void endDecode(j_common_ptr cinfo, Ending ending) {
@@ -76,6 +79,29 @@ void onJpegProgress(j_common_ptr cinfo) {
                       ImageFormat_JPEG::kMaxScans);
         endDecode(cinfo, Ending::Corrupt);
     }
+}
+
+// After the last row libjpeg reads on to the file's end marker, skipping whatever lies before it
+// without a progress call: a file whose data goes on and on (gigabytes of zeros after a cut scan)
+// held the read for minutes. Each refill stops for a cancel, and a search for the end marker that
+// passes this much is a damaged file.
+constexpr uint64_t kMaxReadAfterPicture = uint64_t(16) << 20;
+
+boolean fillInput(j_decompress_ptr cinfo) {
+    auto* state = reinterpret_cast<ErrorState*>(cinfo->err);
+    if (state->cancel != nullptr && state->cancel->load(std::memory_order_relaxed))
+        endDecode(reinterpret_cast<j_common_ptr>(cinfo), Ending::Cancelled);
+    const boolean filled = state->fillInput(cinfo);
+    if (state->pictureRead) {
+        state->readAfterPicture += cinfo->src->bytes_in_buffer;
+        if (state->readAfterPicture > kMaxReadAfterPicture) {
+            std::snprintf(state->description, sizeof state->description,
+                          "no end marker within %llu MiB after the picture's data",
+                          static_cast<unsigned long long>(kMaxReadAfterPicture >> 20));
+            endDecode(reinterpret_cast<j_common_ptr>(cinfo), Ending::Corrupt);
+        }
+    }
+    return filled;
 }
 
 int orientationOf(j_decompress_ptr cinfo) {
@@ -143,6 +169,8 @@ DecodeStatus decode(Decoding* d, std::FILE* file, const JpegDecodeOptions& optio
     // Whole-image buffers (progressive files) beyond this are refused instead of allocated.
     cinfo->mem->max_memory_to_use = long(kMaxJpegDecodedBytes);
     jpeg_stdio_src(cinfo, file);
+    d->error.fillInput = cinfo->src->fill_input_buffer;
+    cinfo->src->fill_input_buffer = fillInput;
     jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(cinfo, TRUE);
 
@@ -203,6 +231,7 @@ DecodeStatus decode(Decoding* d, std::FILE* file, const JpegDecodeOptions& optio
                 }
         }
     }
+    d->error.pictureRead = true;
     jpeg_finish_decompress(cinfo);
     jpeg_destroy_decompress(cinfo);
     std::free(d->cmykRow);

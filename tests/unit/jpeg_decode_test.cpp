@@ -159,6 +159,38 @@ TEST_F(JpegDecode, TakesTheWarningsOfRealPhotographsAndRefusesDamage) {
     }
 }
 
+// After the picture's last row the decoder looks for the file's end marker: a file whose data goes
+// on without one (a gigabyte of zeros) is damaged, said after a few megabytes, not after the
+// whole; data after the end marker (a video a phone appends) is never read and the file is used.
+TEST_F(JpegDecode, AFileThatNeverEndsIsDamagedAndDataAfterItsEndIsLeftUnread) {
+    LibjpegWrite how;
+    how.width = 40;
+    how.height = 24;
+    const std::string clean = WriteJpegWithLibjpeg(dir.file("clean.jpg"), how);
+    const std::vector<uint8_t> bytes = ReadFileBytes(clean);
+    ASSERT_EQ(bytes[bytes.size() - 2], 0xFF);
+    ASSERT_EQ(bytes[bytes.size() - 1], 0xD9);
+    const uint64_t gigabyte = uint64_t(1) << 30;
+    auto sparse = [&](const std::string& name, std::vector<uint8_t> start) {
+        const std::string path = dir.file(name);
+        WriteFileBytes(path, start);
+        EXPECT_EQ(::truncate(path.c_str(), off_t(start.size() + gigabyte)), 0);
+        return path;
+    };
+    const std::string endless = sparse("endless.jpg", std::vector<uint8_t>(bytes.begin(), bytes.end() - 2));
+    const std::string appended = sparse("appended.jpg", bytes);
+
+    const Decoded reference = Decode(clean);
+    ASSERT_EQ(reference.status, DecodeStatus::Decoded) << reference.message;
+    const Decoded used = Decode(appended);
+    EXPECT_EQ(used.status, DecodeStatus::Decoded) << used.message;
+    EXPECT_EQ(used.target.pixels, reference.target.pixels);
+    const Decoded refused = Decode(endless);
+    EXPECT_EQ(refused.status, DecodeStatus::Refused);
+    EXPECT_EQ(refused.message, "ImageFormat_JPEG::load - corrupted JPEG file (" + endless +
+                                   "): no end marker within 16 MiB after the picture's data");
+}
+
 // Every orientation in both byte orders turns the picture as ImageMagick's -auto-orient does,
 // through the decoder and through the plug-in; at a reduced size too.
 TEST_F(JpegDecode, TurnsThePictureByEachExifOrientation) {
