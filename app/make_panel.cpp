@@ -246,12 +246,8 @@ void CALLBACK OnMakePanelEvent(UINT, int nControlID, CDXUTControl*, void*) {
 void UseTileSet(const std::string& path, const RgbPicture& picture) {
     const int row = AddUserTileSet(path);
     g_TileSetList->SelectItem(row);
-    auto tileSet = std::make_unique<ImageRGBA>(picture.width, picture.height);
-    uint8_t* rgba = tileSet->getData();
-    for (size_t i = 0, n = size_t(picture.width) * picture.height; i < n; ++i)
-        for (size_t c = 0; c < 3; ++c)
-            rgba[i * 4 + c] = picture.rgb[i * 3 + c];
-    BuildUserTileSetTextures(static_cast<const char*>(g_TileSetList->GetItem(row)->pData), std::move(tileSet));
+    BuildUserTileSetTextures(static_cast<const char*>(g_TileSetList->GetItem(row)->pData),
+                             TileSetImageOf(picture.width, picture.height, picture.rgb));
 }
 
 // The last of several messages of a kind, after a line that counts them: the panel stays short.

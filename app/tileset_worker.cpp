@@ -6,6 +6,7 @@
 #include "image_picture.h"
 #include "png_input.h"
 #include "tileset_check.h"
+#include "tile_set.h"
 #include "tileset_save.h"
 #include "user_tilesets.h"
 
@@ -36,15 +37,18 @@ namespace {
 
 // A picture file the way its first bytes say (a PNG of any layout converted, a JPEG decoded at
 // the size the make needs), stopped at once by the job's cancel; only regular files are read.
-// Whether it keeps the tile-set format rules, and what the picture is of the file's size.
+// What keeps it from being a tile set once converted to 8-bit RGB as make converts a sample
+// (an opaque RGBA, grey or palette PNG of a tile set's size is one), and what the picture is of
+// the file's size.
 ReadStatus ReadSample(const std::string& path, const std::atomic<bool>* cancel, RgbPicture* picture,
-                      bool* keepsTileSetRules, double* decodedScale, std::string* message) {
+                      std::vector<std::string>* tileSetProblems, double* decodedScale, std::string* message) {
     PictureReadOptions reading;
     reading.cancel = cancel;
     reading.minSide = DecodeSideForMake(MakeOptions{});
     PictureFacts facts;
     const ReadStatus status = ReadPicture(path, reading, picture, message, &facts);
-    *keepsTileSetRules = facts.isPng && TileSetFormatProblems(facts.png).empty(); // a tile set is a PNG file
+    *tileSetProblems = facts.isPng ? ConvertedTileSetProblems(facts.png, facts.opaque) // a tile set is a PNG file
+                                   : std::vector<std::string>{"is no PNG file; a tile set is one"};
     *decodedScale = facts.scaleEighths / 8.0;
     return status;
 }
@@ -59,15 +63,28 @@ void RunJob(TileSetWorker::Job& job) {
     TileSetJobResult result;
     result.picturePath = picturePath;
     RgbPicture sample;
-    bool keepsTileSetRules = false;
+    std::vector<std::string> tileSetProblems;
     double decodedScale = 1;
     const ReadStatus read =
-        ReadSample(picturePath, &job.cancel, &sample, &keepsTileSetRules, &decodedScale, &result.message);
+        ReadSample(picturePath, &job.cancel, &sample, &tileSetProblems, &decodedScale, &result.message);
+    // A picture whose tiles meet as a set's do, refused only for its alpha: the user is told why
+    // it is made into a set as a photograph is.
+    std::string takenAsPhotograph;
+    if (read == ReadStatus::Read && !tileSetProblems.empty() && sample.width == sample.height &&
+        IsSupportedTileSetSize(sample.width, sample.height) && IsTileSetAsItIs(sample))
+    {
+        // "has transparent texels; a tile set has no alpha": the panel keeps a note's words up to ": ".
+        std::string problem = tileSetProblems.front();
+        const size_t rule = problem.find("; ");
+        if (rule != std::string::npos)
+            problem.replace(rule, 2, ": ");
+        takenAsPhotograph = "taken as a photograph as it " + problem;
+    }
     if (read == ReadStatus::Failed) {
         result.kind = TileSetJobResult::Kind::Failed;
     } else if (read == ReadStatus::Cancelled) {
         result.kind = TileSetJobResult::Kind::Cancelled;
-    } else if (keepsTileSetRules && IsTileSetAsItIs(sample)) {
+    } else if (tileSetProblems.empty() && IsTileSetAsItIs(sample)) {
         result.kind = TileSetJobResult::Kind::TileSet;
         result.path = picturePath;
         result.picture = std::move(sample);
@@ -109,6 +126,8 @@ void RunJob(TileSetWorker::Job& job) {
             result.notBeside = saved.notBeside;
             // What the sheet of `make --sheet` would say: where the grid or the seams may show,
             // the user is told so.
+            if (!takenAsPhotograph.empty())
+                result.message = takenAsPhotograph;
             for (const std::string& missed : outcome.measures.missedTargets())
                 result.message += (result.message.empty() ? "" : "; ") + missed;
             result.picture = std::move(made);

@@ -10,6 +10,7 @@
 #include "png_input.h"
 #include "tile_resources.h"
 #include "tile_set.h"
+#include "tileset_check.h"
 #include "tileset_worker.h"
 
 #include <dirent.h>
@@ -54,6 +55,25 @@ RgbPicture AsRgbPicture(ImageRGBA& tileSet) {
     return picture;
 }
 
+// A user's tile set: as the fixed sets are loaded, or else, for a PNG file that is one once
+// converted as make converts a sample (opaque RGBA, grey, palette, 16-bit), converted so.
+std::unique_ptr<ImageRGBA> LoadUserTileSet(const std::string& path, std::string* message) {
+    std::unique_ptr<ImageRGBA> tileSet = TryLoadTileSetRGBA(path.c_str(), message);
+    if (tileSet || ContentOf(path) != PictureContent::Png)
+        return tileSet;
+    PngPicture png;
+    std::string error;
+    if (!ReadPng(path, PngConversion::ToRgb8, &png, &error))
+        return nullptr;
+    const std::vector<std::string> problems = ConvertedTileSetProblems(png.header, png.opaque);
+    if (!problems.empty()) {
+        if (IsSupportedTileSetSize(png.width, png.height)) // the layout, not the size, is what refuses it
+            *message = path + ": not a tile set: it " + problems.front();
+        return nullptr;
+    }
+    return TileSetImageOf(png.width, png.height, png.rgb);
+}
+
 bool SameFile(const struct stat& a, const std::string& path) {
     struct stat b {};
     return ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -75,6 +95,15 @@ std::string UniqueRowName(const std::string& name) {
 }
 
 } // namespace
+
+std::unique_ptr<ImageRGBA> TileSetImageOf(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgb) {
+    auto tileSet = std::make_unique<ImageRGBA>(width, height);
+    uint8_t* rgba = tileSet->getData();
+    for (size_t i = 0, n = size_t(width) * height; i < n; ++i)
+        for (size_t c = 0; c < 3; ++c)
+            rgba[i * 4 + c] = rgb[i * 3 + c];
+    return tileSet;
+}
 
 std::string TileSetRowName(const std::string& path) {
     const std::string name = BaseName(path);
@@ -142,7 +171,7 @@ void AddStartupTileSets(const std::vector<std::string>& commandLineFiles) {
             QueueTileSetPicture(file);
             return;
         }
-        const std::unique_ptr<ImageRGBA> tileSet = TryLoadTileSetRGBA(file.c_str(), &message);
+        const std::unique_ptr<ImageRGBA> tileSet = LoadUserTileSet(file, &message);
         if (tileSet && (!asDropped || IsTileSetAsItIs(AsRgbPicture(*tileSet))))
             AddUserTileSet(file);
         else if (asDropped && there)
@@ -181,7 +210,7 @@ bool ActivateUserTileSet(const char* fileName, std::string* message) {
     struct stat status {};
     if (::stat(fileName, &status) == 0 && !IsPictureFile(fileName, message))
         return false; // replaced by a named pipe since it was listed: opening it would block
-    std::unique_ptr<ImageRGBA> tileSet = TryLoadTileSetRGBA(fileName, message);
+    std::unique_ptr<ImageRGBA> tileSet = LoadUserTileSet(fileName, message);
     if (!tileSet)
         return false;
     BuildUserTileSetTextures(fileName, std::move(tileSet));

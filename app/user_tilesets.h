@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+// An 8-bit RGB picture as the RGBA image the tile build takes, alpha 0 as the loader's conversion
+// leaves it.
+std::unique_ptr<ImageRGBA> TileSetImageOf(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgb);
+
 // The row text for a tile-set file: NAME for 4x4.NAME.png, else the file name without its
 // extension.
 std::string TileSetRowName(const std::string& path);

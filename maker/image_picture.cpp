@@ -84,6 +84,7 @@ ReadStatus ReadOpenPicture(std::FILE* file, const std::string& path, const Pictu
         const ReadStatus status = ReadPngFile(file, path, PngConversion::ToRgb8, options.cancel, &png, error);
         facts->isPng = true;
         facts->png = png.header;
+        facts->opaque = png.opaque;
         facts->fileWidth = png.header.width;
         facts->fileHeight = png.header.height;
         if (status == ReadStatus::Read) {

@@ -25,6 +25,7 @@ struct PictureFacts {
     int orientation = 1;                    // the EXIF orientation applied (JPEG)
     bool isPng = false;
     PngHeader png; // for PNG files: what the header says
+    bool opaque = true; // no texel transparent (PNG files with alpha or a transparency chunk)
 };
 
 // Reads a picture file the way its first bytes say: a PNG file through ReadPng (any layout,

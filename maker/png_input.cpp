@@ -44,7 +44,7 @@ constexpr uint64_t kMaxPixels = uint64_t(1) << 26;
 // setjmp lives in this function alone: between it and the return only C data lives (the
 // pixel buffer is sized before the jump point can be reached again and freed by its owner).
 bool decode(std::FILE* file, PngConversion conversion, PngHeader* header, std::vector<uint8_t>* rgb,
-            std::vector<png_bytep>* rows, ReadState* state) {
+            std::vector<png_bytep>* rows, bool* opaque, ReadState* state) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, state, onReadError, onReadWarning);
     if (png == nullptr) {
         std::snprintf(state->message, sizeof state->message, "out of memory");
@@ -72,24 +72,31 @@ bool decode(std::FILE* file, PngConversion conversion, PngHeader* header, std::v
         state->tooLarge = true;
         png_error(png, "picture too large");
     }
+    // Alpha is read and then dropped here, not by libpng, so that whether any texel was
+    // transparent is known.
+    const bool withAlpha = conversion == PngConversion::ToRgb8 &&
+                           ((header->colorType & PNG_COLOR_MASK_ALPHA) != 0 || header->hasTransparency);
     if (conversion == PngConversion::ToRgb8) {
         png_set_strip_16(png);
-        png_set_strip_alpha(png);
         png_set_palette_to_rgb(png);
         png_set_expand_gray_1_2_4_to_8(png);
         png_set_gray_to_rgb(png);
         if (header->hasTransparency)
-            png_set_tRNS_to_alpha(png); // then stripped with the other alpha
+            png_set_tRNS_to_alpha(png);
     }
     const bool interlaced = png_set_interlace_handling(png) > 1;
     png_set_read_status_fn(png, onRowRead);
     png_read_update_info(png, info);
-    if (png_get_channels(png, info) != 3 || png_get_bit_depth(png, info) != 8)
+    const png_byte channels = withAlpha ? 4 : 3;
+    if (png_get_channels(png, info) != channels || png_get_bit_depth(png, info) != 8)
         png_error(png, "cannot convert to 8-bit RGB");
 
     // Reserved whole (untouched), then grown a row at a time within that room: no reallocation.
+    // With alpha an interlaced picture's passes need it whole at 4 bytes a texel, taken in place.
     const size_t rowBytes = size_t(header->width) * 3;
-    const size_t wholeBytes = rowBytes * header->height;
+    const size_t readRowBytes = size_t(header->width) * channels;
+    const size_t wholeBytes = (interlaced ? readRowBytes : rowBytes) * header->height;
+    std::vector<uint8_t> alphaRow;
     bool held = true;
     try {
         if (interlaced) {
@@ -97,20 +104,38 @@ bool decode(std::FILE* file, PngConversion conversion, PngHeader* header, std::v
             rows->resize(header->height);
         } else {
             rgb->reserve(wholeBytes);
+            if (withAlpha)
+                alphaRow.resize(readRowBytes);
         }
     } catch (const std::bad_alloc&) {
         held = false;
     }
     if (!held)
         png_error(png, "out of memory");
+    // RGBA texels at `from` to RGB at `to` (to <= from: in place works), noting any alpha below full.
+    auto dropAlpha = [opaque](const uint8_t* from, uint8_t* to, size_t texels) {
+        for (size_t i = 0; i < texels; ++i, from += 4, to += 3) {
+            to[0] = from[0], to[1] = from[1], to[2] = from[2];
+            *opaque = *opaque && from[3] == 255;
+        }
+    };
     if (interlaced) {
         for (uint32_t y = 0; y < header->height; ++y)
-            (*rows)[y] = rgb->data() + y * rowBytes;
+            (*rows)[y] = rgb->data() + y * readRowBytes;
         png_read_image(png, rows->data());
+        if (withAlpha) {
+            dropAlpha(rgb->data(), rgb->data(), size_t(header->width) * header->height);
+            rgb->resize(rowBytes * header->height);
+        }
     } else {
         for (uint32_t y = 0; y < header->height; ++y) {
             rgb->resize(rowBytes * (y + 1));
-            png_read_row(png, rgb->data() + y * rowBytes, nullptr);
+            if (withAlpha) {
+                png_read_row(png, alphaRow.data(), nullptr);
+                dropAlpha(alphaRow.data(), rgb->data() + y * rowBytes, header->width);
+            } else {
+                png_read_row(png, rgb->data() + y * rowBytes, nullptr);
+            }
         }
     }
     png_read_end(png, nullptr);
@@ -180,7 +205,7 @@ ReadStatus ReadPngFile(std::FILE* file, const std::string& path, PngConversion c
     ReadState state{};
     state.cancel = cancel;
     std::vector<png_bytep> rows;
-    const bool decoded = decode(file, conversion, &out->header, &out->rgb, &rows, &state);
+    const bool decoded = decode(file, conversion, &out->header, &out->rgb, &rows, &out->opaque, &state);
     if (!decoded) {
         out->rgb = {};
         if (state.cancelled)

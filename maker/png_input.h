@@ -21,6 +21,7 @@ struct PngPicture {
     uint32_t width = 0;
     uint32_t height = 0;
     std::vector<uint8_t> rgb; // 8-bit RGB, rows top to bottom, no gaps
+    bool opaque = true;       // no texel's alpha (channel or transparency chunk) below full, 8 bits taken
 };
 
 enum class PngConversion {

@@ -8,6 +8,19 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+void AddSizeProblems(const PngHeader& header, std::vector<std::string>* problems) {
+    if (header.width != header.height)
+        problems->push_back("is " + std::to_string(header.width) + " x " + std::to_string(header.height) +
+                            " texels; a tile set is square");
+    else if (!IsSupportedTileSetSize(header.width, header.height))
+        problems->push_back("has a side of " + std::to_string(header.width) +
+                            " texels; a tile set's side is 4 x 2^k (4, 8, 16, ... 256, 512, ...)");
+}
+
+} // namespace
+
 std::vector<std::string> TileSetFormatProblems(const PngHeader& header) {
     std::vector<std::string> problems;
     if (header.bitDepth != 8)
@@ -17,12 +30,15 @@ std::vector<std::string> TileSetFormatProblems(const PngHeader& header) {
         problems.push_back("is " + DescribePngLayout(header) + "; a tile set is RGB without alpha");
     else if (header.hasTransparency)
         problems.push_back("has a transparency chunk; a tile set has no alpha");
-    if (header.width != header.height)
-        problems.push_back("is " + std::to_string(header.width) + " x " + std::to_string(header.height) +
-                           " texels; a tile set is square");
-    else if (!IsSupportedTileSetSize(header.width, header.height))
-        problems.push_back("has a side of " + std::to_string(header.width) +
-                           " texels; a tile set's side is 4 x 2^k (4, 8, 16, ... 256, 512, ...)");
+    AddSizeProblems(header, &problems);
+    return problems;
+}
+
+std::vector<std::string> ConvertedTileSetProblems(const PngHeader& header, bool opaque) {
+    std::vector<std::string> problems;
+    if (!opaque)
+        problems.push_back("has transparent texels; a tile set has no alpha");
+    AddSizeProblems(header, &problems);
     return problems;
 }
 

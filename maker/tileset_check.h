@@ -10,6 +10,9 @@
 // The format rules: 8-bit RGB without alpha, square, a side of 4 x 2^k texels. One line per
 // rule broken; empty for a file that keeps them all.
 std::vector<std::string> TileSetFormatProblems(const PngHeader& header);
+// The rules left once the picture is converted to 8-bit RGB as make converts its samples (grey,
+// palette, 16-bit and alpha): the size, and no texel transparent, `opaque` as the read found.
+std::vector<std::string> ConvertedTileSetProblems(const PngHeader& header, bool opaque);
 
 // One edge of one tile, measured against every tile that the layout lets meet it there.
 struct EdgeReport {

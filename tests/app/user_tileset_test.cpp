@@ -550,6 +550,47 @@ TEST_F(UserTileSets, ADroppedTileSetBecomesARowAndIsSelected) {
               0);
 }
 
+// A tile set saved as image editors often save one (opaque RGBA, grey, palette) is used as it is,
+// as make converts it, on a drop and from its row alike, and no set is made from it; one with
+// transparent texels is made as a photograph is, and the message says why.
+TEST_F(UserTileSets, AnOpaqueRgbaGreyOrPaletteTileSetIsUsedAsItIs) {
+    const std::vector<std::pair<std::string, std::string>> forms = {
+        {"rgba", "-alpha on PNG32:"}, {"grey", "-colorspace Gray PNG8:"}, {"palette", "-colors 256 PNG8:"}};
+    for (const auto& [name, conversion] : forms) {
+        const std::string path = folder + "/pictures/4x4." + name + ".png";
+        Shell("convert " + Quoted(media("4x4.pebbles.png")) + " " + conversion + Quoted(path));
+        Shell("convert " + Quoted(path) + " PNG24:" + Quoted(folder + "/" + name + ".rgb.png"));
+    }
+    Shell("convert " + Quoted(media("4x4.pebbles.png")) + " -alpha on -channel A -fx 'i<8?0.5:1' PNG32:" +
+          Quoted(folder + "/pictures/seethrough.png"));
+    std::vector<DemoStep> steps;
+    int row = 10;
+    for (const auto& form : forms) {
+        const std::string name = form.first;
+        steps.push_back([this, name] { DropFile(folder + "/pictures/4x4." + name + ".png"); });
+        steps.push_back(WaitUntil([] { return !IsMakingTileSet(); }, "the dropped tile set"));
+        steps.push_back([this, name, row] {
+            EXPECT_EQ(RowText(row), name);
+            EXPECT_EQ(g_TileSetList->GetSelectedIndex(), row);
+            EXPECT_EQ(PackedLevel0(), TileSetTexels(folder + "/" + name + ".rgb.png")) << name;
+            ClickRow(g_TileSetList, 0, IDC_TILESET_LIST);
+            ClickRow(g_TileSetList, row, IDC_TILESET_LIST);
+            EXPECT_EQ(PackedLevel0(), TileSetTexels(folder + "/" + name + ".rgb.png")) << name << ", from its row";
+        });
+        ++row;
+    }
+    steps.push_back([this] { DropFile(folder + "/pictures/seethrough.png"); });
+    steps.push_back(WaitUntil([] { return !IsMakingTileSet(); }, "the set made from a transparent picture"));
+    steps.push_back([this] {
+        EXPECT_EQ(FilesIn(folder + "/pictures"),
+                  (std::vector<std::string>{"4x4.grey.png", "4x4.palette.png", "4x4.rgba.png", "4x4.seethrough.png",
+                                            "rock.jpg", "seethrough.png"}));
+        EXPECT_NE(PanelMessageText().find("; taken as a photograph as it has transparent texels"), std::string::npos)
+            << PanelMessageText();
+    });
+    EXPECT_EQ(Run(std::move(steps)), 0);
+}
+
 // Escape cancels instead of quitting, and says so; closing the window ends the work too. Each
 // leaves no thread, no file and the previous tile set.
 TEST_F(UserTileSets, EscapeCancelsTheMakeAndTheDemoGoesOn) {

@@ -3,6 +3,8 @@
 #include "image.h"
 #include "image_picture.h"
 #include "jpeg_fixtures.h"
+#include "png_input.h"
+#include "png_writer.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +102,65 @@ TEST_F(PictureRead, ASmallFileThatDeclaresAHugePictureTakesLittleMemory) {
 }
 
 // A flag already set stops the read before any pixel, for both formats, with no message.
+// Alpha is dropped, and whether any texel was transparent is known: for an alpha channel (8 or
+// 16 bits, interlaced or not) and for a transparency chunk; RGB and grey are the same either way.
+TEST_F(PictureRead, DropsAlphaAndFindsTransparentTexels) {
+    const uint32_t w = 5, h = 3;
+    struct Case {
+        const char* name;
+        int colorType, bitDepth;
+        bool interlaced, oneTransparent;
+    };
+    const Case cases[] = {{"rgba", 6, 8, false, false},      {"rgba-see-through", 6, 8, false, true},
+                          {"rgba-interlaced", 6, 8, true, true}, {"rgba-interlaced-opaque", 6, 8, true, false},
+                          {"rgba16", 6, 16, false, false},   {"rgba16-see-through", 6, 16, false, true},
+                          {"grey-alpha", 4, 8, false, true},  {"rgb", 2, 8, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int channels = c.colorType == 6 ? 4 : c.colorType == 4 ? 2 : 3;
+        const int bytes = c.bitDepth / 8;
+        std::vector<uint8_t> samples(size_t(w) * h * channels * bytes, 0);
+        std::vector<uint8_t> expected;
+        for (uint32_t i = 0; i < w * h; ++i) {
+            for (int k = 0; k < channels; ++k) {
+                const bool alpha = (channels == 4 && k == 3) || (channels == 2 && k == 1);
+                const uint8_t value = alpha ? (c.oneTransparent && i == 7 ? 0x80 : 0xFF) : uint8_t(i * 13 + k * 50);
+                for (int b = 0; b < bytes; ++b)
+                    samples[(size_t(i) * channels + k) * bytes + b] = value;
+            }
+            for (int k = 0; k < 3; ++k)
+                expected.push_back(uint8_t(i * 13 + (channels == 2 ? 0 : k) * 50));
+        }
+        PngWriteOptions options;
+        options.width = w;
+        options.height = h;
+        options.colorType = c.colorType;
+        options.bitDepth = c.bitDepth;
+        options.interlaced = c.interlaced;
+        const std::string path = WritePngFile(dir, std::string(c.name) + ".png", options, samples);
+        PngPicture png;
+        std::string error;
+        ASSERT_TRUE(ReadPng(path, PngConversion::ToRgb8, &png, &error)) << error;
+        EXPECT_EQ(png.opaque, !c.oneTransparent);
+        EXPECT_EQ(png.rgb, expected);
+    }
+    // A palette entry made transparent by the chunk, used by one texel, and the same chunk unused.
+    PngWriteOptions palette;
+    palette.width = 2;
+    palette.height = 1;
+    palette.colorType = 3;
+    palette.palette = {10, 20, 30, 40, 50, 60};
+    palette.transparency = {255, 0};
+    for (const auto& [indices, opaque] : {std::pair<std::vector<uint8_t>, bool>{{0, 1}, false}, {{0, 0}, true}}) {
+        const std::string path = WritePngFile(dir, "palette.png", palette, indices);
+        PngPicture png;
+        std::string error;
+        ASSERT_TRUE(ReadPng(path, PngConversion::ToRgb8, &png, &error)) << error;
+        EXPECT_EQ(png.opaque, opaque);
+        EXPECT_EQ(png.rgb[0], 10);
+    }
+}
+
 TEST_F(PictureRead, StopsWhenCancelledWithoutAMessage) {
     const std::string jpeg = MakeJpeg(dir, "photo.jpg", 64, 64, "-quality 80");
     const std::string png = WritePng8File(dir, "photo.png", 64, 64, 3, PatternPixels(64, 64, 3));
