@@ -242,16 +242,10 @@ LRESULT CALLBACK OnMsgProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, b
 
 void RenderStatsText() {
     g_pTextHelper->Begin();
-    const std::vector<std::string> lines = StatsTextLines(WideToUtf8(DXUTGetFrameStats(true)));
-    // A dark shadow a pixel down and right goes under the line, so that the yellow reads over the
-    // white background of a far zoom too; the line itself is drawn as it always is, over it.
-    g_pTextHelper->SetInsertionPos(3, 1);
-    g_pTextHelper->SetForegroundColor(D3DXCOLOR(0.0f, 0.0f, 0.0f, 0.75f));
-    for (const std::string& line : lines)
-        g_pTextHelper->DrawTextLine(line.c_str());
     g_pTextHelper->SetInsertionPos(2, 0);
     g_pTextHelper->SetForegroundColor(D3DXCOLOR(1.0f, 1.0f, 0.0f, 1.0f));
-    for (const std::string& line : lines)
+    const std::string stats = WideToUtf8(DXUTGetFrameStats(true));
+    for (const std::string& line : StatsTextLines(stats))
         g_pTextHelper->DrawTextLine(line.c_str());
     g_pTextHelper->End();
 }

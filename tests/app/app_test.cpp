@@ -335,17 +335,13 @@ TEST_F(Demo, FrameIsWhiteAroundTheSquareWithTheStatsOnTop) {
                                      (std::vector<uint8_t>{255, 255, 255}));
                            const uint8_t* centre = pixel(400, 384);
                            EXPECT_FALSE(centre[0] == 255 && centre[1] == 255 && centre[2] == 255);
-                           // Yellow text in the first rows, with its dark shadow under it: over
-                           // the white background the line reads all the same.
-                           int yellow = 0, dark = 0;
-                           for (UINT y = 0; y < 16; ++y)
-                               for (UINT x = 0; x < 400; ++x) {
-                                   const uint8_t* p = pixel(x, y);
-                                   yellow += p[0] > 200 && p[1] > 200 && p[2] < 80;
-                                   dark += p[0] < 100 && p[1] < 100 && p[2] < 100;
-                               }
+                           // Yellow text in the first rows.
+                           int yellow = 0;
+                           for (UINT y = 0; y < 15; ++y)
+                               for (UINT x = 0; x < 400; ++x)
+                                   yellow +=
+                                       pixel(x, y)[0] > 200 && pixel(x, y)[1] > 200 && pixel(x, y)[2] < 80;
                            EXPECT_GT(yellow, 100);
-                           EXPECT_GT(dark, 100) << "no shadow under the statistics line";
                        }}),
               0);
 }
