@@ -56,20 +56,26 @@ float TileLod(vec2 m) {
 // The level with one texel per tile.
 float LastTileLevel() { return log2(TileWidth); }
 
+// log2 of a tile's width in texels at a level. Tile widths are powers of two, so the cell of a
+// texel (at least 0) is a shift and its place in the tile a mask: integer division has no vector
+// instruction on a CPU, and llvmpipe divided each pixel's coordinates one by one.
+int TileShift(int level) { return int(LastTileLevel() + 0.5) - level; }
+
 ivec2 CellOf(vec2 m) { return clamp(ivec2(floor(m)), ivec2(0), ivec2(int(kMapCells) - 1)); }
 
 // Bilinear filtering of the whole virtual texture at one level: each of the four texels is read
 // from the tile of the cell it lies in, found through the neighbour indices of TileMap.
 vec3 BilinearAcrossTiles(vec2 m, int level) {
-    int w = int(TileWidth) >> level;
+    int shift = TileShift(level);
+    int w = 1 << shift;
     int side = int(kMapCells) * w;
     vec2 p = m * float(w) - 0.5; // texel centres at integers
     vec2 base = floor(p);
     vec2 f = p - base;
     ivec2 lo = clamp(ivec2(base), ivec2(0), ivec2(side - 1));
     ivec2 hi = clamp(ivec2(base) + 1, ivec2(0), ivec2(side - 1));
-    ivec2 cellLo = lo / w;
-    ivec2 cellHi = hi / w;
+    ivec2 cellLo = lo >> shift;
+    ivec2 cellHi = hi >> shift;
     uvec4 tiles = texelFetch(TileMap, cellLo, 0);
     // The map's last column and row carry no neighbour indices (0 there), but a texel there can
     // still reach one neighbour, the cell below or to the right, and that cell is cellHi.
@@ -81,8 +87,8 @@ vec3 BilinearAcrossTiles(vec2 m, int level) {
     uint t10 = right ? tiles.g : tiles.r;
     uint t01 = down ? tiles.b : tiles.r;
     uint t11 = right ? (down ? tiles.a : tiles.g) : (down ? tiles.b : tiles.r);
-    ivec2 inLo = lo - cellLo * w;
-    ivec2 inHi = hi - cellHi * w;
+    ivec2 inLo = lo & (w - 1);
+    ivec2 inHi = hi & (w - 1);
     vec3 c00 = texelFetch(Array2d, ivec3(inLo.x, inLo.y, int(t00)), level).rgb;
     vec3 c10 = texelFetch(Array2d, ivec3(inHi.x, inLo.y, int(t10)), level).rgb;
     vec3 c01 = texelFetch(Array2d, ivec3(inLo.x, inHi.y, int(t01)), level).rgb;
@@ -142,17 +148,18 @@ ivec2 BaseCell(vec2 m) {
 // BilinearAcrossTiles with the map read once: tiles[ox + 2 oy] is the tile of cell
 // base + (ox, oy), and every texel of the footprint lies in one of those four cells.
 vec3 BilinearAroundCell(vec2 m, int level, ivec2 base, uvec4 tiles) {
-    int w = int(TileWidth) >> level;
+    int shift = TileShift(level);
+    int w = 1 << shift;
     int side = int(kMapCells) * w;
     vec2 p = m * float(w) - 0.5; // texel centres at integers
     vec2 floorP = floor(p);
     vec2 f = p - floorP;
     ivec2 lo = clamp(ivec2(floorP), ivec2(0), ivec2(side - 1));
     ivec2 hi = clamp(ivec2(floorP) + 1, ivec2(0), ivec2(side - 1));
-    ivec2 oLo = lo / w - base;
-    ivec2 oHi = hi / w - base;
-    ivec2 inLo = lo - (base + oLo) * w;
-    ivec2 inHi = hi - (base + oHi) * w;
+    ivec2 oLo = (lo >> shift) - base;
+    ivec2 oHi = (hi >> shift) - base;
+    ivec2 inLo = lo & (w - 1);
+    ivec2 inHi = hi & (w - 1);
     vec3 c00 = texelFetch(Array2d, ivec3(inLo.x, inLo.y, int(tiles[oLo.x + 2 * oLo.y])), level).rgb;
     vec3 c10 = texelFetch(Array2d, ivec3(inHi.x, inLo.y, int(tiles[oHi.x + 2 * oLo.y])), level).rgb;
     vec3 c01 = texelFetch(Array2d, ivec3(inLo.x, inHi.y, int(tiles[oLo.x + 2 * oHi.y])), level).rgb;
@@ -170,7 +177,8 @@ struct ConditionalPaths {
     float t;          // the weight of the coarser one
     ivec2 base;       // BaseCell(m)
     int bandLevels;   // levels of the band filter the quad needs: 0 inside a cell, 1 or 2
-    bool ownTile;     // the quad looks up its own tile: inside a cell, not wholly pre-filtered
+    bool ownTile;     // the quad looks up its own tile: inside a cell at least 8 pixels wide,
+                      // not wholly pre-filtered
 };
 
 ConditionalPaths ConditionalDecisions(vec2 m) {
@@ -183,9 +191,13 @@ ConditionalPaths ConditionalDecisions(vec2 m) {
     p.t = p.level - float(p.fine);
     p.base = BaseCell(m);
     vec2 local = fract(m);
-    float halfTexel = 0.5 * exp2(ceil(p.level)) * TileWidth_inv; // of the coarser level, in cells
+    float halfTexel = 0.5 * float(1 << int(ceil(p.level))) * TileWidth_inv; // of the coarser level, in cells
     bool inside = all(greaterThanEqual(local, vec2(halfTexel))) && all(lessThanEqual(local, vec2(1.0 - halfTexel)));
-    bool filterQuad = AnyInQuad(!p.preFiltered && !inside);
+    // Where cells are under 8 pixels wide (a cell spans 2^(last - lod) pixels), every warp of 8 x 4
+    // or 8 x 8 pixels reaches over a cell border: a GPU would run the own tile's lookup beside the
+    // band filter in each of them. There every quad takes the band filter and no warp pays both.
+    bool narrow = p.lod > last - 3.0;
+    bool filterQuad = AnyInQuad(!p.preFiltered && (!inside || narrow));
     bool twoLevels = AnyInQuad(p.t > 0.0);
     bool anyTileLevel = AnyInQuad(!p.preFiltered); // not after &&: no derivative in a branch
     p.bandLevels = filterQuad ? (twoLevels ? 2 : 1) : 0;
@@ -209,8 +221,9 @@ vec3 OwnTileColour(vec2 m, ConditionalPaths p, uvec4 tiles) {
 }
 
 // "Interpolation (cond.)": the picture of "Interpolation", with the neighbour lookups only in
-// quads where the filter footprint of the coarser level reaches over a tile's border; a quad
-// wholly inside takes one hardware trilinear lookup in its tile at the same explicit level.
+// quads where the filter footprint of the coarser level reaches over a tile's border, or where
+// cells are under 8 pixels wide; a quad wholly inside a wider cell takes one hardware trilinear
+// lookup in its tile at the same explicit level.
 // Every branch around a texel fetch is taken per 2 x 2 quad, never per pixel: softpipe fetches a
 // texel at the level of the quad's first pixel for all four, and a first pixel that took the
 // other side of a branch holds a level left over from other work there.
