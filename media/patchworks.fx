@@ -160,10 +160,15 @@ vec3 BilinearAroundCell(vec2 m, int level, ivec2 base, uvec4 tiles) {
     ivec2 oHi = (hi >> shift) - base;
     ivec2 inLo = lo & (w - 1);
     ivec2 inHi = hi & (w - 1);
-    vec3 c00 = texelFetch(Array2d, ivec3(inLo.x, inLo.y, int(tiles[oLo.x + 2 * oLo.y])), level).rgb;
-    vec3 c10 = texelFetch(Array2d, ivec3(inHi.x, inLo.y, int(tiles[oHi.x + 2 * oLo.y])), level).rgb;
-    vec3 c01 = texelFetch(Array2d, ivec3(inLo.x, inHi.y, int(tiles[oLo.x + 2 * oHi.y])), level).rgb;
-    vec3 c11 = texelFetch(Array2d, ivec3(inHi.x, inHi.y, int(tiles[oHi.x + 2 * oHi.y])), level).rgb;
+    // The tile of each texel picked by selects, which llvmpipe runs a little faster than
+    // indexing tiles by a computed index.
+    ivec4 t = ivec4(tiles);
+    ivec2 rowLo = oLo.y == 0 ? t.xy : t.zw;
+    ivec2 rowHi = oHi.y == 0 ? t.xy : t.zw;
+    vec3 c00 = texelFetch(Array2d, ivec3(inLo.x, inLo.y, oLo.x == 0 ? rowLo.x : rowLo.y), level).rgb;
+    vec3 c10 = texelFetch(Array2d, ivec3(inHi.x, inLo.y, oHi.x == 0 ? rowLo.x : rowLo.y), level).rgb;
+    vec3 c01 = texelFetch(Array2d, ivec3(inLo.x, inHi.y, oLo.x == 0 ? rowHi.x : rowHi.y), level).rgb;
+    vec3 c11 = texelFetch(Array2d, ivec3(inHi.x, inHi.y, oHi.x == 0 ? rowHi.x : rowHi.y), level).rgb;
     return mix(mix(c00, c10, f.x), mix(c01, c11, f.x), f.y);
 }
 
@@ -217,7 +222,8 @@ uvec4 TilesAround(ConditionalPaths p) {
 // The cheap side: one hardware trilinear lookup in the pixel's own tile at the explicit level.
 vec3 OwnTileColour(vec2 m, ConditionalPaths p, uvec4 tiles) {
     ivec2 own = CellOf(m) - p.base;
-    return textureLod(Array2d, vec3(fract(m), float(tiles[own.x + 2 * own.y])), p.level).rgb;
+    uvec2 row = own.y == 0 ? tiles.xy : tiles.zw;
+    return textureLod(Array2d, vec3(fract(m), float(own.x == 0 ? row.x : row.y)), p.level).rgb;
 }
 
 // "Interpolation (cond.)": the picture of "Interpolation", with the neighbour lookups only in
