@@ -1,4 +1,5 @@
 // tessarine-tileset: makes, checks, dumps and previews tile sets.
+#include "file_names.h"
 #include "light_flattening.h"
 #include "png_input.h"
 #include "png_output.h"
@@ -21,6 +22,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -133,6 +136,11 @@ bool AsksForHelp(const std::vector<std::string>& args) {
         if (a == "--help" || a == "-h")
             return true;
     return false;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 int UsageError(const std::string& message) {
@@ -329,6 +337,12 @@ int RunMake(const std::vector<std::string>& args) {
     }
     if (from.empty() || output.empty() || !haveTile)
         return UsageError("make needs --from SAMPLE.png, --tile N and -o OUT.png");
+    // Both are written as PNG: another name would put PNG bytes under a name that says otherwise.
+    // (A folder given instead is the write check's to refuse, below.)
+    for (const auto& [option, file] : {std::pair<const char*, const std::string&>{"-o", output}, {"--sheet", sheet}})
+        if (!file.empty() && LowerExtension(file) != "png" && !IsFolder(file))
+            return UsageError(std::string("make: ") + option + " writes a PNG file: its name must end in .png, as in " +
+                              option + " set.png, not '" + file + "'");
 
     std::string error;
     // Refused before the work, not after it.

@@ -2,6 +2,7 @@
 // callbacks it registers.
 #include "framework_state.h"
 
+#include "message_box.h"
 #include "process_arguments.h"
 
 #include <cstdio>
@@ -111,10 +112,18 @@ HRESULT DXUTInit(bool bParseCommandLine, bool bShowMsgBoxOnError, const WCHAR* s
         // Not made: a typing error in the name would otherwise leave folders behind. The reason is
         // the message, also in the box of an interactive start; the screenshot is not tried, so
         // nothing else is said of it.
-        reportFailure("DXUT: option -screenshot:" + s.commandLine.screenshot +
-                          " names a folder that does not exist, so no frame can be written there (the "
-                          "folder is not made)",
-                      DXUT_EXIT_BAD_COMMAND_LINE);
+        // Said as the other command-line errors are, the usage after it; the box has the reason alone.
+        const std::string reason = "option -screenshot:" + s.commandLine.screenshot +
+                                   " names a folder that does not exist, so no frame can be written there (the "
+                                   "folder is not made)";
+        std::fprintf(stderr, "DXUT: %s\n%s", reason.c_str(), DXUTCommandLineUsage(programOptions()).c_str());
+        std::fflush(stderr);
+        if (GetMessageBoxesShown())
+            ShowSdlMessageBox(SDL_MESSAGEBOX_ERROR, s.title.c_str(), reason.c_str());
+        if (!s.failureRecorded) {
+            s.exitCode = DXUT_EXIT_BAD_COMMAND_LINE;
+            s.failureRecorded = true;
+        }
         s.commandLine.screenshot.clear();
         s.unusable = true;
         return E_INVALIDARG;

@@ -858,6 +858,9 @@ class CommandLine(DemoTestCase):
                 code, err = run_plain(["-noerrormsgboxes"] + args, MEDIA)
                 self.assertEqual(code, 2, err)
                 self.assertIn(text, err)
+                # Each reads as a command-line error does: the reason first, the usage after it.
+                self.assertTrue(err.startswith("DXUT: option -"), err)
+                self.assertIn("\nOptions:\n", err)
                 self.assertLess(time.monotonic() - started, 5, "refused only after a window and a device")
                 self.assertIsNone(ds.find_window(ds.WINDOW_TITLE, timeout=0.2))
         self.assertFalse(os.path.exists(missing), "the missing folder was made")
