@@ -22,6 +22,25 @@ const TileSetEntry g_TileSets[8] = {
     {"Borders", "4x4.borders.png"}, {"Flat", "4x4.flat.png"},
 };
 
+namespace {
+
+constexpr size_t kReasonLinesInBox = 6;
+
+// The first `count` lines of the text, "…" after them when more follow.
+std::string FirstLines(const std::string& text, size_t count) {
+    size_t end = 0;
+    for (size_t line = 0; line < count && end < text.size(); ++line) {
+        const size_t next = text.find('\n', end);
+        end = next == std::string::npos ? text.size() : next + 1;
+    }
+    std::string lines = text.substr(0, end);
+    while (!lines.empty() && lines.back() == '\n')
+        lines.pop_back();
+    return end < text.size() && text.find_first_not_of('\n', end) != std::string::npos ? lines + "\n…" : lines;
+}
+
+} // namespace
+
 HRESULT LoadEffect(ID3D10Device* pd3dDevice) {
     // The previous effect goes first, so a reload that fails has nothing to fall back to.
     if (g_pEffect10) {
@@ -36,9 +55,11 @@ HRESULT LoadEffect(ID3D10Device* pd3dDevice) {
                        DXUTDescribeMediaSearchForBox("patchworks.fx"));
     if (FAILED(D3DX10CreateEffectFromFileW(str, nullptr, nullptr, "fx_4_0", 0, 0, pd3dDevice, nullptr,
                                            nullptr, &g_pEffect10, nullptr, nullptr)))
+        // The compiler wrote its reason to standard error; the box has its first lines too.
         FatalDX10Error(
             "D3DX10CreateEffectFromFile( str, NULL, NULL, \"fx_4_0\", 0, 0, pd3dDevice, NULL, NULL, "
-            "&g_pEffect10, NULL, NULL )");
+            "&g_pEffect10, NULL, NULL )",
+            FirstLines(D3DX10LastEffectErrors(), kReasonLinesInBox));
 
     g_fxTrackball = g_pEffect10->GetVariableByName("Trackball")->AsMatrix();
     g_fxProj = g_pEffect10->GetVariableByName("Proj")->AsMatrix();

@@ -52,6 +52,7 @@ HRESULT D3DX10CreateEffectFromFileA(LPCSTR pFileName, const D3D10_SHADER_MACRO* 
             *pHResult = hr;
         return hr;
     };
+    d3d10layer::ClearEffectErrors();
     if (ppErrors)
         *ppErrors = nullptr;
     if (ppEffect)
@@ -69,7 +70,7 @@ HRESULT D3DX10CreateEffectFromFileA(LPCSTR pFileName, const D3D10_SHADER_MACRO* 
         return finish(hr);
     std::ifstream file(pFileName, std::ios::binary);
     if (!file) {
-        std::fprintf(stderr, "%s: cannot open the effect file\n", pFileName);
+        d3d10layer::ReportEffectError(std::string(pFileName) + ": cannot open the effect file\n");
         return finish(HRESULT_FILE_NOT_FOUND);
     }
     std::ostringstream text;
@@ -80,6 +81,10 @@ HRESULT D3DX10CreateEffectFromFileA(LPCSTR pFileName, const D3D10_SHADER_MACRO* 
     if (SUCCEEDED(hr))
         *ppEffect = effect;
     return finish(hr);
+}
+
+std::string D3DX10LastEffectErrors() {
+    return d3d10layer::LastEffectErrors();
 }
 
 HRESULT D3DX10CreateEffectFromFileW(LPCWSTR pFileName, const D3D10_SHADER_MACRO* pDefines,

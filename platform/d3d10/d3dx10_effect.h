@@ -4,6 +4,8 @@
 
 #include "d3d10.h"
 
+#include <string>
+
 struct D3D10_SHADER_MACRO {
     LPCSTR Name;
     LPCSTR Definition;
@@ -112,6 +114,11 @@ HRESULT D3DX10CreateEffectFromFileW(LPCWSTR pFileName, const D3D10_SHADER_MACRO*
                                     ID3D10Device* pDevice, ID3D10EffectPool* pEffectPool,
                                     ID3DX10ThreadPump* pPump, ID3D10Effect** ppEffect, ID3D10Blob** ppErrors,
                                     HRESULT* pHResult);
+
+// Why the last D3DX10CreateEffectFromFile of this thread failed, as it wrote it to standard
+// error (the file and line first); empty after one that succeeded. The layer's stand-in for the
+// error blob, for a caller that shows the reason where standard error is not seen.
+std::string D3DX10LastEffectErrors();
 
 // The same from a narrow path, for tools and tests.
 HRESULT D3DX10CreateEffectFromFileA(LPCSTR pFileName, const D3D10_SHADER_MACRO* pDefines,

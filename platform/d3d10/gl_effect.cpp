@@ -9,8 +9,27 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
 
 namespace d3d10layer {
+
+namespace {
+thread_local std::string t_effectErrors;
+} // namespace
+
+void ReportEffectError(const std::string& text) {
+    std::fputs(text.c_str(), stderr);
+    t_effectErrors += text;
+}
+
+void ClearEffectErrors() {
+    t_effectErrors.clear();
+}
+
+const std::string& LastEffectErrors() {
+    return t_effectErrors;
+}
+
 namespace {
 
 GLint GLFilter(Filter f) {
@@ -320,9 +339,8 @@ GLuint GLEffect::Shader(GLenum stage, const std::string& entry, const std::strin
         std::string log(size_t(length > 0 ? length : 1), '\0');
         glGetShaderInfoLog(shader, GLsizei(log.size()), nullptr, &log[0]);
         log.resize(std::strlen(log.c_str()));
-        std::fprintf(stderr, "%s: %s: the %s stage (entry %s) does not compile:\n%s", path.c_str(),
-                     where.c_str(), stage == GL_VERTEX_SHADER ? "vertex" : "fragment", entry.c_str(),
-                     WithFileNames(log, path).c_str());
+        ReportEffectError(path + ": " + where + ": the " + (stage == GL_VERTEX_SHADER ? "vertex" : "fragment") +
+                          " stage (entry " + entry + ") does not compile:\n" + WithFileNames(log, path));
         glDeleteShader(shader);
         return 0;
     }
@@ -333,7 +351,7 @@ GLuint GLEffect::Shader(GLenum stage, const std::string& entry, const std::strin
 HRESULT GLEffect::Build(const std::string& path, const std::string& text) {
     std::string error;
     if (!ParseEffectSource(text, path, &m_source, &error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+        ReportEffectError(error + "\n");
         return E_FAIL;
     }
     for (const UniformSource& u : m_source.uniforms)
@@ -379,8 +397,8 @@ HRESULT GLEffect::Build(const std::string& path, const std::string& text) {
                 std::string log(size_t(length > 0 ? length : 1), '\0');
                 glGetProgramInfoLog(program, GLsizei(log.size()), nullptr, &log[0]);
                 log.resize(std::strlen(log.c_str()));
-                std::fprintf(stderr, "%s:%d: %s does not link:\n%s", path.c_str(), ps.line, where.c_str(),
-                             WithFileNames(log, path).c_str());
+                ReportEffectError(path + ":" + std::to_string(ps.line) + ": " + where + " does not link:\n" +
+                                  WithFileNames(log, path));
                 return E_FAIL;
             }
             EffectPass& p = *technique->passes.back();

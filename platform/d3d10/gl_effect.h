@@ -13,6 +13,12 @@
 namespace d3d10layer {
 
 class GLEffect;
+
+// Writes a reason an effect does not load to standard error and keeps it for
+// D3DX10LastEffectErrors; ClearEffectErrors starts each creation afresh.
+void ReportEffectError(const std::string& text);
+void ClearEffectErrors();
+const std::string& LastEffectErrors();
 class GLShaderResourceView;
 
 enum class VariableKind { Invalid, Matrix, Scalar, ShaderResource, Other };

@@ -790,6 +790,10 @@ class EffectFileFailures(DemoTestCase):
         box_shot = ds.Shot(shot_path)
         self.assertGreater(box_shot.width, 100)
         self.assertIn(COMPILE_TEXT, demo.stderr().splitlines())
+        # The call, then the compiler's reason as standard error has it: the pass that does not
+        # compile and the line of the file.
+        self.assertGreaterEqual(ds.text_rows(box_shot), 3, f"the box shows no reason ({shot_path})")
+        self.assertIn("patchworks.fx:", demo.stderr())
         ds.run_tool("xdotool", "key", "--window", box, "Return")
         code = demo.wait_exit(timeout=20)
         self.assertEqual(code, 255, demo.stderr())

@@ -609,6 +609,8 @@ TEST_P(BrokenEffectTest, FailsAndNamesFileAndLine) {
     EXPECT_EQ(result, E_FAIL);
     EXPECT_EQ(effect.get(), nullptr);
     EXPECT_NE(log.find(path + ":" + GetParam().expected), std::string::npos) << log;
+    // Kept whole for a caller's box, until the next creation.
+    EXPECT_EQ(D3DX10LastEffectErrors(), log);
     EXPECT_EQ(D3D10DebugLiveCount(D3D10ObjectKind::Effect), 0);
 }
 
