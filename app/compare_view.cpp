@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -133,17 +134,20 @@ std::string RowText(int row) {
     return item ? Narrow(item->strText) : std::string();
 }
 
-// The first column of the panels, the comparison's and the control column, in window pixels: the
-// divider stops short of it, where it could be lost under a panel and not picked up again.
-int PanelsLeft() {
+// The first column of the panels, the comparison's and the control column, in window pixels,
+// over the rows from top to bottom: the divider stops short of it over the whole height, where it
+// could be lost under a panel and not picked up again.
+int PanelsLeft(int top = 0, int bottom = std::numeric_limits<int>::max()) {
     int left = g_BackBufferWidth - kPanelWidth;
     POINT at;
     g_CompareDlg.GetLocation(at);
     for (CDXUTControl* control : {static_cast<CDXUTControl*>(g_Figures), static_cast<CDXUTControl*>(g_Plot),
                                   static_cast<CDXUTControl*>(g_Progress), static_cast<CDXUTControl*>(g_CompareList),
-                                  static_cast<CDXUTControl*>(g_DifferenceButton)})
-        if (control && control->GetVisible())
+                                  static_cast<CDXUTControl*>(g_DifferenceButton)}) {
+        const int y = int(at.y) + control->GetY();
+        if (control->GetVisible() && y < bottom && y + control->GetHeight() > top)
             left = std::min(left, int(at.x) + control->GetX());
+    }
     return left;
 }
 
@@ -658,12 +662,13 @@ void RenderCompareOverlay(ID3D10Device* pd3dDevice, float fElapsedTime) {
         RECT extent{0, 0, 0, 0};
         g_pFont10->DrawTextA(nullptr, psnr.c_str(), -1, &extent, DT_LEFT | DT_CALCRECT, D3DXCOLOR(1, 1, 1, 1));
         const int textWidth = int(extent.right - extent.left), divider = DividerPixels();
+        const int lineHeight = g_pTextHelper->GetLineHeight();
+        const int y = int(StatsTextLines(WideToUtf8(DXUTGetFrameStats(true))).size()) * lineHeight + 4;
         int x = divider + kDividerColumns + kPsnrGap;
-        if (x + textWidth > PanelsLeft() - kPsnrGap)
+        if (x + textWidth > PanelsLeft(y, y + lineHeight) - kPsnrGap)
             x = std::max(0, divider - kPsnrGap - textWidth);
-        const int statsLines = int(StatsTextLines(WideToUtf8(DXUTGetFrameStats(true))).size());
         g_pTextHelper->Begin();
-        g_pTextHelper->SetInsertionPos(x, statsLines * g_pTextHelper->GetLineHeight() + 4);
+        g_pTextHelper->SetInsertionPos(x, y);
         g_pTextHelper->SetForegroundColor(D3DXCOLOR(1.0f, 1.0f, 0.0f, 1.0f));
         g_pTextHelper->DrawTextLine(psnr.c_str());
         g_pTextHelper->End();
