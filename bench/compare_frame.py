@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 # The comparison view's steady frame against the two draws it shows: the real program started with
-# -compare for each pair, pinned, its report line read at exit. The whole comparison (both draws
-# between waits for the device, the copy of the second frame, the split and the last wait) is set
-# against the sum of the two draws; the target is at most 10 % over it.
+# -compare for each pair, pinned, its report line read at exit. The whole comparison (both
+# techniques' frames, each its target's clear and its draw up to a wait for the device, the copy of
+# the second frame or the difference, the divider and the last wait) is set against the sum of the
+# two frames; the target is at most 10 % over it.
 #
 #   bench/compare_frame.py --exe build/release/app/tessarine --media media [--frames 300] [--pin 13,14]
 #
