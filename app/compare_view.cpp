@@ -42,6 +42,7 @@ constexpr int kToggleFromBottom = 28; // the toggle, in the control panel, this 
 constexpr int kListTop = 116;       // the comparison's list, from the panel's top
 constexpr int kPlotTop = 76;        // the plot, below the figures' top
 constexpr int kProgressTop = 52;    // the build's bar, below three lines of the figures
+constexpr int kFiguresHeight = 72;  // the figures' lines; above the bar, while it shows, only three
 constexpr int kInUseLineHeight = 24; // the line below the tile-set list
 constexpr int kToggleBelowButtons = 82; // the toggle's place in a short window, after the buttons
 constexpr int kBesideColumn = 160;      // a column left of the panel's, over the square
@@ -202,6 +203,7 @@ void ShowControls() {
     g_CompareDlg.SetVisible(on);
     g_DifferenceButton->SetText(g_State.difference ? "Split view (D)" : "Difference (D)");
     g_Progress->SetVisible(g_Build.busy());
+    g_Figures->SetSize(125, g_Build.busy() ? kProgressTop - 4 : kFiguresHeight);
 }
 
 void DropGroundTruth() {
@@ -473,7 +475,7 @@ void TrimSamples(double now) {
 void InitCompareView() {
     g_CompareDlg.Init(&g_DialogResourceManager, true);
     g_CompareDlg.SetCallback(OnCompareEvent, nullptr);
-    g_CompareDlg.AddStatic(IDC_COMPARE_FIGURES, "", 35, 0, 125, 72, &g_Figures);
+    g_CompareDlg.AddStatic(IDC_COMPARE_FIGURES, "", 35, 0, 125, kFiguresHeight, &g_Figures);
     g_CompareDlg.AddPlot(IDC_COMPARE_PLOT, 35, 76, 125, 36, &g_Plot);
     g_CompareDlg.AddProgressBar(IDC_COMPARE_PROGRESS, 35, kProgressTop, 125, 16, &g_Progress);
     g_CompareDlg.AddListBox(IDC_COMPARE_LIST, 35, 116, 125, 88, 0, &g_CompareList);
