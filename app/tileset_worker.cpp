@@ -5,6 +5,7 @@
 #include "file_names.h"
 #include "image_picture.h"
 #include "png_input.h"
+#include "quilt_method.h"
 #include "tileset_check.h"
 #include "tile_set.h"
 #include "tileset_save.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <mutex>
 #include <thread>
 
@@ -40,11 +42,12 @@ namespace {
 // What keeps it from being a tile set once converted to 8-bit RGB as make converts a sample
 // (an opaque RGBA, grey or palette PNG of a tile set's size is one), and what the picture is of
 // the file's size.
-ReadStatus ReadSample(const std::string& path, const std::atomic<bool>* cancel, RgbPicture* picture,
-                      std::vector<std::string>* tileSetProblems, double* decodedScale, std::string* message) {
+ReadStatus ReadSample(const std::string& path, const std::atomic<bool>* cancel, uint32_t minSide,
+                      RgbPicture* picture, std::vector<std::string>* tileSetProblems, double* decodedScale,
+                      std::string* message) {
     PictureReadOptions reading;
     reading.cancel = cancel;
-    reading.minSide = DecodeSideForMake(MakeOptions{});
+    reading.minSide = minSide;
     PictureFacts facts;
     const ReadStatus status = ReadPicture(path, reading, picture, message, &facts);
     *tileSetProblems = facts.isPng ? ConvertedTileSetProblems(facts.png, facts.opaque) // a tile set is a PNG file
@@ -65,8 +68,8 @@ void RunJob(TileSetWorker::Job& job) {
     RgbPicture sample;
     std::vector<std::string> tileSetProblems;
     double decodedScale = 1;
-    const ReadStatus read =
-        ReadSample(picturePath, &job.cancel, &sample, &tileSetProblems, &decodedScale, &result.message);
+    ReadStatus read = ReadSample(picturePath, &job.cancel, DecodeSideForMake(MakeOptions{}), &sample,
+                                 &tileSetProblems, &decodedScale, &result.message);
     // A picture whose tiles meet as a set's do, refused only for its alpha: the user is told why
     // it is made into a set as a photograph is.
     std::string takenAsPhotograph;
@@ -80,11 +83,34 @@ void RunJob(TileSetWorker::Job& job) {
             problem.replace(rule, 2, ": ");
         takenAsPhotograph = "taken as a photograph as it " + problem;
     }
+    const bool asItIs = read == ReadStatus::Read && tileSetProblems.empty() && IsTileSetAsItIs(sample);
+    uint32_t tile = 0;
+    if (read == ReadStatus::Read && !asItIs) {
+        tile = SuggestTileSize(sample);
+        // Measured on a reduced decode, the features are smaller than make sees them when it reads
+        // the picture for that tile: read as make would, until the suggestion holds (as make's
+        // "suggested tile size" line for that tile then says).
+        for (int again = 0; again < 3 && tile != 0 && decodedScale < 1; ++again) {
+            MakeOptions forTile;
+            forTile.tile = tile;
+            if (DecodeSideForMake(forTile) <= std::min(sample.width, sample.height))
+                break;
+            sample = RgbPicture{}; // not held twice
+            read = ReadSample(picturePath, &job.cancel, DecodeSideForMake(forTile), &sample, &tileSetProblems,
+                              &decodedScale, &result.message);
+            if (read != ReadStatus::Read)
+                break;
+            const uint32_t suggested = SuggestTileSize(sample);
+            if (suggested == tile)
+                break;
+            tile = suggested;
+        }
+    }
     if (read == ReadStatus::Failed) {
         result.kind = TileSetJobResult::Kind::Failed;
     } else if (read == ReadStatus::Cancelled) {
         result.kind = TileSetJobResult::Kind::Cancelled;
-    } else if (tileSetProblems.empty() && IsTileSetAsItIs(sample)) {
+    } else if (asItIs) {
         result.kind = TileSetJobResult::Kind::TileSet;
         result.path = picturePath;
         result.picture = std::move(sample);
@@ -92,7 +118,7 @@ void RunJob(TileSetWorker::Job& job) {
         result.kind = TileSetJobResult::Kind::Cancelled;
     } else {
         MakeOptions options;
-        options.tile = SuggestTileSize(sample);
+        options.tile = tile;
         options.decoded_scale = decodedScale;
         const unsigned cores = std::thread::hardware_concurrency();
         options.threads = cores > 1 ? int(cores) - 1 : 1;
@@ -105,7 +131,7 @@ void RunJob(TileSetWorker::Job& job) {
         };
         RgbPicture made;
         MakeResult outcome;
-        if (options.tile == 0)
+        if (tile == 0)
             outcome.error = "the picture is too small to make a tile set from (" + std::to_string(sample.width) +
                             " x " + std::to_string(sample.height) + " texels; at least 8 x 8)";
         else
@@ -126,10 +152,20 @@ void RunJob(TileSetWorker::Job& job) {
             result.notBeside = saved.notBeside;
             // What the sheet of `make --sheet` would say: where the grid or the seams may show,
             // the user is told so.
+            std::vector<std::string> notes;
             if (!takenAsPhotograph.empty())
-                result.message = takenAsPhotograph;
-            for (const std::string& missed : outcome.measures.missedTargets())
-                result.message += (result.message.empty() ? "" : "; ") + missed;
+                notes.push_back(takenAsPhotograph);
+            // A set darker or flatter than the whole photograph, when its pieces came from the
+            // part in focus alone, is that part's: said first, so that a miss does not read as a
+            // broken set.
+            const std::vector<std::string> missed = outcome.measures.missedTargets();
+            if (!missed.empty() && outcome.focus_share < kWhollyInFocus)
+                notes.push_back("only about " + std::to_string(int(std::lround(100 * outcome.focus_share))) +
+                                " % of the picture is in focus, and the set's contrast and brightness are that "
+                                "part's: its pieces come from it alone");
+            notes.insert(notes.end(), missed.begin(), missed.end());
+            for (const std::string& note : notes)
+                result.message += (result.message.empty() ? "" : "; ") + note;
             result.picture = std::move(made);
         }
     }

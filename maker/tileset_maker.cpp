@@ -421,6 +421,7 @@ MakeResult MakeTileSet(const RgbPicture& sample, const MakeOptions& options, con
     }
     // A photograph with a large out-of-focus or flat part: the pieces come from the rest alone,
     // so the set's figures against the whole picture say less than they seem to.
+    result.focus_share = figures.focusShare;
     if (figures.focusShare < kWhollyInFocus)
         result.warnings.push_back("about " + Figure(100.0 * figures.focusShare, 0) +
                                   " % of the sample is in focus; the pieces come from that part alone (a blurred or "

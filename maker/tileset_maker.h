@@ -63,6 +63,7 @@ struct MakeResult {
     double scale = 1;                  // the factor the sample was used at
     uint32_t scaled_width = 0, scaled_height = 0; // the sample's size at that factor
     double feature_scale = 0;          // FeatureScale of the sample as given, in its texels
+    double focus_share = 1;            // the share of the sample in focus, that the pieces come from
     double grid_score = 0;             // TileSetGridScore of the made set (measures.map.grid)
     double sample_grid_score = 0;      // GridScore of the sample at the same tile size
     // The made set's figures, medians over maps the maker never chose by, against the sample
