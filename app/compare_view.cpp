@@ -197,13 +197,21 @@ void PlotSamples() {
     g_Plot->SetSeries(1, r);
 }
 
+// While the ground truth is built, its bar stands below the figures' first three lines, which
+// are all they have then. Each frame, since a build also ends where nothing else is shown anew
+// (a tile set too large for its ground truth).
+void ShowBuildBar() {
+    const bool busy = g_Build.busy();
+    g_Progress->SetVisible(busy);
+    g_Figures->SetSize(g_Figures->GetWidth(), busy ? kProgressTop - 4 : kFiguresHeight);
+}
+
 void ShowControls() {
     const bool on = g_State.on;
     g_Toggle->SetText(on ? "Compare off (C)" : "Compare (C)");
     g_CompareDlg.SetVisible(on);
     g_DifferenceButton->SetText(g_State.difference ? "Split view (D)" : "Difference (D)");
-    g_Progress->SetVisible(g_Build.busy());
-    g_Figures->SetSize(125, g_Build.busy() ? kProgressTop - 4 : kFiguresHeight);
+    ShowBuildBar();
 }
 
 void DropGroundTruth() {
@@ -677,6 +685,7 @@ void RenderCompareOverlay(ID3D10Device* pd3dDevice, float fElapsedTime) {
     }
     if (g_State.on) {
         UpdateFigures();
+        ShowBuildBar();
         g_CompareDlg.OnRender(fElapsedTime);
     }
 }
