@@ -143,7 +143,8 @@ void RunJob(TileSetWorker::Job& job) {
         } else if (outcome.status != MakeStatus::Made) {
             result.kind = TileSetJobResult::Kind::Failed;
             result.message = picturePath + ": " + outcome.error;
-        } else if (!SaveNewTileSet(picturePath, TileSetRowName(picturePath), made, &saved, &result.message)) {
+        } else if (const std::string earlier = FindSetMadeFrom(picturePath, TileSetRowName(picturePath));
+                   !SaveNewTileSet(picturePath, TileSetRowName(picturePath), made, &saved, &result.message)) {
             result.kind = TileSetJobResult::Kind::Failed;
             result.message = picturePath + ": " + result.message;
         } else {
@@ -153,6 +154,9 @@ void RunJob(TileSetWorker::Job& job) {
             // What the sheet of `make --sheet` would say: where the grid or the seams may show,
             // the user is told so.
             std::vector<std::string> notes;
+            if (!earlier.empty())
+                notes.push_back("another copy, as a drop always makes the set anew: " + BaseName(earlier) +
+                                " was made from this picture before");
             if (!takenAsPhotograph.empty())
                 notes.push_back(takenAsPhotograph);
             // A set darker or flatter than the whole photograph, when its pieces came from the

@@ -11,6 +11,7 @@
 #include "tile_resources.h"
 #include "tile_set.h"
 #include "tileset_check.h"
+#include "tileset_save.h"
 #include "tileset_worker.h"
 
 #include <dirent.h>
@@ -157,6 +158,15 @@ int AddUserTileSet(const std::string& path) {
 
 void AddStartupTileSets(const std::vector<std::string>& commandLineFiles) {
     std::vector<std::string> messages;
+    std::string reused;
+    // A picture given again on a later start: the set made from it before, from the picture as it
+    // is now, is taken (as a dropped tile set is: a row, selected), not made again.
+    auto makeOrReuse = [&](const std::string& file) {
+        const std::string made = FindSetMadeFrom(file, TileSetRowName(file));
+        QueueTileSetPicture(made.empty() ? file : made);
+        if (!made.empty())
+            reused = "Using " + made + ", made from " + BaseName(file) + " before (the picture is unchanged since)";
+    };
     auto add = [&](const std::string& file, bool asDropped) {
         std::string message;
         struct stat status {};
@@ -168,14 +178,14 @@ void AddStartupTileSets(const std::vector<std::string>& commandLineFiles) {
         // A -tileset: file that is no tile set is taken as a drop is: the worker reads it, makes a
         // set from it or says why not. A tile set is a PNG file; anything else goes there unread.
         if (asDropped && there && ContentOf(file) != PictureContent::Png) {
-            QueueTileSetPicture(file);
+            makeOrReuse(file);
             return;
         }
         const std::unique_ptr<ImageRGBA> tileSet = LoadUserTileSet(file, &message);
         if (tileSet && (!asDropped || IsTileSetAsItIs(AsRgbPicture(*tileSet))))
             AddUserTileSet(file);
         else if (asDropped && there)
-            QueueTileSetPicture(file);
+            makeOrReuse(file);
         else
             messages.push_back(MessageForPeople(file, message));
     };
@@ -183,6 +193,8 @@ void AddStartupTileSets(const std::vector<std::string>& commandLineFiles) {
         add(file, true);
     for (const std::string& extra : FindExtraTileSets("."))
         add(extra, false);
+    if (!reused.empty())
+        ShowPanelMessage(reused, PanelMessageKind::Notice);
     ShowPanelRefusals(messages);
 }
 

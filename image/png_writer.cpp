@@ -74,6 +74,18 @@ bool writeRows(std::FILE* file, const PngWriteOptions& o, png_bytep* rows, std::
             png_set_tRNS(png, info, nullptr, 0, &colour);
         }
     }
+    // Before the pixels, so that a reader of the header finds them without decoding.
+    // A C array: no object with a destructor lives across the jump point. Four are plenty.
+    png_text texts[4] = {};
+    const size_t textCount = o.text.size() < 4 ? o.text.size() : 4;
+    for (size_t i = 0; i < textCount; ++i) {
+        texts[i].compression = PNG_TEXT_COMPRESSION_NONE;
+        texts[i].key = const_cast<char*>(o.text[i].first.c_str());
+        texts[i].text = const_cast<char*>(o.text[i].second.c_str());
+        texts[i].text_length = o.text[i].second.size();
+    }
+    if (textCount > 0)
+        png_set_text(png, info, texts, int(textCount));
     png_write_info(png, info);
     png_write_image(png, rows);
     png_write_end(png, nullptr);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct PngWriteOptions {
@@ -14,6 +15,7 @@ struct PngWriteOptions {
     bool interlaced = false;
     std::vector<uint8_t> palette;      // RGB triples, for colour type 3
     std::vector<uint8_t> transparency; // raw tRNS chunk contents, empty for none
+    std::vector<std::pair<std::string, std::string>> text; // tEXt chunks, keyword and Latin-1 text
 };
 
 // Writes rows of packed samples (each row ceil(width * channels * bitDepth / 8) bytes, top row

@@ -62,6 +62,11 @@ bool decode(std::FILE* file, PngConversion conversion, PngHeader* header, std::v
     header->bitDepth = png_get_bit_depth(png, info);
     header->colorType = png_get_color_type(png, info);
     header->hasTransparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    png_textp texts = nullptr;
+    const int textCount = png_get_text(png, info, &texts, nullptr);
+    for (int i = 0; i < textCount; ++i)
+        if (std::strcmp(texts[i].key, "Source") == 0 && texts[i].text != nullptr)
+            header->source.assign(texts[i].text, texts[i].text_length);
 
     const bool plainRgb8 = header->bitDepth == 8 && header->colorType == PNG_COLOR_TYPE_RGB;
     if (conversion == PngConversion::None && !plainRgb8) {

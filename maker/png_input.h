@@ -14,6 +14,7 @@ struct PngHeader {
     int bitDepth = 0;
     int colorType = 0;            // PNG colour type: 0 grey, 2 RGB, 3 palette, 4 grey+alpha, 6 RGBA
     bool hasTransparency = false; // a tRNS chunk
+    std::string source;           // a "Source" text chunk before the pixels: what a made set was made from
 };
 
 struct PngPicture {

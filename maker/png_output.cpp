@@ -111,7 +111,7 @@ void UnnamedPngFile::drop() {
 }
 
 bool UnnamedPngFile::write(const std::string& folder, uint32_t width, uint32_t height, int channels,
-                           const uint8_t* pixels, FileWriteError* error) {
+                           const uint8_t* pixels, FileWriteError* error, const std::string& source) {
     drop();
     m_folder = folder;
     m_fd = CreateInFolder(folder, &m_temporary);
@@ -131,6 +131,8 @@ bool UnnamedPngFile::write(const std::string& folder, uint32_t width, uint32_t h
     options.width = width;
     options.height = height;
     options.colorType = channels == 4 ? 6 : 2;
+    if (!source.empty())
+        options.text.push_back({"Source", source});
     std::string message;
     errno = 0;
     bool written = writePng(file, options, pixels, &message);

@@ -26,8 +26,9 @@ class UnnamedPngFile {
     UnnamedPngFile& operator=(const UnnamedPngFile&) = delete;
 
     // Writes 8-bit RGB (channels 3) or RGBA (4) pixels into a new file in `folder`.
+    // `source`, when given, is kept in the file as a "Source" text chunk.
     bool write(const std::string& folder, uint32_t width, uint32_t height, int channels, const uint8_t* pixels,
-               FileWriteError* error);
+               FileWriteError* error, const std::string& source = {});
     // Gives the written file the first of the names fileNameAt(1), fileNameAt(2), ... (up to
     // `tries`, names within the folder) that no file has; an existing file is never replaced, even
     // one that appears while this runs. Returns the file's path, or empty with the error (EEXIST

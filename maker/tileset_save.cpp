@@ -2,6 +2,7 @@
 #include "tileset_save.h"
 
 #include "file_names.h"
+#include "png_input.h"
 #include "png_output.h"
 
 #include <sys/stat.h>
@@ -36,10 +37,10 @@ std::string MakeFolders(const std::string& path) {
 
 // Writes the set into `folder` under the first free name; empty, or the reason it could not.
 std::string SaveIn(const std::string& folder, const std::string& name, const RgbPicture& tileset,
-                   std::string* path) {
+                   const std::string& source, std::string* path) {
     UnnamedPngFile file;
     FileWriteError failure;
-    if (!file.write(folder, tileset.width, tileset.height, 3, tileset.rgb.data(), &failure))
+    if (!file.write(folder, tileset.width, tileset.height, 3, tileset.rgb.data(), &failure, source))
         return failure.reason;
     const size_t limit = NameLimit(folder);
     *path = file.giveFreeName([&](int n) { return TileSetFileName(name, n, limit); }, kNameTries, &failure);
@@ -72,14 +73,49 @@ std::string TileSetFileName(const std::string& name, int n, size_t nameLimit) {
     return "4x4." + kept + number + ".png";
 }
 
+std::string PictureIdentity(const std::string& picturePath) {
+    char* full = ::realpath(picturePath.c_str(), nullptr);
+    struct stat status {};
+    const bool known = full != nullptr && ::stat(full, &status) == 0;
+    const std::string path = full ? full : "";
+    std::free(full);
+    if (!known)
+        return {};
+    return path + "; " + std::to_string(status.st_size) + " bytes; modified " + std::to_string(status.st_mtim.tv_sec) +
+           "." + std::to_string(status.st_mtim.tv_nsec);
+}
+
+std::string FindSetMadeFrom(const std::string& picturePath, const std::string& name) {
+    const std::string identity = PictureIdentity(picturePath);
+    if (identity.empty())
+        return {};
+    // The names a save tries first; a folder with more sets than these makes the set again.
+    constexpr int kNamesLookedAt = 100;
+    for (const std::string& folder : {FolderOf(picturePath), UserDataFolder()}) {
+        const size_t limit = NameLimit(folder);
+        for (int n = 1; n <= kNamesLookedAt; ++n) {
+            const std::string path = (folder == "." ? "" : folder + "/") + TileSetFileName(name, n, limit);
+            struct stat status {};
+            if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+                continue;
+            PngPicture set;
+            std::string error;
+            if (ReadPng(path, PngConversion::None, &set, &error) && set.header.source == identity)
+                return path;
+        }
+    }
+    return {};
+}
+
 bool SaveNewTileSet(const std::string& picturePath, const std::string& name, const RgbPicture& tileset,
                     SavedTileSet* saved, std::string* error) {
     if (tileset.rgb.size() != size_t(tileset.width) * tileset.height * 3 || tileset.width == 0) {
         *error = "cannot save the tile set (its size does not match its pixels)";
         return false;
     }
+    const std::string source = PictureIdentity(picturePath);
     const std::string beside = FolderOf(picturePath);
-    const std::string besideReason = SaveIn(beside, name, tileset, &saved->path);
+    const std::string besideReason = SaveIn(beside, name, tileset, source, &saved->path);
     if (besideReason.empty()) {
         saved->notBeside.clear();
         return true;
@@ -87,7 +123,7 @@ bool SaveNewTileSet(const std::string& picturePath, const std::string& name, con
     const std::string data = UserDataFolder();
     std::string dataReason = MakeFolders(data);
     if (dataReason.empty())
-        dataReason = SaveIn(data, name, tileset, &saved->path);
+        dataReason = SaveIn(data, name, tileset, source, &saved->path);
     if (dataReason.empty()) {
         saved->notBeside = beside + ": " + besideReason;
         return true;

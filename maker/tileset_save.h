@@ -19,6 +19,15 @@ std::string UserDataFolder();
 // when the whole would not fit.
 std::string TileSetFileName(const std::string& name, int n, size_t nameLimit);
 
+// What a made set records of its picture (its "Source" text chunk): the picture's full path,
+// size and modification time, so that a set is known to be made from the picture as it is now.
+// Empty when the picture cannot be looked at.
+std::string PictureIdentity(const std::string& picturePath);
+
+// A set saved earlier from the picture as it is now (its record names it), beside the picture
+// or in the data folder, under the names SaveNewTileSet gives for `name`; empty when there is none.
+std::string FindSetMadeFrom(const std::string& picturePath, const std::string& name);
+
 // Saves a set made from the picture at `picturePath` as 4x4.NAME.png beside it, numbered NAME-2,
 // NAME-3 ... rather than replacing a file, even one that appears while the set is written;
 // in the user's data folder when the picture's folder takes no new file (no permission, a full

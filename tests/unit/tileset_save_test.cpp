@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -121,6 +122,42 @@ TEST(SaveNewTileSet, BesideThePictureNumberedNeverReplacingElseInTheDataFolder) 
     EXPECT_TRUE(SaveNewTileSet(dir.file("gone/wall.png"), "wall", set, &saved, &error)) << error;
     EXPECT_EQ(saved.path, dir.file(".local/share/tessarine/4x4.wall.png"));
     ::setenv("HOME", home.c_str(), 1);
+}
+
+// A set records the picture it was made from, as the picture then was: it is found again for
+// that picture unchanged, and for no other picture of the same name, nor once the picture changes.
+TEST(SaveNewTileSet, FindsTheSetMadeFromThePictureAsItIsNow) {
+    TempDir dir;
+    DataHome data(dir.file("data"));
+    const std::string jpeg = dir.file("rock.jpg"), png = dir.file("rock.png");
+    std::ofstream(jpeg) << "a photograph";
+    std::ofstream(png) << "another photograph";
+    EXPECT_EQ(FindSetMadeFrom(jpeg, "rock"), "");
+    std::ofstream(dir.file("4x4.rock.png")) << "not a set"; // nor a PNG: passed over
+    SavedTileSet saved;
+    std::string error;
+    ASSERT_TRUE(SaveNewTileSet(png, "rock", Noise(16, 1), &saved, &error)) << error;
+    ASSERT_TRUE(SaveNewTileSet(jpeg, "rock", Noise(16, 2), &saved, &error)) << error;
+    EXPECT_EQ(saved.path, dir.file("4x4.rock-3.png"));
+    EXPECT_EQ(FindSetMadeFrom(jpeg, "rock"), saved.path);
+    EXPECT_EQ(FindSetMadeFrom(png, "rock"), dir.file("4x4.rock-2.png"));
+    // Named by another path (a link), it is the same picture.
+    ASSERT_EQ(::symlink(jpeg.c_str(), dir.file("link.jpg").c_str()), 0);
+    EXPECT_EQ(FindSetMadeFrom(dir.file("link.jpg"), "rock"), saved.path);
+    // Edited since: the set is of the picture as it was.
+    struct timespec times[2] = {{0, UTIME_OMIT}, {1, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, jpeg.c_str(), times, 0), 0);
+    EXPECT_EQ(FindSetMadeFrom(jpeg, "rock"), "");
+    // Saved in the data folder when the picture's folder takes no file, and found there.
+    const std::string locked = dir.file("locked");
+    ::mkdir(locked.c_str(), 0755);
+    std::ofstream(locked + "/wall.jpg") << "a wall";
+    ::chmod(locked.c_str(), 0555);
+    if (::access((locked + "/.").c_str(), W_OK) != 0) { // not as root, who writes anywhere
+        ASSERT_TRUE(SaveNewTileSet(locked + "/wall.jpg", "wall", Noise(16, 3), &saved, &error)) << error;
+        EXPECT_EQ(FindSetMadeFrom(locked + "/wall.jpg", "wall"), dir.file("data/tessarine/4x4.wall.png"));
+    }
+    ::chmod(locked.c_str(), 0755);
 }
 
 // Each writer of one name ends with a file of its own holding its own set, whether the writers
