@@ -520,6 +520,16 @@ TEST_F(UserTileSets, ASquarePngPhotographIsMadeIntoATileSet) {
                        EXPECT_EQ(FilesIn(folder + "/pictures"),
                                  (std::vector<std::string>{"4x4.rock.png", "rock.jpg", "rock.png"}));
                        EXPECT_EQ(PackedLevel0(), TileSetTexels(folder + "/pictures/4x4.rock.png"));
+                       // Dropped again, it is made again, and the message says that this is a copy.
+                       DropFile(folder + "/pictures/rock.png");
+                   },
+                   WaitUntil([&] { return !IsMakingTileSet(); }, "the photograph dropped again"),
+                   [&] {
+                       EXPECT_EQ(FilesIn(folder + "/pictures"),
+                                 (std::vector<std::string>{"4x4.rock-2.png", "4x4.rock.png", "rock.jpg", "rock.png"}));
+                       EXPECT_NE(PanelMessageText().find("another copy, as a drop always makes the set anew"),
+                                 std::string::npos)
+                           << PanelMessageText();
                    }}),
               0);
 }
