@@ -10,6 +10,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -81,8 +83,13 @@ std::string PictureIdentity(const std::string& picturePath) {
     std::free(full);
     if (!known)
         return {};
-    return path + "; " + std::to_string(status.st_size) + " bytes; modified " + std::to_string(status.st_mtim.tv_sec) +
-           "." + std::to_string(status.st_mtim.tv_nsec);
+    uint64_t digest = 0xcbf29ce484222325u; // 64-bit FNV-1a: the same on every build and machine
+    for (const unsigned char c : path)
+        digest = (digest ^ c) * 0x100000001b3u;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest));
+    return std::string("picture ") + hex + "; " + std::to_string(status.st_size) + " bytes; modified " +
+           std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec);
 }
 
 std::string FindSetMadeFrom(const std::string& picturePath, const std::string& name) {

@@ -19,9 +19,10 @@ std::string UserDataFolder();
 // when the whole would not fit.
 std::string TileSetFileName(const std::string& name, int n, size_t nameLimit);
 
-// What a made set records of its picture (its "Source" text chunk): the picture's full path,
-// size and modification time, so that a set is known to be made from the picture as it is now.
-// Empty when the picture cannot be looked at.
+// What a made set records of its picture (its "Source" text chunk): a digest of the picture's
+// full path (a set given to someone else does not tell where its picture lay), its size and its
+// modification time, so that a set is known to be made from the picture as it is now. Empty
+// when the picture cannot be looked at.
 std::string PictureIdentity(const std::string& picturePath);
 
 // A set saved earlier from the picture as it is now (its record names it), beside the picture
