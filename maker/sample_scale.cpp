@@ -60,9 +60,9 @@ RgbPicture AreaAveraged(const RgbPicture& picture, uint32_t width, uint32_t heig
 
 double FittingFeatureScale(uint32_t tile) { return double(tile) / 8.0; }
 
-double SmallestScale(uint32_t width, uint32_t height, uint32_t tile, double tilesAcross) {
+double SmallestScale(uint32_t width, uint32_t height, uint32_t tile) {
     const double shorter = double(std::min(width, height));
-    return shorter <= 0 ? 1.0 : std::min(1.0, tilesAcross * double(tile) / shorter);
+    return shorter <= 0 ? 1.0 : std::min(1.0, 8.0 * double(tile) / shorter);
 }
 
 ScaleChoice ChooseScale(uint32_t width, uint32_t height, double featureScale, uint32_t tile) {

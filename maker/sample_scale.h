@@ -14,19 +14,12 @@ RgbPicture AreaAveraged(const RgbPicture& picture, uint32_t width, uint32_t heig
 // cuts need room to pass round a feature inside the bands along the edges.
 double FittingFeatureScale(uint32_t tile);
 
-// How many tiles of picture, across and down, the default scale keeps: about 8 x 8, so that the
-// sixteen tiles' interiors have places of their own. A sample whose features still do not fit
-// at that floor (a 512-texel photograph of grass whose blades are twice as long as a 64-texel
-// tile) is kept and warned about; the warning names the --scale that fits them and the tile
-// that suits the sample, and following it shows the grid far less (see docs/tilesets.md).
-constexpr double kLeastTilesAcross = 8.0;
-// The same for a sample with a strong period: its scale is chosen so that a tile holds a whole
-// number of periods, and below 8 x 8 tiles that would shrink bricks to a few texels.
-constexpr double kLeastTilesAcrossOfAStructure = 8.0;
-
-// The smallest factor the sample may be shrunk by: `tilesAcross` tiles of picture stay along
-// its shorter side. 1 when the sample is smaller than that.
-double SmallestScale(uint32_t width, uint32_t height, uint32_t tile, double tilesAcross = kLeastTilesAcross);
+// The smallest factor the sample may be shrunk by: about 8 x 8 tiles of picture stay, so that
+// the sixteen tiles can take pieces of their own. 1 when the sample is smaller than that. A
+// sample whose features still do not fit at that floor (a 512-texel photograph of grass whose
+// blades are twice as long as a 64-texel tile) is kept and warned about; the warning names the
+// tile that suits the sample (see docs/tilesets.md).
+double SmallestScale(uint32_t width, uint32_t height, uint32_t tile);
 
 struct ScaleChoice {
     double factor = 1;       // the sample is used at factor x its size

@@ -188,9 +188,6 @@ static double MakeScale(uint32_t width, uint32_t height, const MakeOptions& opti
     // of its periods (of the stronger axis); the other axis is taken as it comes.
     const bool acrossFirst = period->strengthAcross >= period->strengthDown;
     if (options.scale == 0 && (acrossFirst ? period->across : period->down) > 0) {
-        // A structure keeps about 8 x 8 tiles of picture (kLeastTilesAcrossOfAStructure).
-        const double structureFloor = SmallestScale(width, height, n, kLeastTilesAcrossOfAStructure);
-        const double base = std::max(choice.factor, structureFloor);
         // The whole period if a scale lets it fit, else the part that keeps the courses.
         for (const bool whole : {true, false}) {
             double& p = acrossFirst ? period->across : period->down;
@@ -200,11 +197,11 @@ static double MakeScale(uint32_t width, uint32_t height, const MakeOptions& opti
                     break;
                 p = part;
             }
-            const double fitting = PeriodFittingScale(n, p, base);
+            const double fitting = PeriodFittingScale(n, p, choice.factor);
             // Within 2 % of the sample's own size the period fits as it is (WholePeriods' slack).
-            if (fitting > 0.98 && base == 1.0)
+            if (fitting > 0.98 && choice.factor == 1.0)
                 return 1.0;
-            if (fitting >= 0.75 * structureFloor)
+            if (fitting >= 0.75 * SmallestScale(width, height, n))
                 return fitting;
         }
     }
