@@ -15,16 +15,17 @@ uniform mat4 Trackball;
 uniform mat4 Proj;
 uniform sampler2D GroundTruth; // 128 tiles on a side, every level down to one texel
 
-uniform sampler2D Left;     // the first technique's frame from the difference's first column on, in GL's order
-uniform sampler2D Right;    // the second technique's whole frame, drawn as the back buffer is
-uniform int RightTopRowFirst; // 1: Right holds the frame's top row first (a window's device)
+// The two frames, drawn as the back buffer is; Left holds the first technique's frame only from
+// the difference's first column on, which is all the difference reads of it.
+uniform sampler2D Left;
+uniform sampler2D Right;
+uniform int TopRowFirst;    // 1: the frames hold their top row first (a window's device)
 uniform float Divider;      // pixels from the left edge: the first column of the divider
-// The pass's columns in clip space, -1 to 1, and where they start in each frame's u (they end
-// at the right edge: u 1 in Right, LeftEndU in Left, which starts at the pass's first column).
+// The pass's columns in clip space, -1 to 1, and where they start in the frames' u (they end at
+// the right edge, u 1).
 uniform float PassClipX;
 uniform float PassEndClipX = 1.0;
-uniform float RightStartU;
-uniform float LeftEndU;
+uniform float PassStartU;
 uniform float DifferenceGain = 32.0; // one level of difference shows as 32 levels, channel by channel
 
 uniform sampler2D Lens;  // the pixels around the cursor, LensCells on a side, GL's order
@@ -66,14 +67,12 @@ vec4 PassVS() {
     return vec4(mix(PassClipX, PassEndClipX, 0.5 * (Position.x + 1.0)), Position.y, 0.0, 1.0);
 }
 
-varying vec2 leftUv;
-varying vec2 rightUv;
+varying vec2 frameUv;
 
 // Each pixel's centre at the centre of its texel in both frames.
 vec4 DifferenceVS() {
     vec2 t = 0.5 * (Position.xy + 1.0); // 0 at the pass's lower left, 1 at its upper right
-    rightUv = vec2(mix(RightStartU, 1.0, t.x), RightTopRowFirst != 0 ? 1.0 - t.y : t.y);
-    leftUv = vec2(t.x * LeftEndU, t.y);
+    frameUv = vec2(mix(PassStartU, 1.0, t.x), TopRowFirst != 0 ? 1.0 - t.y : t.y);
     uv = TexCoord;
     return vec4(mix(PassClipX, PassEndClipX, t.x), Position.y, 0.0, 1.0);
 }
@@ -89,7 +88,7 @@ vec4 DividerPS() {
 }
 
 vec4 DifferencePS() {
-    vec3 d = abs(texture(Left, leftUv).rgb - texture(Right, rightUv).rgb);
+    vec3 d = abs(texture(Left, frameUv).rgb - texture(Right, frameUv).rgb);
     return vec4(min(d * DifferenceGain, vec3(1.0)), 1.0);
 }
 

@@ -32,8 +32,7 @@ ID3D10EffectTechnique* g_DividerTechnique = nullptr;
 ID3D10EffectTechnique* g_DifferenceTechnique = nullptr;
 ID3D10EffectTechnique* g_LensTechnique = nullptr;
 
-// Copies of the back buffer: the first technique's frame right of the divider (difference
-// only), the pixels under the lens.
+// A copy of the back buffer (the pixels under the lens), or a target's colour.
 struct FrameCopy {
     ID3D10Texture2D* texture = nullptr;
     ID3D10ShaderResourceView* view = nullptr;
@@ -59,10 +58,11 @@ struct FrameCopy {
         return true;
     }
 };
-FrameCopy g_LeftCopy, g_LensCopy;
+FrameCopy g_LensCopy;
 
-// The second technique's whole frame: a render target of the back buffer's size and formats,
-// colour and depth, that the draw goes to in place of the back buffer.
+// A technique's frame, or a part of it: a render target of the back buffer's size and formats,
+// colour and depth, that the draw goes to in place of the back buffer. The second technique's
+// whole frame; for the difference, the first technique's right of the divider.
 struct FrameTarget {
     FrameCopy colour;
     ID3D10Texture2D* depth = nullptr;
@@ -90,8 +90,16 @@ struct FrameTarget {
         }
         return true;
     }
+    // White and the far plane, as the back buffer is cleared, then the target of the draws.
+    void clearAndBind(ID3D10Device* device) {
+        const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        device->OMSetRenderTargets(1, &target, depthTarget);
+        device->ClearRenderTargetView(target, white);
+        // Depth and stencil together: a plain fill, where depth alone keeps each stencil byte.
+        device->ClearDepthStencilView(depthTarget, D3D10_CLEAR_DEPTH | D3D10_CLEAR_STENCIL, 1.0f, 0);
+    }
 };
-FrameTarget g_RightFrame;
+FrameTarget g_LeftFrame, g_RightFrame;
 
 ID3D10Texture2D* g_GroundTruth = nullptr;
 ID3D10ShaderResourceView* g_GroundTruthRV = nullptr;
@@ -108,13 +116,17 @@ void SetInt(const char* name, int value) {
     g_pCompareEffect->GetVariableByName(name)->AsScalar()->SetInt(value);
 }
 
+double MillisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
 // From start, when nothing but the target's clear is waiting on the device, until the draw has
 // run.
 double TimedDraw(ID3D10Device* device, ID3D10EffectTechnique* technique, std::chrono::steady_clock::time_point start) {
     technique->GetPassByIndex(0)->Apply(0);
     device->DrawIndexed(6, 0, 0);
     D3D10WaitForIdle(device);
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return MillisecondsSince(start);
 }
 
 float ClipX(UINT pixels, UINT width) {
@@ -146,6 +158,18 @@ std::vector<uint8_t> ReadTarget(ID3D10Texture2D* texture, bool topRowFirst) {
                              read.texels.end() - (y + 1) * row);
     }
     return std::move(read.texels);
+}
+
+// Columns from firstColumn on, of frames of width pixels, from one frame into another. A frame
+// that was not read (of another size) leaves nothing to compare.
+void JoinColumns(std::vector<uint8_t>* into, const std::vector<uint8_t>& from, UINT width, UINT firstColumn) {
+    const size_t row = size_t(width) * 4, first = size_t(firstColumn) * 4;
+    if (from.size() != into->size() || firstColumn >= width) {
+        into->clear();
+        return;
+    }
+    for (size_t y = 0; y < into->size() / row; ++y)
+        std::copy(from.begin() + y * row + first, from.begin() + (y + 1) * row, into->begin() + y * row + first);
 }
 
 void DrawToBackBuffer(ID3D10Device* device) {
@@ -193,6 +217,12 @@ bool DrawComparedSquare(ID3D10Device* pd3dDevice, const CompareDraw& request, Co
     g_pCompareEffect->GetVariableByName("Trackball")->AsMatrix()->SetMatrix(request.view);
     ID3D10EffectTechnique* right = request.right ? request.right : g_GroundTruthTechnique;
     const bool topRowFirst = D3D10TargetsTopRowFirst(pd3dDevice);
+    const UINT divider = UINT(std::clamp(request.divider, 0, int(width)));
+    const UINT dividerEnd = std::min(width, divider + 2);
+    const UINT shown = width - dividerEnd;
+    // The difference needs the first frame right of the divider beside the second: it is drawn
+    // there into a target of its own, and left of it into the back buffer.
+    const bool difference = request.difference && shown > 0 && g_LeftFrame.fit(pd3dDevice, width, height);
 
     std::vector<uint8_t> coverage, leftFrame;
     if (request.measure) {
@@ -206,18 +236,34 @@ bool DrawComparedSquare(ID3D10Device* pd3dDevice, const CompareDraw& request, Co
     // without the comparison draws it: a clear of its target, then the square, timed together
     // (llvmpipe does the clear in the draw's own pass over each tile, as it does in that frame).
     // The first into the back buffer, whose clear the frame has given, where it stays left of the
-    // divider; the second into its target.
+    // divider (for the difference, the columns right of it into its own target, cleared there
+    // only); the second into its target.
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
-    result->leftMs = TimedDraw(pd3dDevice, request.left, start);
-    if (request.measure)
-        leftFrame = ReadFrame(pd3dDevice);
+    if (difference) {
+        request.left->GetPassByIndex(0)->Apply(0);
+        if (dividerEnd > 0) {
+            D3D10SetDrawColumns(pd3dDevice, 0, dividerEnd);
+            pd3dDevice->DrawIndexed(6, 0, 0);
+        }
+        D3D10SetDrawColumns(pd3dDevice, dividerEnd, width);
+        g_LeftFrame.clearAndBind(pd3dDevice);
+        pd3dDevice->DrawIndexed(6, 0, 0);
+        D3D10SetDrawColumns(pd3dDevice, 0, 0);
+        D3D10WaitForIdle(pd3dDevice);
+        result->leftMs = MillisecondsSince(start);
+        if (request.measure) {
+            DrawToBackBuffer(pd3dDevice);
+            leftFrame = ReadFrame(pd3dDevice);
+            JoinColumns(&leftFrame, ReadTarget(g_LeftFrame.colour.texture, topRowFirst), width, dividerEnd);
+        }
+    } else {
+        result->leftMs = TimedDraw(pd3dDevice, request.left, start);
+        if (request.measure)
+            leftFrame = ReadFrame(pd3dDevice);
+    }
     const Clock::time_point rightStart = Clock::now();
-    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    pd3dDevice->OMSetRenderTargets(1, &g_RightFrame.target, g_RightFrame.depthTarget);
-    pd3dDevice->ClearRenderTargetView(g_RightFrame.target, white);
-    // Depth and stencil together: a plain fill, where depth alone keeps each stencil byte.
-    pd3dDevice->ClearDepthStencilView(g_RightFrame.depthTarget, D3D10_CLEAR_DEPTH | D3D10_CLEAR_STENCIL, 1.0f, 0);
+    g_RightFrame.clearAndBind(pd3dDevice);
     result->rightMs = TimedDraw(pd3dDevice, right, rightStart);
     DrawToBackBuffer(pd3dDevice);
     result->measured = request.measure;
@@ -225,26 +271,20 @@ bool DrawComparedSquare(ID3D10Device* pd3dDevice, const CompareDraw& request, Co
         result->comparison = CompareFrames(leftFrame, ReadTarget(g_RightFrame.colour.texture, topRowFirst),
                                            CoverageMask(coverage));
 
-    const UINT divider = UINT(std::clamp(request.divider, 0, int(width)));
-    const UINT dividerEnd = std::min(width, divider + 2);
-    const UINT shown = width - dividerEnd;
-    // The split puts the second frame back by a copy, which runs no shader; the difference copies
-    // the first frame's part out and draws the two into one. The divider is drawn over either.
-    const bool difference =
-        request.difference && shown > 0 && g_LeftCopy.fit(pd3dDevice, width, height) &&
-        SUCCEEDED(D3D10CopyBackBufferToTexture(pd3dDevice, g_LeftCopy.texture, dividerEnd, 0, shown, height));
+    // The split puts the second frame back by a copy, which runs no shader; the difference draws
+    // the two frames' parts into one. The divider is drawn over either.
     if (difference) {
         SetResource("Right", g_RightFrame.colour.view);
-        SetResource("Left", g_LeftCopy.view);
-        SetInt("RightTopRowFirst", topRowFirst ? 1 : 0);
+        SetResource("Left", g_LeftFrame.colour.view);
+        SetInt("TopRowFirst", topRowFirst ? 1 : 0);
         SetFloat("PassClipX", ClipX(dividerEnd, width));
         SetFloat("PassEndClipX", 1.0f);
-        SetFloat("RightStartU", float(dividerEnd) / float(width));
-        SetFloat("LeftEndU", float(shown) / float(g_LeftCopy.width));
+        SetFloat("PassStartU", float(dividerEnd) / float(width));
         g_DifferenceTechnique->GetPassByIndex(0)->Apply(0);
         pd3dDevice->DrawIndexed(6, 0, 0);
-        // The next frame may take the target again.
+        // The next frame may take the targets again.
         SetResource("Right", nullptr);
+        SetResource("Left", nullptr);
     } else if (shown > 0) {
         D3D10CopyTextureToBackBuffer(pd3dDevice, g_RightFrame.colour.texture, dividerEnd, 0, shown, height,
                                      dividerEnd, 0);
@@ -257,7 +297,7 @@ bool DrawComparedSquare(ID3D10Device* pd3dDevice, const CompareDraw& request, Co
         pd3dDevice->DrawIndexed(6, 0, 0);
     }
     D3D10WaitForIdle(pd3dDevice);
-    result->totalMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    result->totalMs = MillisecondsSince(start);
     return true;
 }
 
@@ -353,7 +393,7 @@ void ReleaseGroundTruthTexture() {
 void ReleaseCompareObjects() {
     ReleaseGroundTruthTexture();
     g_RightFrame.release();
-    g_LeftCopy.release();
+    g_LeftFrame.release();
     g_LensCopy.release();
     ReleaseAndClear(g_pCompareEffect);
     g_GroundTruthTechnique = g_CoverageTechnique = g_DividerTechnique = g_DifferenceTechnique = g_LensTechnique =

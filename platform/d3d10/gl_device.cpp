@@ -132,6 +132,7 @@ void GLDevice::BindBackBuffer() const {
 void GLDevice::BindTarget() const {
     if (!m_targetColor) {
         BindBackBuffer();
+        LimitToDrawColumns(m_height);
         return;
     }
     GLStateShadow& gl = GLState();
@@ -139,6 +140,17 @@ void GLDevice::BindTarget() const {
     const D3D10_TEXTURE2D_DESC& desc = m_targetColor->texture()->desc();
     gl.Viewport(0, 0, GLsizei(desc.Width), GLsizei(desc.Height));
     gl.Enable(GL_SCISSOR_TEST, false);
+    LimitToDrawColumns(desc.Height);
+}
+
+// Only while columns are set, so that a device that never sets them makes the calls it made
+// before.
+void GLDevice::LimitToDrawColumns(UINT targetHeight) const {
+    if (m_columnsFirst >= m_columnsEnd)
+        return;
+    GLStateShadow& gl = GLState();
+    gl.Enable(GL_SCISSOR_TEST, true);
+    gl.Scissor(GLint(m_columnsFirst), 0, GLsizei(m_columnsEnd - m_columnsFirst), GLsizei(targetHeight));
 }
 
 // A bound view is cleared where it is drawn: the driver keeps the clear with the draws.
@@ -147,10 +159,12 @@ void GLDevice::Clear(const GLTexture2D* texture, bool bound, GLenum attachment, 
         ClearTexture(texture, attachment, bits);
         return;
     }
-    if (texture)
+    if (texture) {
         BindTarget();
-    else
+    } else {
         BindBackBuffer();
+        LimitToDrawColumns(m_height);
+    }
     glClear(bits);
 }
 

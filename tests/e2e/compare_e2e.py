@@ -147,6 +147,13 @@ class Comparison(te.DemoTestCase):
         # The left half stays the technique in use.
         plain = self.scripted("plain")
         self.assertEqual(ds.peak_difference(other, plain, left_of(DIVIDER)), 0)
+        # Each pixel right of the divider is 32 times the difference of the two techniques' own
+        # pixels there (the split shows the second's), so no column of either frame is shifted.
+        split = self.scripted("split-nearest", "-compare:no interpolation")
+        region = _xywh(right_of(DIVIDER, top=PSNR_TEXT_BOTTOM))
+        expected = [min(255, 32 * abs(a - b)) for a, b in zip(plain.rgb(*region), split.rgb(*region))]
+        off = [i // 3 for i, (e, p) in enumerate(zip(expected, pixels)) if abs(e - p) > 1]
+        self.assertEqual(off[:5], [], f"{len(off)} pixels are not the scaled difference: {other.path}")
 
     def test_a_name_that_no_row_reads_is_a_bad_command_line(self):
         started = time.monotonic()

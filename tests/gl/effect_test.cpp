@@ -364,6 +364,77 @@ TEST_F(EffectTest, ATextureTargetTakesTheDrawWithItsOwnDepthBuffer) {
     EXPECT_EQ(Pixel(frame, 8, 3, 3), red) << "a released target still took the draws";
 }
 
+// The comparison's difference draws its first technique in two parts, each into its own target:
+// the parts must hold exactly the pixels of one whole draw, and nothing outside their columns.
+TEST_F(EffectTest, DrawsKeptToColumnsHoldTheWholeDrawsPixelsThereAndLeaveTheRest) {
+    constexpr UINT kSide = 16, kSplit = 7;
+    Open(D3D10_DRIVER_TYPE_HARDWARE, kSide);
+    ID3D10Device* d = m_device.get();
+    std::vector<std::vector<uint8_t>> texels;
+    Ref<ID3D10ShaderResourceView> picture = Texture(5, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, &texels);
+    m_effect->GetVariableByName("Picture")->AsShaderResource()->SetResource(picture.get());
+    // Turned and shrunk, so that the edges and the texels fall across pixels unevenly.
+    const float c = std::cos(0.4f), s = std::sin(0.4f);
+    const float turned[16] = {0.8f * c, -0.8f * s, 0, 0.05f, 0.8f * s, 0.8f * c, 0, -0.1f, 0, 0, 1, 0, 0, 0, 0, 1};
+    m_effect->GetVariableByName("Trackball")->AsMatrix()->SetMatrix(turned);
+    const std::vector<uint8_t> whole = Draw("Picture");
+
+    D3D10_TEXTURE2D_DESC desc = SampledDesc(kSide, kSide);
+    desc.BindFlags = D3D10_BIND_SHADER_RESOURCE | D3D10_BIND_RENDER_TARGET;
+    Ref<ID3D10Texture2D> colour;
+    ASSERT_EQ(d->CreateTexture2D(&desc, nullptr, colour.put()), S_OK);
+    Ref<ID3D10RenderTargetView> target;
+    ASSERT_EQ(d->CreateRenderTargetView(colour.get(), nullptr, target.put()), S_OK);
+    ID3D10RenderTargetView* backBuffer = D3D10GetBackBufferRenderTargetView(d);
+    const FLOAT grey[4] = {0.5f, 0.5f, 0.5f, 1.0f}, white[4] = {1, 1, 1, 1};
+    d->ClearRenderTargetView(backBuffer, grey);
+    ID3D10RenderTargetView* targets[] = {target.get()};
+    d->OMSetRenderTargets(1, targets, nullptr);
+    d->ClearRenderTargetView(target.get(), grey);
+
+    // Left of the split into the back buffer, right of it into the target: each cleared white
+    // and drawn only there.
+    ID3D10EffectTechnique* technique = m_effect->GetTechniqueByName("Picture");
+    Quad quad(d, technique);
+    quad.Bind(d);
+    ID3D10RenderTargetView* back[] = {backBuffer};
+    ID3D10DepthStencilView* backDepth = D3D10GetBackBufferDepthStencilView(d);
+    d->OMSetRenderTargets(1, back, backDepth);
+    D3D10SetDrawColumns(d, 0, kSplit);
+    d->ClearRenderTargetView(backBuffer, white);
+    d->ClearDepthStencilView(backDepth, D3D10_CLEAR_DEPTH, 1.0f, 0);
+    ASSERT_EQ(technique->GetPassByIndex(0)->Apply(0), S_OK);
+    d->DrawIndexed(6, 0, 0);
+    d->OMSetRenderTargets(1, targets, nullptr);
+    D3D10SetDrawColumns(d, kSplit, kSide);
+    d->ClearRenderTargetView(target.get(), white);
+    d->DrawIndexed(6, 0, 0);
+    D3D10SetDrawColumns(d, 0, 0);
+
+    std::vector<uint8_t> left;
+    ASSERT_EQ(D3D10ReadBackBuffer(d, &left, nullptr, nullptr), S_OK);
+    D3D10TextureReadback right;
+    ASSERT_EQ(D3D10ReadTexture2D(colour.get(), 0, 0, &right), S_OK);
+    const std::vector<uint8_t> greyPixel = {128, 128, 128, 255};
+    size_t drawn = 0;
+    for (UINT y = 0; y < kSide; ++y) {
+        for (UINT x = 0; x < kSide; ++x) {
+            // The back buffer is read top row first, the target in GL's order, bottom row first.
+            const std::vector<uint8_t> inBack = Pixel(left, kSide, x, y);
+            const std::vector<uint8_t> inTarget = Pixel(right.texels, kSide, x, kSide - 1 - y);
+            const std::vector<uint8_t> expected = Pixel(whole, kSide, x, y);
+            EXPECT_EQ(x < kSplit ? inBack : inTarget, expected) << x << "," << y;
+            EXPECT_EQ(x < kSplit ? inTarget : inBack, greyPixel) << "outside the columns: " << x << "," << y;
+            drawn += expected != std::vector<uint8_t>({255, 255, 255, 255});
+        }
+    }
+    EXPECT_GT(drawn, size_t(kSide)) << "the square missed the frame";
+
+    // Every column again: the whole draw, and copies were never limited.
+    d->OMSetRenderTargets(1, back, backDepth);
+    EXPECT_EQ(Draw("Picture"), whole);
+}
+
 TEST_F(EffectTest, TargetsThatDoNotFitTogetherAreRefused) {
     Open(D3D10_DRIVER_TYPE_HARDWARE, 8);
     ID3D10Device* d = m_device.get();
