@@ -145,13 +145,19 @@ double FeatureScale(const RgbPicture& sample) {
 
 namespace {
 
+constexpr uint32_t kLeastSuggestedTile = 64;
+
 // SuggestTileSize for a sample whose feature scale is already measured.
 uint32_t SuggestTileSizeFor(const RgbPicture& sample, double featureScale) {
     const uint32_t shorter = std::min(sample.width, sample.height);
     uint32_t largest = 4; // the largest tile suggested: at most a quarter of the shorter side
     while (largest < 512 && 4 * (2 * largest) <= shorter)
         largest *= 2;
-    uint32_t tile = std::min(32u, largest);
+    // Never below 64 where the sample allows: the sixteen tiles repeat every four tiles or so
+    // whatever their size, so smaller tiles put what recurs closer together. Fine gravel, grass
+    // and concrete made into 32-texel tiles showed a plain lattice of recurring specks where the
+    // same samples at 64 hid their grid far better.
+    uint32_t tile = std::min(kLeastSuggestedTile, largest);
     while (tile < largest &&
            featureScale * SmallestScale(sample.width, sample.height, tile) > FittingFeatureScale(tile))
         tile *= 2;

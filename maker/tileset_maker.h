@@ -92,7 +92,7 @@ constexpr double kGridShows = 0.15;
 MakeResult MakeTileSet(const RgbPicture& sample, const MakeOptions& options, const MakeProgress& progress,
                        RgbPicture* tileset);
 
-// A tile size that suits the sample: the smallest power of two from 32 whose tiles its
+// A tile size that suits the sample: the smallest power of two from 64 whose tiles its
 // features fit (eight times the feature scale, its luminance autocorrelation length) once the
 // sample is shrunk as far as the default scale may go, but no larger than a quarter of the
 // sample's shorter side nor 512. 0 when the sample is smaller than 8 x 8.

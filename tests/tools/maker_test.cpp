@@ -172,9 +172,10 @@ TEST(Maker, WarnsAndSuggestsATileSizeWhenFeaturesAreLargeForTheTile) {
     EXPECT_NE(result.warnings[0].find("--tile " + std::to_string(result.suggested_tile)), std::string::npos)
         << result.warnings[0];
     EXPECT_TRUE(TileSetFormatError(set).empty());
-    // Fine features ask for no larger tile than 32; a small sample caps the suggestion at a
-    // quarter of its side.
-    EXPECT_EQ(SuggestTileSize(SmoothNoise(256, 2, 5)), 32u);
+    // Fine features ask for no larger tile than 64 (smaller tiles put what recurs closer
+    // together); a small sample caps the suggestion at a quarter of its side.
+    EXPECT_EQ(SuggestTileSize(SmoothNoise(256, 2, 5)), 64u);
+    EXPECT_EQ(SuggestTileSize(SmoothNoise(128, 2, 5)), 32u);
     EXPECT_EQ(SuggestTileSize(SmoothNoise(40, 20, 5)), 8u);
     EXPECT_EQ(SuggestTileSize(SmoothNoise(256, 40, 5)), 64u);
 }
