@@ -663,7 +663,7 @@ void RenderCompareOverlay(ID3D10Device* pd3dDevice, float fElapsedTime) {
     if (g_State.lens) {
         std::string message;
         if (PrepareCompareEffect(pd3dDevice, &message))
-            DrawMagnifierLens(pd3dDevice, g_State.mouseX, g_State.mouseY);
+            CopyMagnifierCells(pd3dDevice, g_State.mouseX, g_State.mouseY);
     }
     if (g_State.on && g_State.difference && g_Compared && g_Message.empty() && g_pTextHelper && g_pFont10) {
         const std::string psnr =
@@ -688,6 +688,11 @@ void RenderCompareOverlay(ID3D10Device* pd3dDevice, float fElapsedTime) {
         ShowBuildBar();
         g_CompareDlg.OnRender(fElapsedTime);
     }
+}
+
+void RenderCompareLens(ID3D10Device* pd3dDevice) {
+    if (g_State.lens)
+        DrawMagnifierLens(pd3dDevice);
 }
 
 // The figures stay for the report at exit; the next device measures anew.

@@ -42,9 +42,12 @@ void UpdateCompareView();
 // In place of the frame's own draw of the square, with the square's state set: false, having
 // drawn nothing, while the comparison is off.
 bool DrawCompareView(ID3D10Device* pd3dDevice, const D3DXMATRIX& proj, const D3DXMATRIX& view);
-// After the square: the magnifier while its key is held, the PSNR beside the difference, the
-// panel while the comparison is on, its figures taken from the draws up to this frame's.
+// After the square: the magnifier's copy of it while its key is held, the PSNR beside the
+// difference, the panel while the comparison is on, its figures taken from the draws up to this
+// frame's.
 void RenderCompareOverlay(ID3D10Device* pd3dDevice, float fElapsedTime);
+// Last in the frame, over the panels and the text: the magnifier's lens while its key is held.
+void RenderCompareLens(ID3D10Device* pd3dDevice);
 // With the device: every device object of the comparison, the ground truth, a build in flight.
 void ReleaseCompareView();
 // At exit, when the comparison was on: its last figures on standard output, one line: the

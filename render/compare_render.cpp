@@ -59,6 +59,12 @@ struct FrameCopy {
     }
 };
 FrameCopy g_LensCopy;
+// Where the lens copied last stands, until it is drawn.
+struct LensCells {
+    int left = 0, bottom = 0; // the lens's lower-left corner, GL's pixels
+    bool copied = false;
+};
+LensCells g_LensCells;
 
 // A technique's frame, or a part of it: a render target of the back buffer's size and formats,
 // colour and depth, that the draw goes to in place of the back buffer. The second technique's
@@ -305,11 +311,12 @@ double DrawTimedSquare(ID3D10Device* pd3dDevice, ID3D10EffectTechnique* techniqu
     return TimedDraw(pd3dDevice, technique, std::chrono::steady_clock::now());
 }
 
-void DrawMagnifierLens(ID3D10Device* pd3dDevice, int x, int y) {
+bool CopyMagnifierCells(ID3D10Device* pd3dDevice, int x, int y) {
     const DXGI_SURFACE_DESC* backBuffer = DXUTGetDXGIBackBufferSurfaceDesc();
     const int width = int(backBuffer->Width), height = int(backBuffer->Height);
+    g_LensCells = LensCells();
     if (width < kLensCells || height < kLensCells)
-        return;
+        return false;
     // GL counts rows from the bottom; the cells around the cursor stay inside the back buffer.
     const int glY = height - 1 - y;
     const int left = std::clamp(x - kLensCells / 2, 0, width - kLensCells);
@@ -317,17 +324,25 @@ void DrawMagnifierLens(ID3D10Device* pd3dDevice, int x, int y) {
     if (!g_LensCopy.fit(pd3dDevice, kLensCells, kLensCells) ||
         FAILED(D3D10CopyBackBufferToTexture(pd3dDevice, g_LensCopy.texture, UINT(left), UINT(bottom), kLensCells,
                                             kLensCells)))
-        return;
+        return false;
     // The cell of the cursor's pixel is centred on the cursor, as far as the window lets it: it
     // covers columns x - 4 to x + 3 and rows y - 4 to y + 3, which are GL's rows glY + 4 down to
     // glY - 3.
     const int side = kLensCells * kLensZoom;
-    const int lensLeft = std::clamp(x - (x - left) * kLensZoom - kLensZoom / 2, 2, std::max(2, width - side - 2));
-    const int lensBottom =
+    g_LensCells.left = std::clamp(x - (x - left) * kLensZoom - kLensZoom / 2, 2, std::max(2, width - side - 2));
+    g_LensCells.bottom =
         std::clamp(glY - (glY - bottom) * kLensZoom - (kLensZoom / 2 - 1), 2, std::max(2, height - side - 2));
+    g_LensCells.copied = true;
+    return true;
+}
+
+void DrawMagnifierLens(ID3D10Device* pd3dDevice) {
+    if (!g_LensCells.copied)
+        return;
+    g_LensCells.copied = false;
     SetResource("Lens", g_LensCopy.view);
-    SetFloat("LensLeft", float(lensLeft));
-    SetFloat("LensBottom", float(lensBottom));
+    SetFloat("LensLeft", float(g_LensCells.left));
+    SetFloat("LensBottom", float(g_LensCells.bottom));
     SetFloat("LensCells", float(kLensCells));
     SetFloat("LensZoom", float(kLensZoom));
     g_LensTechnique->GetPassByIndex(0)->Apply(0);

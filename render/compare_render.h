@@ -44,9 +44,12 @@ bool DrawComparedSquare(ID3D10Device* pd3dDevice, const CompareDraw& request, Co
 // The frame's square with the technique alone, into the back buffer that the frame has cleared,
 // timed as DrawComparedSquare times each technique: the milliseconds from the clear on.
 double DrawTimedSquare(ID3D10Device* pd3dDevice, ID3D10EffectTechnique* technique);
-// The lens of 8x nearest-neighbour zoom around the pixel (x, y), counted from the top left, of
-// what the back buffer holds now.
-void DrawMagnifierLens(ID3D10Device* pd3dDevice, int x, int y);
+// The lens of 8x nearest-neighbour zoom around the pixel (x, y), counted from the top left: the
+// copy takes the pixels the back buffer holds now (the square, before anything is drawn over
+// it), the draw puts the lens over the frame, at its end. False when nothing could be copied.
+bool CopyMagnifierCells(ID3D10Device* pd3dDevice, int x, int y);
+// The lens of the last copy, once; nothing without a copy since the last draw.
+void DrawMagnifierLens(ID3D10Device* pd3dDevice);
 
 // Whether the device can make a texture of side x side texels with every level (a check-only
 // call: nothing is made).

@@ -99,4 +99,5 @@ void CALLBACK OnD3D10FrameRender(ID3D10Device* pd3dDevice, double, float fElapse
     CDXUTDialog* const panel[] = {&g_ControlDlg, &g_MakeDlg};
     CDXUTDialog::OnRenderTogether(panel, 2, fElapsedTime);
     RenderStatsText();
+    RenderCompareLens(pd3dDevice);
 }

@@ -239,6 +239,9 @@ HRESULT GLDevice::CopyBackBuffer(ID3D10Texture2D* target, UINT x, UINT y, UINT w
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->name(), 0);
     glBlitFramebuffer(GLint(x), GLint(y), GLint(x + width), GLint(y + height), 0, 0, GLint(width), GLint(height),
                       GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    // What is drawn next without a device call of its own (the interface) goes to the bound
+    // target, not into the texture.
+    BindTarget();
     return S_OK;
 }
 

@@ -83,9 +83,25 @@ class Comparison(te.DemoTestCase):
         block = lens.rgb(cursor[0] - 4, cursor[1] - 4, 8, 8)
         self.assertEqual(set(block[i:i + 3] for i in range(0, len(block), 3)),
                          {dragged.rgb(cursor[0], cursor[1], 1, 1)}, "the cursor's cell is not its pixel")
+        # The panels are drawn as before while the lens shows (the control column's top stands
+        # still; the figures change).
+        self.assertEqualOver(lens, dragged, (ds.PANEL_WIDTH, 220, WIDTH - ds.PANEL_WIDTH, 0), "the control column")
         demo.park_mouse()
         after = demo.settled_shot("lens-gone", changed_from=lens)
         self.assertEqualOver(after, dragged, ds.scene_region(WIDTH, HEIGHT), "after the magnifier")
+
+        # Beside the comparison's panel the lens lies over it: the cell three right of the
+        # cursor's, where the panel stands, is the square's pixel there.
+        cursor = (880, 650)
+        ds.run_tool("xdotool", "mousemove", "--window", demo.window, *map(str, cursor))
+        ds.run_tool("xdotool", "windowfocus", "--sync", demo.window, "keydown", "m")
+        try:
+            lens = demo.settled_shot("lens-by-panel", changed_from=after)
+        finally:
+            ds.run_tool("xdotool", "keyup", "m")
+        block = lens.rgb(cursor[0] - 4 + 3 * 8, cursor[1] - 4, 8, 8)
+        self.assertEqual(set(block[i:i + 3] for i in range(0, len(block), 3)),
+                         {dragged.rgb(cursor[0] + 3, cursor[1], 1, 1)}, "the panel covers the lens")
 
     def test_the_divider_stops_at_the_panel_that_stands_left_of_the_column(self):
         # 640 x 400: the comparison's panel stands over the square, left of the column, its

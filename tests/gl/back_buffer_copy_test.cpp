@@ -2,6 +2,8 @@
 // both ways in GL's row order, and rectangles or textures the copy cannot take refused.
 #include "gl_test_support.h"
 
+#include <epoxy/gl.h>
+
 #include <cstring>
 
 namespace {
@@ -32,6 +34,22 @@ TEST_F(BackBufferCopyTest, ATextureGoesToTheBackBufferAndBackTexelForTexel) {
     D3D10TextureReadback back;
     ASSERT_EQ(D3D10ReadTexture2D(target.get(), 0, 0, &back), S_OK);
     EXPECT_EQ(back.texels, given);
+}
+
+// The interface draws with GL of its own into whatever framebuffer is bound: after a copy that
+// is the back buffer again, not the copy's texture.
+TEST_F(BackBufferCopyTest, TheBackBufferStaysTheTargetAfterACopyOutOfIt) {
+    Ref<ID3D10Device> device = MakeDevice(D3D10_DRIVER_TYPE_HARDWARE, 8, 6);
+    const D3D10_TEXTURE2D_DESC desc = SampledDesc(4, 3);
+    Ref<ID3D10Texture2D> texture;
+    ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, texture.put()), S_OK);
+    const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    device->ClearRenderTargetView(D3D10GetBackBufferRenderTargetView(device.get()), grey);
+    GLint before = -1, after = -2;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &before);
+    ASSERT_EQ(D3D10CopyBackBufferToTexture(device.get(), texture.get(), 0, 0, 4, 3), S_OK);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &after);
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(BackBufferCopyTest, RectanglesOutsideEitherAndOtherFormatsAreRefused) {
