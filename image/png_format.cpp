@@ -28,6 +28,11 @@ void onPngError(png_structp png, png_const_charp message) {
     png_longjmp(png, 1);
 }
 
+// libpng's own warnings (a chunk it skips, a damaged ancillary chunk) would reach standard error
+// ahead of, and unlike, the loader's messages; what it recovers from is not the user's concern,
+// and what it cannot recover from arrives as an error.
+void onPngWarning(png_structp, png_const_charp) {}
+
 struct Decoded {
     uint32_t width = 0;
     uint32_t height = 0;
@@ -40,7 +45,7 @@ struct Decoded {
 // raw pointers released by hand on every path, marked volatile so their values survive the jump.
 bool decodePng(std::FILE* file, const char* fileName, Decoded* out, LoadFailure* failure) {
     ErrorState errorState{};
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errorState, onPngError, nullptr);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errorState, onPngError, onPngWarning);
     if (png == nullptr) {
         std::fclose(file);
         return fail(failure, "ImageFormat_PNG::load - corrupted PNG file (%s)", fileName);

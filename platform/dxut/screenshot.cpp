@@ -1,7 +1,7 @@
 // The screenshot of -screenshot: the last frame read back once and written as an 8-bit RGB PNG.
 #include "framework_state.h"
 
-#include "png_writer.h"
+#include "png_output.h"
 
 #include <string>
 #include <vector>
@@ -37,9 +37,11 @@ void writeScreenshot() {
     for (size_t i = 0, n = size_t(s.lastFrameWidth) * s.lastFrameHeight; i < n; ++i)
         for (int c = 0; c < 3; ++c)
             rgb[i * 3 + c] = s.lastFrame[i * 4 + c];
-    std::string error;
-    if (!writePng8(s.commandLine.screenshot, s.lastFrameWidth, s.lastFrameHeight, 3, rgb.data(), &error))
-        reportFailure("DXUT: cannot write the screenshot " + s.commandLine.screenshot + ": " + error,
+    // Written whole before it takes the name: a failed write (a full disk) leaves no half file
+    // and an earlier screenshot of that name as it was.
+    FileWriteError error;
+    if (!WritePngWhole(s.commandLine.screenshot, s.lastFrameWidth, s.lastFrameHeight, 3, rgb.data(), &error))
+        reportFailure("DXUT: cannot write the screenshot " + s.commandLine.screenshot + ": " + error.reason,
                       DXUT_EXIT_SCREENSHOT);
     s.lastFrame.clear();
 }

@@ -875,6 +875,31 @@ class CommandLine(DemoTestCase):
         self.assertEqual(code, 0, err)
         self.assertEqual((ds.Shot(path).width, ds.Shot(path).height), (8192, 32))
 
+    def test_a_screenshot_that_cannot_be_written_leaves_the_earlier_one_and_no_half_file(self):
+        # A file-size limit makes the write fail part-way, as a full disk does; SIGXFSZ ignored, so
+        # the write reports EFBIG instead of ending the program.
+        folder = tempfile.mkdtemp(prefix="tessarine-shot-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        path = os.path.join(folder, "frame.png")
+        earlier = b"an earlier screenshot"
+        with open(path, "wb") as f:
+            f.write(earlier)
+
+        def small_files():
+            import resource
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (16384, resource.RLIM_INFINITY))
+
+        r = subprocess.run([EXE, "-noerrormsgboxes", "-quitafterframe:2", f"-screenshot:{path}"], cwd=MEDIA,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                           timeout=60, preexec_fn=small_files)
+        err = r.stderr.decode("utf-8", "replace")
+        self.assertEqual(r.returncode, 4, err)
+        self.assertIn(f"DXUT: cannot write the screenshot {path}: File too large", err)
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(), earlier, "the earlier screenshot was overwritten")
+        self.assertEqual(os.listdir(folder), ["frame.png"], "a half-written file is left")
+
     def test_without_a_display_it_draws_only_a_counted_number_of_frames(self):
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
         started = time.monotonic()

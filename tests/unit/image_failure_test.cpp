@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -23,6 +25,19 @@ struct FailureCase {
 };
 void PrintTo(const FailureCase& c, std::ostream* os) {
     *os << c.name;
+}
+
+// A 2 x 2 PNG with an unknown ancillary chunk after its header that claims nearly 2 GiB: libpng
+// warns of it ("chunk data is too large") before the read fails.
+std::string PngWithAHugeChunk(const TempDir& dir) {
+    const std::string path = WritePng8File(dir, "huge-chunk.png", 2, 2, 3, PatternPixels(2, 2, 3));
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const size_t afterHeader = 8 + 4 + 4 + 13 + 4;
+    bytes.insert(afterHeader, std::string("\x7f\xff\xff\xf0juNk", 8));
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    return path;
 }
 
 class ImageFailureHook : public ::testing::TestWithParam<FailureCase> {};
@@ -56,7 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const TempDir& dir) {
                         loadImage<ImageRGB>(WritePng8File(dir, "rgba.png", 2, 2, 4, PatternPixels(2, 2, 4)).c_str());
                     },
-                    "loadImage<> - Image format mismatch! (%srgba.png)"}),
+                    "loadImage<> - Image format mismatch! (%srgba.png)"},
+        // Only the loader's message: none of libpng's own warnings before it.
+        FailureCase{"HugeAncillaryChunk", [](const TempDir& dir) { Image::load(PngWithAHugeChunk(dir).c_str()); },
+                    "ImageFormat_PNG::load - corrupted PNG file (%shuge-chunk.png): Read Error"}),
     [](const ::testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.name); });
 
 } // namespace

@@ -51,6 +51,9 @@ class UnnamedPngFile {
 // "PATH: cannot write (reason)".
 bool WritePngWhole(const std::string& path, uint32_t width, uint32_t height, int channels,
                    const uint8_t* pixels, std::string* error);
+// The same, with the reason alone.
+bool WritePngWhole(const std::string& path, uint32_t width, uint32_t height, int channels,
+                   const uint8_t* pixels, FileWriteError* error);
 
 // Whether a new file can be made beside `path`: makes one there and drops it.
 // False with "PATH: cannot write (reason)".

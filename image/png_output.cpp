@@ -194,11 +194,16 @@ bool UnnamedPngFile::giveName(const std::string& fileName, FileWriteError* error
 }
 
 bool WritePngWhole(const std::string& path, uint32_t width, uint32_t height, int channels,
-                   const uint8_t* pixels, std::string* error) {
+                   const uint8_t* pixels, FileWriteError* error) {
     UnnamedPngFile file;
+    return file.write(FolderOf(path), width, height, channels, pixels, error) &&
+           file.giveName(BaseName(path), error);
+}
+
+bool WritePngWhole(const std::string& path, uint32_t width, uint32_t height, int channels,
+                   const uint8_t* pixels, std::string* error) {
     FileWriteError failure;
-    if (file.write(FolderOf(path), width, height, channels, pixels, &failure) &&
-        file.giveName(BaseName(path), &failure))
+    if (WritePngWhole(path, width, height, channels, pixels, &failure))
         return true;
     *error = CannotWrite(path, failure.reason);
     return false;
