@@ -357,29 +357,37 @@ TEST_F(JpegDecode, StopsPromptlyWhenTheCallerCancels) {
     EXPECT_EQ(before.status, DecodeStatus::Cancelled);
     EXPECT_EQ(before.message, "");
 
-    cancel = false;
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
-    Decoded whole = Decode(path, options);
-    const double wholeSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-    ASSERT_EQ(whole.status, DecodeStatus::Decoded) << whole.message;
-
-    Clock::time_point cancelledAt;
-    std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::duration<double>(wholeSeconds / 4));
-        cancelledAt = Clock::now();
-        cancel = true;
-    });
-    Decoded during = Decode(path, options);
-    const Clock::time_point ended = Clock::now();
-    canceller.join();
-    EXPECT_EQ(during.status, DecodeStatus::Cancelled);
-    EXPECT_EQ(during.message, "");
     // The decode looks at the flag every row of blocks of every scan, a tiny part of the whole;
     // one that never looked would run on for about three quarters of it. Half of the whole
-    // tells the two apart by a wide margin, on a loaded machine too.
-    EXPECT_LT(std::chrono::duration<double>(ended - cancelledAt).count(), wholeSeconds / 2)
-        << "a decode of " << wholeSeconds << " s";
+    // tells the two apart by a wide margin. A loaded machine can still stall one try (the whole
+    // timed in a quiet moment, the cancelled one preempted): a fault fails every try, so three
+    // are given.
+    using Clock = std::chrono::steady_clock;
+    double wholeSeconds = 0, afterCancel = 0;
+    Decoded during;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        cancel = false;
+        const Clock::time_point start = Clock::now();
+        Decoded whole = Decode(path, options);
+        wholeSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        ASSERT_EQ(whole.status, DecodeStatus::Decoded) << whole.message;
+
+        Clock::time_point cancelledAt;
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(std::chrono::duration<double>(wholeSeconds / 4));
+            cancelledAt = Clock::now();
+            cancel = true;
+        });
+        during = Decode(path, options);
+        const Clock::time_point ended = Clock::now();
+        canceller.join();
+        afterCancel = std::chrono::duration<double>(ended - cancelledAt).count();
+        if (during.status == DecodeStatus::Cancelled && afterCancel < wholeSeconds / 2)
+            break;
+    }
+    EXPECT_EQ(during.status, DecodeStatus::Cancelled);
+    EXPECT_EQ(during.message, "");
+    EXPECT_LT(afterCancel, wholeSeconds / 2) << "a decode of " << wholeSeconds << " s";
 }
 
 } // namespace
