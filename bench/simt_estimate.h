@@ -10,8 +10,8 @@
 
 // The paths one pixel takes, as RenderPathDecisions writes them.
 struct PixelPaths {
-    int bandLevels = 0;   // the conditional technique's rounds of the band filter: 0, 1 or 2
-    bool ownTile = false; // the conditional technique looks up the pixel's own tile
+    int rounds = 0;       // the conditional technique's rounds of the band filter's loop: 0, 1 or 2
+    bool ownTile = false; // it looks up the pixel's own tile (after one round, the finer level)
     bool condPre = false; // the conditional technique draws the pre-filtered map
     int interpLevels = 0; // "Interpolation": 0 for the pre-filtered map, else the levels it blends
 };
@@ -29,11 +29,11 @@ constexpr WarpShape kWarp64 = {8, 8};
 // Every warp with a pixel of the square, with all its lanes, summed over the paths it runs.
 struct WarpPaths {
     double warps = 0;
-    double bandWarps = 0;    // warps that run the band filter
+    double bandWarps = 0;    // warps with a pixel in the band
     double lanes = 0;        // lanes of all those warps
-    double mapLanes = 0;     // lanes of warps that read the map: a pixel in the band or looking up its own tile
+    double mapLanes = 0;     // lanes of warps that read the map: a pixel that runs a round
     double ownTileLanes = 0; // lanes of warps that look up the own tile
-    double condRounds = 0;   // lanes times the band filter's rounds of the warp (its busiest pixel's)
+    double condRounds = 0;   // lanes times the loop's rounds of the warp (its busiest pixel's)
     double condPre = 0;      // lanes of warps where a pixel of the conditional technique is pre-filtered
     double interpPre = 0;    // the same for "Interpolation"
     double interpLevels = 0; // lanes times the levels of "Interpolation"'s filter that the warp runs
@@ -50,11 +50,11 @@ struct PathCosts {
     double interpPre = 0;    // its pre-filtered lookup
     double condCommon = 0;   // the conditional technique's decisions
     double condMap = 0;      // its map fetch, for the band filter and the own tile's lookup
-    double condOwnTile = 0;  // its lookup in the own tile
+    double condOwnTile = 0;  // its bilinear lookup in the own tile
     double condRound = 0;    // one round of its band filter
     double condPre = 0;      // its pre-filtered lookup
 };
-// The texture operations of each path: a trilinear lookup 2, a texel fetch 1.
+// The texture operations of each path: a trilinear lookup 2, a bilinear one or a texel fetch 1.
 PathCosts TextureOperations();
 
 double InterpolatedCost(const WarpPaths& warps, const PathCosts& costs);

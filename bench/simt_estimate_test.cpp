@@ -9,21 +9,21 @@ namespace {
 
 // What RenderPathDecisions writes for a pixel, as the driver stores it in 8 bits.
 struct Written {
-    int bandLevels;
+    int rounds;
     bool ownTile;
     bool condPre;
     int interpLevels;
 };
 void Put(std::vector<uint8_t>& frame, uint32_t width, uint32_t x, uint32_t y, Written w) {
     uint8_t* p = &frame[4 * (size_t(y) * width + x)];
-    p[0] = uint8_t(std::lround(w.bandLevels * 0.25 * 255));
+    p[0] = uint8_t(std::lround(w.rounds * 0.25 * 255));
     p[1] = uint8_t(std::lround(((w.condPre ? 0.6 : 0.0) + (w.ownTile ? 0.2 : 0.0)) * 255));
     p[2] = uint8_t(std::lround(w.interpLevels * 0.25 * 255));
     p[3] = 255;
 }
 
-// A frame of pixels inside cells: the own tile's lookup, two levels of "Interpolation"; the
-// background (white, as drawn) left out of the square.
+// A frame of pixels inside cells: one round of the band filter's loop and the own tile's lookup,
+// two levels of "Interpolation"; the background (white, as drawn) left out of the square.
 struct Frame {
     uint32_t width, height;
     std::vector<uint8_t> rgba;
@@ -31,7 +31,7 @@ struct Frame {
     Frame(uint32_t w, uint32_t h) : width(w), height(h), rgba(size_t(w) * h * 4, 255), covered(size_t(w) * h, true) {
         for (uint32_t y = 0; y < h; ++y)
             for (uint32_t x = 0; x < w; ++x)
-                Put(rgba, w, x, y, {0, true, false, 2});
+                Put(rgba, w, x, y, {1, true, false, 2});
     }
     void set(uint32_t x, uint32_t y, Written w) { Put(rgba, width, x, y, w); }
     void uncover(uint32_t x, uint32_t y) {
@@ -42,20 +42,21 @@ struct Frame {
 };
 
 TEST(SimtEstimateTest, DecodesEveryPathAsTheDecisionsEffectWritesIt) {
-    const Written cases[] = {{0, true, false, 2}, {1, false, false, 1}, {2, false, false, 2},
-                             {0, false, true, 0}, {0, true, true, 0},   {2, true, true, 1}};
+    const Written cases[] = {{1, true, false, 2}, {1, false, false, 1}, {2, false, false, 2},
+                             {0, false, true, 0}, {1, true, true, 0},   {2, true, true, 1}};
     for (const Written& w : cases) {
         std::vector<uint8_t> pixel(4);
         Put(pixel, 1, 0, 0, w);
         const PixelPaths p = DecodePaths(pixel.data());
-        EXPECT_EQ(p.bandLevels, w.bandLevels);
+        EXPECT_EQ(p.rounds, w.rounds);
         EXPECT_EQ(p.ownTile, w.ownTile);
         EXPECT_EQ(p.condPre, w.condPre);
         EXPECT_EQ(p.interpLevels, w.interpLevels);
     }
 }
 
-// One pixel in the band makes its whole warp run the band filter, and only its warp.
+// One pixel in the band makes its whole warp run the band filter's second round, and only its
+// warp; the warps inside the cells run one round and the own tile's lookup.
 TEST(SimtEstimateTest, OnePixelSendsItsWholeWarpDownAPath) {
     Frame frame(16, 8);
     frame.set(9, 1, {2, false, false, 2}); // in the second 8 x 4 warp, the first 8 x 8 one
@@ -63,7 +64,7 @@ TEST(SimtEstimateTest, OnePixelSendsItsWholeWarpDownAPath) {
     EXPECT_EQ(narrow.warps, 4);
     EXPECT_EQ(narrow.lanes, 128);
     EXPECT_EQ(narrow.bandWarps, 1);
-    EXPECT_EQ(narrow.condRounds, 32 * 2);
+    EXPECT_EQ(narrow.condRounds, 32 * 2 + 96 * 1);
     EXPECT_EQ(narrow.ownTileLanes, 128);
     EXPECT_EQ(narrow.mapLanes, 128);
     EXPECT_EQ(narrow.interpLevels, 128 * 2);
@@ -71,9 +72,9 @@ TEST(SimtEstimateTest, OnePixelSendsItsWholeWarpDownAPath) {
     const WarpPaths wide = GroupIntoWarps(frame.rgba, frame.covered, 16, 8, kWarp64);
     EXPECT_EQ(wide.warps, 2);
     EXPECT_EQ(wide.bandWarps, 1);
-    EXPECT_EQ(wide.condRounds, 64 * 2);
+    EXPECT_EQ(wide.condRounds, 64 * 2 + 64 * 1);
 
-    frame.set(2, 6, {0, true, true, 0}); // a pre-filtered pixel in the third 8 x 4 warp
+    frame.set(2, 6, {1, true, true, 0}); // a pre-filtered pixel in the third 8 x 4 warp
     const WarpPaths pre = GroupIntoWarps(frame.rgba, frame.covered, 16, 8, kWarp32);
     EXPECT_EQ(pre.condPre, 32);
     EXPECT_EQ(pre.interpPre, 32);
@@ -104,18 +105,19 @@ TEST(SimtEstimateTest, CountsTheWarpsThatHoldThePixelsOfTheSquare) {
     EXPECT_EQ(w.condPre, 0);
 }
 
-// In texture operations: inside the cells the conditional technique does the map fetch and one
-// trilinear lookup (3) where "Interpolation" does two levels of five; in the band it does 11.
+// In texture operations: inside the cells the conditional technique does the map fetch, one round
+// of four texel fetches and one bilinear lookup (6) where "Interpolation" does two levels of five;
+// in the band 9, and 10 in a warp that also holds quads inside a cell.
 TEST(SimtEstimateTest, CostsInTextureOperations) {
     const struct {
         Written pixel;
         double conditional, interpolated;
     } cases[] = {
-        {{0, true, false, 2}, 3, 10},   // inside a cell, between two levels
-        {{2, true, false, 2}, 11, 10},  // in the band (the straight-line own-tile lookup too)
+        {{1, true, false, 2}, 6, 10},   // inside a cell, between two levels
+        {{2, true, false, 2}, 10, 10},  // in the band, with quads inside a cell in the warp
         {{2, false, false, 2}, 9, 10},  // in the band, the own tile's lookup skipped
         {{1, false, false, 1}, 5, 5},   // in the band at one level
-        {{0, true, true, 0}, 5, 2},     // pre-filtered, the own tile's lookup not skipped
+        {{1, true, true, 0}, 8, 2},     // pre-filtered, the own tile's round and lookup not skipped
         {{0, false, true, 0}, 2, 2},    // pre-filtered, the lookup and the map fetch skipped
     };
     for (const auto& c : cases) {

@@ -3,7 +3,9 @@
 // "Interpolation" and "Interpolation (cond.)" would cost on a GPU that branches per warp:
 //
 // RenderPathDecisions  per pixel, the paths the two techniques take, as colour (read back):
-//                      red   the conditional technique's band levels (0, 1, 2) / 4
+//                      red   the rounds of the conditional technique's band filter loop
+//                            (0, 1, 2) / 4: its levels in the band, 1 where it looks up the own
+//                            tile (whose finer level is the loop's first round)
 //                      green 0.6 where the conditional technique draws the pre-filtered map,
 //                            plus 0.2 where it looks up the pixel's own tile
 //                      blue  "Interpolation"'s levels (0: the pre-filtered map, 1, 2) / 4
@@ -12,7 +14,7 @@
 //                      that with one level of the filter across tiles, or the pre-filtered lookup;
 // RenderConditionalCommon, ...Map, ...Cheap, ...Round, ...PreFiltered: the conditional
 //                      technique's decisions, then those with the map fetch, the map fetch with
-//                      the own tile's lookup or with one round of the band filter, or the
+//                      the own tile's bilinear lookup or with one round of the band filter, or the
 //                      decisions with the pre-filtered lookup.
 // Each probe's colour depends on all of its work, so the compiler keeps it.
 
@@ -27,7 +29,7 @@ int InterpolatedLevels(float lod) {
 vec4 PathDecisionsPS() {
     vec2 m = uv * kMapCells;
     ConditionalPaths p = ConditionalDecisions(m);
-    return vec4(float(p.bandLevels) * 0.25, (p.preFiltered ? 0.6 : 0.0) + (p.ownTile ? 0.2 : 0.0),
+    return vec4(float(p.rounds) * 0.25, (p.preFiltered ? 0.6 : 0.0) + (p.ownTile ? 0.2 : 0.0),
                 float(InterpolatedLevels(p.lod)) * 0.25, 1.0);
 }
 
@@ -74,7 +76,7 @@ vec4 ConditionalCheapPS() {
     vec2 m = uv * kMapCells;
     ConditionalPaths p = ConditionalDecisions(m);
     uvec4 tiles = TilesAtEveryPixel(p);
-    return vec4(DecisionsColour(p) + TilesColour(tiles) + OwnTileColour(m, p, tiles), 1.0);
+    return vec4(DecisionsColour(p) + TilesColour(tiles) + OwnTileCoarser(m, p, tiles), 1.0);
 }
 
 vec4 ConditionalRoundPS() {

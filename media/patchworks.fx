@@ -184,6 +184,8 @@ struct ConditionalPaths {
     int bandLevels;   // levels of the band filter the quad needs: 0 inside a cell, 1 or 2
     bool ownTile;     // the quad looks up its own tile: inside a cell at least 8 pixels wide,
                       // not wholly pre-filtered
+    int rounds;       // rounds of the band filter's loop: its levels in the band, 1 (the finer
+                      // level) for a quad that looks up its own tile, 0 wholly pre-filtered
 };
 
 ConditionalPaths ConditionalDecisions(vec2 m) {
@@ -207,6 +209,7 @@ ConditionalPaths ConditionalDecisions(vec2 m) {
     bool anyTileLevel = AnyInQuad(!p.preFiltered); // not after &&: no derivative in a branch
     p.bandLevels = filterQuad ? (twoLevels ? 2 : 1) : 0;
     p.ownTile = p.bandLevels == 0 && anyTileLevel;
+    p.rounds = p.ownTile ? 1 : p.bandLevels;
     return p;
 }
 
@@ -214,49 +217,58 @@ ConditionalPaths ConditionalDecisions(vec2 m) {
 // from the pre-filtered map skips it.
 uvec4 TilesAround(ConditionalPaths p) {
     uvec4 tiles = uvec4(0u);
-    if (p.bandLevels > 0 || p.ownTile)
+    if (p.rounds > 0)
         tiles = texelFetch(TileMap, p.base, 0);
     return tiles;
 }
 
-// The cheap side: one hardware trilinear lookup in the pixel's own tile at the explicit level.
-vec3 OwnTileColour(vec2 m, ConditionalPaths p, uvec4 tiles) {
+// The cheap side's coarser level: one hardware lookup in the pixel's own tile at the whole level
+// fine + 1, so bilinear: llvmpipe samples a second level only where a lookup's level has a
+// fraction, and a GPU filters it in one instruction. Inside a cell the coarser level's footprint
+// stays in the own tile, where the band filter's texels are that tile's texels.
+vec3 OwnTileCoarser(vec2 m, ConditionalPaths p, uvec4 tiles) {
     ivec2 own = CellOf(m) - p.base;
     uvec2 row = own.y == 0 ? tiles.xy : tiles.zw;
-    return textureLod(Array2d, vec3(fract(m), float(own.x == 0 ? row.x : row.y)), p.level).rgb;
+    return textureLod(Array2d, vec3(fract(m), float(own.x == 0 ? row.x : row.y)), float(p.fine + 1)).rgb;
 }
 
-// "Interpolation (cond.)": the picture of "Interpolation", with the neighbour lookups only in
-// quads where the filter footprint of the coarser level reaches over a tile's border, or where
-// cells are under 8 pixels wide; a quad wholly inside a wider cell takes one hardware trilinear
-// lookup in its tile at the same explicit level.
+// "Interpolation (cond.)": the picture of "Interpolation", with the neighbour lookups of the
+// coarser level only in quads where its filter footprint reaches over a tile's border, or where
+// cells are under 8 pixels wide; a quad wholly inside a wider cell takes the finer level from the
+// band filter's first round (there all four texels are its own tile's) and the coarser one from
+// one hardware bilinear lookup in its tile.
 // Every branch around a texel fetch is taken per 2 x 2 quad, never per pixel: softpipe fetches a
 // texel at the level of the quad's first pixel for all four, and a first pixel that took the
 // other side of a branch holds a level left over from other work there.
-// Each side is behind its own if, and the band filter's levels are the rounds of a do ... while.
-// llvmpipe runs an if under a mask and never skips it, but leaves a loop as soon as no pixel of
-// its 8-pixel vector is active, testing after the body: a vector wholly inside a cell pays the
-// own tile's lookup and one round instead of two levels, a vector in the band the rounds it
-// needs and no empty one. A GPU skips an if, and the loop inside it, for a warp where no pixel
-// takes it: a warp inside the cells runs the lookup alone, a warp in the band the filter alone,
-// and a warp drawn wholly from the pre-filtered map neither, nor the map fetch they share.
+// The band filter's levels are the rounds of a do ... while, the own tile's lookup and the
+// pre-filtered one are behind ifs. llvmpipe runs an if under a mask and never skips it, but
+// leaves a loop as soon as no pixel of its 8-pixel vector is active, testing after the body, so
+// every vector pays the loop's first round: the quads inside the cells use it for their finer
+// level. A vector wholly inside a cell pays one round and one bilinear lookup instead of two
+// levels, a vector in the band the rounds it needs and no empty one. The own tile's lookup is at a
+// whole level, and the pre-filtered one at level 1 (one texel a cell, the hand-over level) in
+// quads that draw from the tiles, so that llvmpipe, running both under the mask, samples one
+// level for each, not two: it samples a second level only for a lookup whose level has a
+// fraction. A GPU skips an if for a warp where no pixel takes it: a warp inside the cells runs
+// one round and the lookup, a warp in the band the filter, and a warp drawn wholly from the
+// pre-filtered map neither, nor the map fetch they share.
 // docs/performance.md has the forms measured and their figures.
 vec4 InterpolatedTileMapConditionalPS() {
     vec2 m = uv * kMapCells;
     ConditionalPaths p = ConditionalDecisions(m);
     uvec4 tiles = TilesAround(p);
     vec3 colour = vec3(0.0);
-    if (p.ownTile)
-        colour = OwnTileColour(m, p, tiles);
-    if (p.bandLevels > 0) {
+    if (p.rounds > 0) {
         int level = 0;
         do {
             vec3 band = BilinearAroundCell(m, p.fine + level, p.base, tiles);
             colour = level == 0 ? band : mix(colour, band, p.t);
-        } while (++level < p.bandLevels);
+        } while (++level < p.rounds);
     }
+    if (p.ownTile)
+        colour = mix(colour, OwnTileCoarser(m, p, tiles), p.t);
     if (p.preFiltered)
-        colour = textureLod(PreFiltered, m / kMapCells, p.lod - LastTileLevel() + 1.0).rgb;
+        colour = textureLod(PreFiltered, m / kMapCells, p.rounds > 0 ? 1.0 : p.lod - LastTileLevel() + 1.0).rgb;
     return vec4(colour, 1.0);
 }
 
