@@ -6,7 +6,7 @@
 # two frames; the target is at most 10 % over it.
 #
 #   bench/compare_frame.py --exe build/release/app/tessarine --media media [--frames 300] [--pin 13,14]
-#                          [--rounds 3] [--baseline OTHER_EXE]
+#                          [--rounds 3] [--baseline OTHER_EXE [--baseline-media ITS_MEDIA]]
 #
 # Each figure is the median over the rounds; in each round every pair runs once, with --baseline
 # right after --exe, so that a load that comes and goes falls on both alike. The difference draws
@@ -47,6 +47,7 @@ def main():
     parser.add_argument("--exe", required=True)
     parser.add_argument("--baseline", help="another build, run alternately with --exe")
     parser.add_argument("--media", required=True)
+    parser.add_argument("--baseline-media", help="the baseline's media folder, when its effect files differ")
     parser.add_argument("--frames", type=int, default=300)
     parser.add_argument("--rounds", type=int, default=1)
     parser.add_argument("--pin", default="")
@@ -56,12 +57,14 @@ def main():
     if args.pin:
         prefix = ["taskset", "-c", args.pin]
         env["LP_NUM_THREADS"] = str(len(args.pin.split(",")))
-    programs = [("", args.exe)] + ([("baseline", args.baseline)] if args.baseline else [])
+    programs = [("", args.exe, args.media)]
+    if args.baseline:
+        programs.append(("baseline", args.baseline, args.baseline_media or args.media))
     runs = {}  # (program, pair index) -> [(left, right, whole)]
     for _ in range(args.rounds):
         for index, (_, right, extra) in enumerate(PAIRS):
-            for label, exe in programs:
-                figures = run_pair(exe, args.media, args.frames, prefix, env, right, extra)
+            for label, exe, media in programs:
+                figures = run_pair(exe, media, args.frames, prefix, env, right, extra)
                 if figures is None:
                     return 1
                 runs.setdefault((label, index), []).append(figures)
@@ -70,7 +73,7 @@ def main():
     print(f"{'left':<14} {'right':<30} {'left ms':>8} {'right ms':>9} {'whole ms':>9} {'over':>6} "
           f"{'left / split left':>18}")
     for index, (left, right, extra) in enumerate(PAIRS):
-        for label, _ in programs:
+        for label, _, _ in programs:
             rounds = runs[(label, index)]
             l, r, whole = (statistics.median(f[i] for f in rounds) for i in range(3))
             over = statistics.median(f[2] / (f[0] + f[1]) - 1 for f in rounds)

@@ -5,7 +5,8 @@
 // every technique tries to reproduce without storing it, drawn as the quality benchmark draws
 // it. "RenderCoverage" marks the square's pixels, so that the PSNR counts those only.
 // "RenderDivider" draws the divider's two columns; "RenderDifference" covers the part right of
-// them with the difference of the two frames; "RenderLens" draws the magnifier.
+// them with the difference of the two frames ("RenderDifferenceInPlace" over the first frame as
+// drawn, where the device's shaders read their target); "RenderLens" draws the magnifier.
 //
 // The difference reads both frames with point sampling at coordinates the vertex shader hands
 // down, not with texelFetch at gl_FragCoord: llvmpipe runs that form in about two thirds of the
@@ -15,17 +16,16 @@ uniform mat4 Trackball;
 uniform mat4 Proj;
 uniform sampler2D GroundTruth; // 128 tiles on a side, every level down to one texel
 
-// The two frames, drawn as the back buffer is; Left holds the first technique's frame only from
-// the difference's first column on, which is all the difference reads of it.
-uniform sampler2D Left;
-uniform sampler2D Right;
-uniform int TopRowFirst;    // 1: the frames hold their top row first (a window's device)
+uniform sampler2D Left;     // the first technique's frame from the difference's first column on, in GL's order
+uniform sampler2D Right;    // the second technique's whole frame, drawn as the back buffer is
+uniform int RightTopRowFirst; // 1: Right holds the frame's top row first (a window's device)
 uniform float Divider;      // pixels from the left edge: the first column of the divider
-// The pass's columns in clip space, -1 to 1, and where they start in the frames' u (they end at
-// the right edge, u 1).
+// The pass's columns in clip space, -1 to 1, and where they start in each frame's u (they end
+// at the right edge: u 1 in Right, LeftEndU in Left, which starts at the pass's first column).
 uniform float PassClipX;
 uniform float PassEndClipX = 1.0;
-uniform float PassStartU;
+uniform float RightStartU;
+uniform float LeftEndU;
 uniform float DifferenceGain = 32.0; // one level of difference shows as 32 levels, channel by channel
 
 uniform sampler2D Lens;  // the pixels around the cursor, LensCells on a side, GL's order
@@ -67,12 +67,14 @@ vec4 PassVS() {
     return vec4(mix(PassClipX, PassEndClipX, 0.5 * (Position.x + 1.0)), Position.y, 0.0, 1.0);
 }
 
-varying vec2 frameUv;
+varying vec2 leftUv;
+varying vec2 rightUv;
 
 // Each pixel's centre at the centre of its texel in both frames.
 vec4 DifferenceVS() {
     vec2 t = 0.5 * (Position.xy + 1.0); // 0 at the pass's lower left, 1 at its upper right
-    frameUv = vec2(mix(PassStartU, 1.0, t.x), TopRowFirst != 0 ? 1.0 - t.y : t.y);
+    rightUv = vec2(mix(RightStartU, 1.0, t.x), RightTopRowFirst != 0 ? 1.0 - t.y : t.y);
+    leftUv = vec2(t.x * LeftEndU, t.y);
     uv = TexCoord;
     return vec4(mix(PassClipX, PassEndClipX, t.x), Position.y, 0.0, 1.0);
 }
@@ -87,10 +89,14 @@ vec4 DividerPS() {
     return gl_FragCoord.x - Divider < 1.0 ? vec4(0.1, 0.1, 0.1, 1.0) : vec4(0.95, 0.95, 0.95, 1.0);
 }
 
-vec4 DifferencePS() {
-    vec3 d = abs(texture(Left, frameUv).rgb - texture(Right, frameUv).rgb);
-    return vec4(min(d * DifferenceGain, vec3(1.0)), 1.0);
+vec4 Difference(vec3 left, vec3 right) {
+    return vec4(min(abs(left - right) * DifferenceGain, vec3(1.0)), 1.0);
 }
+
+vec4 DifferencePS() { return Difference(texture(Left, leftUv).rgb, texture(Right, rightUv).rgb); }
+
+// The first frame is the pixel the pass draws over: nothing needs to be copied out of it.
+vec4 DifferenceInPlacePS() { return Difference(TargetColour().rgb, texture(Right, rightUv).rgb); }
 
 // LensCells x LensCells pixels, each LensZoom pixels wide, in a two-pixel frame.
 vec4 LensPS() {
@@ -137,6 +143,19 @@ technique RenderDifference {
         Sampler(Right) = PointClamp;
         CullMode = NONE;
         DepthEnable = FALSE;
+    }
+}
+
+// Where the device reads the target in shaders: the same difference over the first frame as
+// drawn, with no copy of it.
+technique RenderDifferenceInPlace {
+    pass P0 {
+        VertexShader = DifferenceVS;
+        PixelShader = DifferenceInPlacePS;
+        Sampler(Right) = PointClamp;
+        CullMode = NONE;
+        DepthEnable = FALSE;
+        ReadsTarget = TRUE;
     }
 }
 

@@ -30,9 +30,12 @@ ID3D10EffectTechnique* g_GroundTruthTechnique = nullptr;
 ID3D10EffectTechnique* g_CoverageTechnique = nullptr;
 ID3D10EffectTechnique* g_DividerTechnique = nullptr;
 ID3D10EffectTechnique* g_DifferenceTechnique = nullptr;
+ID3D10EffectTechnique* g_DifferenceInPlaceTechnique = nullptr;
 ID3D10EffectTechnique* g_LensTechnique = nullptr;
 
-// A copy of the back buffer (the pixels under the lens), or a target's colour.
+// Copies of the back buffer: the first technique's frame right of the divider (the difference
+// where the device's shaders do not read their target), the pixels under the lens; or a target's
+// colour.
 struct FrameCopy {
     ID3D10Texture2D* texture = nullptr;
     ID3D10ShaderResourceView* view = nullptr;
@@ -58,7 +61,7 @@ struct FrameCopy {
         return true;
     }
 };
-FrameCopy g_LensCopy;
+FrameCopy g_LeftCopy, g_LensCopy;
 // Where the lens copied last stands, until it is drawn.
 struct LensCells {
     int left = 0, bottom = 0; // the lens's lower-left corner, GL's pixels
@@ -66,9 +69,8 @@ struct LensCells {
 };
 LensCells g_LensCells;
 
-// A technique's frame, or a part of it: a render target of the back buffer's size and formats,
-// colour and depth, that the draw goes to in place of the back buffer. The second technique's
-// whole frame; for the difference, the first technique's right of the divider.
+// The second technique's whole frame: a render target of the back buffer's size and formats,
+// colour and depth, that the draw goes to in place of the back buffer.
 struct FrameTarget {
     FrameCopy colour;
     ID3D10Texture2D* depth = nullptr;
@@ -105,7 +107,7 @@ struct FrameTarget {
         device->ClearDepthStencilView(depthTarget, D3D10_CLEAR_DEPTH | D3D10_CLEAR_STENCIL, 1.0f, 0);
     }
 };
-FrameTarget g_LeftFrame, g_RightFrame;
+FrameTarget g_RightFrame;
 
 ID3D10Texture2D* g_GroundTruth = nullptr;
 ID3D10ShaderResourceView* g_GroundTruthRV = nullptr;
@@ -166,18 +168,6 @@ std::vector<uint8_t> ReadTarget(ID3D10Texture2D* texture, bool topRowFirst) {
     return std::move(read.texels);
 }
 
-// Columns from firstColumn on, of frames of width pixels, from one frame into another. A frame
-// that was not read (of another size) leaves nothing to compare.
-void JoinColumns(std::vector<uint8_t>* into, const std::vector<uint8_t>& from, UINT width, UINT firstColumn) {
-    const size_t row = size_t(width) * 4, first = size_t(firstColumn) * 4;
-    if (from.size() != into->size() || firstColumn >= width) {
-        into->clear();
-        return;
-    }
-    for (size_t y = 0; y < into->size() / row; ++y)
-        std::copy(from.begin() + y * row + first, from.begin() + (y + 1) * row, into->begin() + y * row + first);
-}
-
 void DrawToBackBuffer(ID3D10Device* device) {
     ID3D10RenderTargetView* back[] = {DXUTGetD3D10RenderTargetView()};
     device->OMSetRenderTargets(1, back, DXUTGetD3D10DepthStencilView());
@@ -202,11 +192,13 @@ bool PrepareCompareEffect(ID3D10Device* pd3dDevice, std::string* message) {
     g_CoverageTechnique = g_pCompareEffect->GetTechniqueByName("RenderCoverage");
     g_DividerTechnique = g_pCompareEffect->GetTechniqueByName("RenderDivider");
     g_DifferenceTechnique = g_pCompareEffect->GetTechniqueByName("RenderDifference");
+    g_DifferenceInPlaceTechnique = g_pCompareEffect->GetTechniqueByName("RenderDifferenceInPlace");
     g_LensTechnique = g_pCompareEffect->GetTechniqueByName("RenderLens");
     if (!g_GroundTruthTechnique->IsValid() || !g_CoverageTechnique->IsValid() || !g_DividerTechnique->IsValid() ||
-        !g_DifferenceTechnique->IsValid() || !g_LensTechnique->IsValid()) {
+        !g_DifferenceTechnique->IsValid() || !g_DifferenceInPlaceTechnique->IsValid() ||
+        !g_LensTechnique->IsValid()) {
         ReleaseAndClear(g_pCompareEffect);
-        *message = "compare.fx lacks one of its five techniques.";
+        *message = "compare.fx lacks one of its six techniques.";
         return false;
     }
     if (g_GroundTruthRV)
@@ -223,12 +215,6 @@ bool DrawComparedSquare(ID3D10Device* pd3dDevice, const CompareDraw& request, Co
     g_pCompareEffect->GetVariableByName("Trackball")->AsMatrix()->SetMatrix(request.view);
     ID3D10EffectTechnique* right = request.right ? request.right : g_GroundTruthTechnique;
     const bool topRowFirst = D3D10TargetsTopRowFirst(pd3dDevice);
-    const UINT divider = UINT(std::clamp(request.divider, 0, int(width)));
-    const UINT dividerEnd = std::min(width, divider + 2);
-    const UINT shown = width - dividerEnd;
-    // The difference needs the first frame right of the divider beside the second: it is drawn
-    // there into a target of its own, and left of it into the back buffer.
-    const bool difference = request.difference && shown > 0 && g_LeftFrame.fit(pd3dDevice, width, height);
 
     std::vector<uint8_t> coverage, leftFrame;
     if (request.measure) {
@@ -242,32 +228,12 @@ bool DrawComparedSquare(ID3D10Device* pd3dDevice, const CompareDraw& request, Co
     // without the comparison draws it: a clear of its target, then the square, timed together
     // (llvmpipe does the clear in the draw's own pass over each tile, as it does in that frame).
     // The first into the back buffer, whose clear the frame has given, where it stays left of the
-    // divider (for the difference, the columns right of it into its own target, cleared there
-    // only); the second into its target.
+    // divider; the second into its target.
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
-    if (difference) {
-        request.left->GetPassByIndex(0)->Apply(0);
-        if (dividerEnd > 0) {
-            D3D10SetDrawColumns(pd3dDevice, 0, dividerEnd);
-            pd3dDevice->DrawIndexed(6, 0, 0);
-        }
-        D3D10SetDrawColumns(pd3dDevice, dividerEnd, width);
-        g_LeftFrame.clearAndBind(pd3dDevice);
-        pd3dDevice->DrawIndexed(6, 0, 0);
-        D3D10SetDrawColumns(pd3dDevice, 0, 0);
-        D3D10WaitForIdle(pd3dDevice);
-        result->leftMs = MillisecondsSince(start);
-        if (request.measure) {
-            DrawToBackBuffer(pd3dDevice);
-            leftFrame = ReadFrame(pd3dDevice);
-            JoinColumns(&leftFrame, ReadTarget(g_LeftFrame.colour.texture, topRowFirst), width, dividerEnd);
-        }
-    } else {
-        result->leftMs = TimedDraw(pd3dDevice, request.left, start);
-        if (request.measure)
-            leftFrame = ReadFrame(pd3dDevice);
-    }
+    result->leftMs = TimedDraw(pd3dDevice, request.left, start);
+    if (request.measure)
+        leftFrame = ReadFrame(pd3dDevice);
     const Clock::time_point rightStart = Clock::now();
     g_RightFrame.clearAndBind(pd3dDevice);
     result->rightMs = TimedDraw(pd3dDevice, right, rightStart);
@@ -277,20 +243,32 @@ bool DrawComparedSquare(ID3D10Device* pd3dDevice, const CompareDraw& request, Co
         result->comparison = CompareFrames(leftFrame, ReadTarget(g_RightFrame.colour.texture, topRowFirst),
                                            CoverageMask(coverage));
 
-    // The split puts the second frame back by a copy, which runs no shader; the difference draws
-    // the two frames' parts into one. The divider is drawn over either.
+    const UINT divider = UINT(std::clamp(request.divider, 0, int(width)));
+    const UINT dividerEnd = std::min(width, divider + 2);
+    const UINT shown = width - dividerEnd;
+    // The split puts the second frame back by a copy, which runs no shader. The difference is
+    // drawn over the first frame's part, reading it where it lies where the device lets shaders
+    // read their target, elsewhere from a copy of it. The divider is drawn over either.
+    const bool inPlace = D3D10ReadsTargetInShaders(pd3dDevice);
+    const bool difference =
+        request.difference && shown > 0 &&
+        (inPlace || (g_LeftCopy.fit(pd3dDevice, width, height) &&
+                     SUCCEEDED(D3D10CopyBackBufferToTexture(pd3dDevice, g_LeftCopy.texture, dividerEnd, 0, shown,
+                                                            height))));
     if (difference) {
         SetResource("Right", g_RightFrame.colour.view);
-        SetResource("Left", g_LeftFrame.colour.view);
-        SetInt("TopRowFirst", topRowFirst ? 1 : 0);
+        SetInt("RightTopRowFirst", topRowFirst ? 1 : 0);
         SetFloat("PassClipX", ClipX(dividerEnd, width));
         SetFloat("PassEndClipX", 1.0f);
-        SetFloat("PassStartU", float(dividerEnd) / float(width));
-        g_DifferenceTechnique->GetPassByIndex(0)->Apply(0);
+        SetFloat("RightStartU", float(dividerEnd) / float(width));
+        if (!inPlace) {
+            SetResource("Left", g_LeftCopy.view);
+            SetFloat("LeftEndU", float(shown) / float(g_LeftCopy.width));
+        }
+        (inPlace ? g_DifferenceInPlaceTechnique : g_DifferenceTechnique)->GetPassByIndex(0)->Apply(0);
         pd3dDevice->DrawIndexed(6, 0, 0);
-        // The next frame may take the targets again.
+        // The next frame may take the target again.
         SetResource("Right", nullptr);
-        SetResource("Left", nullptr);
     } else if (shown > 0) {
         D3D10CopyTextureToBackBuffer(pd3dDevice, g_RightFrame.colour.texture, dividerEnd, 0, shown, height,
                                      dividerEnd, 0);
@@ -408,9 +386,9 @@ void ReleaseGroundTruthTexture() {
 void ReleaseCompareObjects() {
     ReleaseGroundTruthTexture();
     g_RightFrame.release();
-    g_LeftFrame.release();
+    g_LeftCopy.release();
     g_LensCopy.release();
     ReleaseAndClear(g_pCompareEffect);
-    g_GroundTruthTechnique = g_CoverageTechnique = g_DividerTechnique = g_DifferenceTechnique = g_LensTechnique =
-        nullptr;
+    g_GroundTruthTechnique = g_CoverageTechnique = g_DividerTechnique = g_DifferenceTechnique =
+        g_DifferenceInPlaceTechnique = g_LensTechnique = nullptr;
 }

@@ -95,9 +95,9 @@ HRESULT D3D10CopyTextureToBackBuffer(ID3D10Device* device, ID3D10Texture2D* text
     return d ? d->CopyToBackBuffer(texture, x, y, width, height, toX, toY) : E_INVALIDARG;
 }
 
-void D3D10SetDrawColumns(ID3D10Device* device, UINT first, UINT end) {
-    if (GLDevice* d = AsGLDevice(device))
-        d->SetDrawColumns(first, end);
+bool D3D10ReadsTargetInShaders(ID3D10Device* device) {
+    GLDevice* d = AsGLDevice(device);
+    return d && d->readsTargetInShaders();
 }
 
 bool D3D10TargetsTopRowFirst(ID3D10Device* device) {

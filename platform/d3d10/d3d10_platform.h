@@ -63,17 +63,15 @@ HRESULT D3D10CopyBackBufferToTexture(ID3D10Device* device, ID3D10Texture2D* text
 HRESULT D3D10CopyTextureToBackBuffer(ID3D10Device* device, ID3D10Texture2D* texture, UINT x, UINT y, UINT width,
                                      UINT height, UINT toX, UINT toY);
 
-// From now on, draws and clears of the bound target (the back buffer or the texture views) touch
-// only columns first to end - 1 of it, over its whole height; first >= end gives every column back.
-// The rasteriser's values do not depend on it: a square drawn in two parts, each into its own
-// target, holds exactly the pixels it holds drawn once. Copies are not limited.
-void D3D10SetDrawColumns(ID3D10Device* device, UINT first, UINT end);
-
 // Texture render targets are drawn exactly as the back buffer is, pixel for pixel. A window's
 // back buffer is stored top row first, so its device's targets are too (true here): a shader's
 // texelFetch then finds GL's row y of the frame at row height - 1 - y, and D3D10ReadTexture2D
 // gives the top row first. D3D10CopyTextureToBackBuffer puts a target back as it was drawn.
 bool D3D10TargetsTopRowFirst(ID3D10Device* device);
+
+// Whether a pass with ReadsTarget = TRUE can run on this device: its shaders read the pixel of the
+// target under the fragment (llvmpipe can, softpipe cannot). Apply of such a pass fails where not.
+bool D3D10ReadsTargetInShaders(ID3D10Device* device);
 
 // One level of one slice of a texture as the GL holds it: 4 bytes per texel, top row first
 // (the first row uploaded), rows without gaps. E_INVALIDARG for a level or slice the texture

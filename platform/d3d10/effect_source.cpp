@@ -402,6 +402,8 @@ class Parser {
                 return Fail(line, "unknown cull mode '" + value + "'");
         } else if (key == "DepthEnable") {
             return Bool(value, line, &pass->depthEnable);
+        } else if (key == "ReadsTarget") {
+            return Bool(value, line, &pass->readsTarget);
         } else if (key == "DepthWriteMask") {
             if (value != "ZERO" && value != "ALL")
                 return Fail(line, "DepthWriteMask is ZERO or ALL");
@@ -613,12 +615,23 @@ std::string VertexStageGlsl(const EffectSource& source, const std::string& entry
            "();\n}\n";
 }
 
-std::string FragmentStageGlsl(const EffectSource& source, const std::string& entry) {
-    const std::string prologue = "#version 330 core\n"
+std::string FragmentStageGlsl(const EffectSource& source, const std::string& entry, bool readsTarget) {
+    // Only a pass that reads the target declares its output inout: the driver then loads every
+    // pixel before the shader runs.
+    const std::string target = readsTarget ? "#extension GL_EXT_shader_framebuffer_fetch : enable\n"
+                                             "#ifdef GL_EXT_shader_framebuffer_fetch\n"
+                                             "inout vec4 fx_Target;\n"
+                                             "#define TargetColour() fx_Target\n"
+                                             "#else\n"
+                                             "out vec4 fx_Target;\n"
+                                             "#define TargetColour() vec4(0.0)\n"
+                                             "#endif\n"
+                                           : "out vec4 fx_Target;\n"
+                                             "#define TargetColour() vec4(0.0)\n";
+    const std::string prologue = "#version 330 core\n" + target +
                                  "#define FX_FRAGMENT 1\n"
                                  "#define gl_VertexID 0\n"
-                                 "#define gl_InstanceID 0\n"
-                                 "out vec4 fx_Target;\n";
+                                 "#define gl_InstanceID 0\n";
     return prologue + "#line 1\n" + source.fragmentText + "\nvoid main() {\n    fx_Target = " + entry +
            "();\n}\n";
 }

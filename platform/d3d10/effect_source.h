@@ -39,6 +39,8 @@ struct PassSource {
     bool depthEnable = true;                     // and depth-stencil state
     bool depthWrite = true;
     std::string depthFunc = "LESS";
+    // ReadsTarget = TRUE: the fragment entry may read the target's pixel with TargetColour().
+    bool readsTarget = false;
 };
 
 struct TechniqueSource {
@@ -85,6 +87,9 @@ bool ParseEffectSource(const std::string& text, const std::string& path, EffectS
 
 // One stage's full GLSL: the prologue, the rewritten file and a main that calls the entry.
 std::string VertexStageGlsl(const EffectSource& source, const std::string& entry);
-std::string FragmentStageGlsl(const EffectSource& source, const std::string& entry);
+// readsTarget: TargetColour() is the target's pixel under the fragment (where the driver can
+// read it, GL_EXT_shader_framebuffer_fetch); otherwise, and in passes that do not ask, a stand-in
+// of 0 so that the file's functions compile.
+std::string FragmentStageGlsl(const EffectSource& source, const std::string& entry, bool readsTarget = false);
 
 } // namespace d3d10layer

@@ -66,6 +66,7 @@ HRESULT GLDevice::Init(D3D10_DRIVER_TYPE driver, bool offscreen, UINT width, UIN
     const GLubyte* renderer = glGetString(GL_RENDERER);
     m_renderer = renderer ? reinterpret_cast<const char*>(renderer) : "unknown";
     m_clipControl = epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
+    m_readsTarget = epoxy_has_gl_extension("GL_EXT_shader_framebuffer_fetch");
     if (epoxy_gl_version() >= 46 || epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic") ||
         epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &m_maxAnisotropy);
@@ -132,7 +133,6 @@ void GLDevice::BindBackBuffer() const {
 void GLDevice::BindTarget() const {
     if (!m_targetColor) {
         BindBackBuffer();
-        LimitToDrawColumns(m_height);
         return;
     }
     GLStateShadow& gl = GLState();
@@ -140,17 +140,6 @@ void GLDevice::BindTarget() const {
     const D3D10_TEXTURE2D_DESC& desc = m_targetColor->texture()->desc();
     gl.Viewport(0, 0, GLsizei(desc.Width), GLsizei(desc.Height));
     gl.Enable(GL_SCISSOR_TEST, false);
-    LimitToDrawColumns(desc.Height);
-}
-
-// Only while columns are set, so that a device that never sets them makes the calls it made
-// before.
-void GLDevice::LimitToDrawColumns(UINT targetHeight) const {
-    if (m_columnsFirst >= m_columnsEnd)
-        return;
-    GLStateShadow& gl = GLState();
-    gl.Enable(GL_SCISSOR_TEST, true);
-    gl.Scissor(GLint(m_columnsFirst), 0, GLsizei(m_columnsEnd - m_columnsFirst), GLsizei(targetHeight));
 }
 
 // A bound view is cleared where it is drawn: the driver keeps the clear with the draws.
@@ -159,12 +148,10 @@ void GLDevice::Clear(const GLTexture2D* texture, bool bound, GLenum attachment, 
         ClearTexture(texture, attachment, bits);
         return;
     }
-    if (texture) {
+    if (texture)
         BindTarget();
-    } else {
+    else
         BindBackBuffer();
-        LimitToDrawColumns(m_height);
-    }
     glClear(bits);
 }
 

@@ -89,16 +89,12 @@ class GLDevice final : public Object<ID3D10Device, D3D10ObjectKind::Device> {
     HRESULT ReadBackBuffer(std::vector<uint8_t>* rgba, UINT* width, UINT* height);
     HRESULT CopyBackBuffer(ID3D10Texture2D* target, UINT x, UINT y, UINT width, UINT height);
     HRESULT CopyToBackBuffer(ID3D10Texture2D* source, UINT x, UINT y, UINT width, UINT height, UINT toX, UINT toY);
-    // Draws and clears of the bound target keep to these columns; first >= end: every column.
-    void SetDrawColumns(UINT first, UINT end) {
-        m_columnsFirst = first;
-        m_columnsEnd = end;
-    }
     BackBufferRTV* renderTargetView() const { return m_rtv.get(); }
     BackBufferDSV* depthStencilView() const { return m_dsv.get(); }
     D3D10_DRIVER_TYPE driverType() const { return m_driver; }
     const char* rendererName() const { return m_renderer.c_str(); }
     bool clipControl() const { return m_clipControl; }
+    bool readsTargetInShaders() const { return m_readsTarget; }
     bool flipsTargets() const { return m_flipTargets; }
     float maxAnisotropy() const { return m_maxAnisotropy; }
 
@@ -125,8 +121,6 @@ class GLDevice final : public Object<ID3D10Device, D3D10ObjectKind::Device> {
     void BindBackBuffer() const;
     // The target that draws go to: the back buffer or the bound texture views.
     void BindTarget() const;
-    // The scissor of SetDrawColumns over the target bound last, when columns are set.
-    void LimitToDrawColumns(UINT targetHeight) const;
     // Clears the back buffer (no texture) or a texture's view; ClearTexture clears one through a
     // framebuffer of its own, bound or not.
     void Clear(const GLTexture2D* texture, bool bound, GLenum attachment, GLbitfield bits);
@@ -157,11 +151,11 @@ class GLDevice final : public Object<ID3D10Device, D3D10ObjectKind::Device> {
     EglContext m_egl;
     std::string m_renderer;
     bool m_clipControl = false;
+    bool m_readsTarget = false; // GL_EXT_shader_framebuffer_fetch
     bool m_flipTargets = false; // texture targets are drawn as the window's framebuffer is
     float m_maxAnisotropy = 1.0f;
     UINT m_width = 0;
     UINT m_height = 0;
-    UINT m_columnsFirst = 0, m_columnsEnd = 0; // SetDrawColumns
     GLuint m_fbo = 0;
     GLuint m_copyFbo = 0;   // reads a texture for CopyToBackBuffer
     GLuint m_copyToFbo = 0; // draws into a texture for CopyBackBuffer

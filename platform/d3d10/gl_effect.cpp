@@ -230,6 +230,8 @@ HRESULT EffectPass::Apply(UINT Flags) {
     if (Flags != 0)
         return Refuse(E_INVALIDARG, "Apply", "flags must be 0");
     GLDevice* device = m_effect->device();
+    if (m_source->readsTarget && !device->readsTargetInShaders())
+        return Refuse(E_FAIL, "Apply", "this device's shaders cannot read the target (ReadsTarget)");
     device->MakeCurrent();
     GLStateShadow& gl = GLState();
     gl.UseProgram(program);
@@ -323,10 +325,10 @@ GLuint GLEffect::SamplerObject(const SamplingState& s) {
     return sampler;
 }
 
-GLuint GLEffect::Shader(GLenum stage, const std::string& entry, const std::string& path,
-                        const std::string& where) {
-    const std::string glsl =
-        stage == GL_VERTEX_SHADER ? VertexStageGlsl(m_source, entry) : FragmentStageGlsl(m_source, entry);
+GLuint GLEffect::Shader(GLenum stage, const std::string& entry, const std::string& path, const std::string& where,
+                        bool readsTarget) {
+    const std::string glsl = stage == GL_VERTEX_SHADER ? VertexStageGlsl(m_source, entry)
+                                                       : FragmentStageGlsl(m_source, entry, readsTarget);
     const GLuint shader = glCreateShader(stage);
     const char* text = glsl.c_str();
     glShaderSource(shader, 1, &text, nullptr);
@@ -379,8 +381,8 @@ HRESULT GLEffect::Build(const std::string& path, const std::string& text) {
             GLuint& vs = vertexShaders[ps.vertexEntry];
             if (!vs && !(vs = Shader(GL_VERTEX_SHADER, ps.vertexEntry, path, where)))
                 return E_FAIL;
-            GLuint& fs = fragmentShaders[ps.fragmentEntry];
-            if (!fs && !(fs = Shader(GL_FRAGMENT_SHADER, ps.fragmentEntry, path, where)))
+            GLuint& fs = fragmentShaders[ps.fragmentEntry + (ps.readsTarget ? "/reads target" : "")];
+            if (!fs && !(fs = Shader(GL_FRAGMENT_SHADER, ps.fragmentEntry, path, where, ps.readsTarget)))
                 return E_FAIL;
             auto pass = std::make_unique<EffectPass>(this, &ps);
             pass->program = glCreateProgram();

@@ -148,7 +148,8 @@ class GLEffect final : public Object<ID3D10Effect, D3D10ObjectKind::Effect> {
         : m_device(device), m_invalidVariable(this, VariableKind::Invalid, "", ""),
           m_invalidPass(this, nullptr), m_invalidTechnique(this, nullptr) {}
     HRESULT Build(const std::string& path, const std::string& text);
-    GLuint Shader(GLenum stage, const std::string& entry, const std::string& path, const std::string& where);
+    GLuint Shader(GLenum stage, const std::string& entry, const std::string& path, const std::string& where,
+                  bool readsTarget = false);
     GLuint SamplerObject(const SamplingState& state);
 
     DeviceLink m_device;

@@ -64,8 +64,8 @@ std::vector<Stage> Stages(const EffectSource& source) {
     for (const auto& technique : source.techniques) {
         for (const auto& pass : technique.passes) {
             stages.push_back({GL_VERTEX_SHADER, pass.vertexEntry, VertexStageGlsl(source, pass.vertexEntry)});
-            stages.push_back(
-                {GL_FRAGMENT_SHADER, pass.fragmentEntry, FragmentStageGlsl(source, pass.fragmentEntry)});
+            stages.push_back({GL_FRAGMENT_SHADER, pass.fragmentEntry,
+                              FragmentStageGlsl(source, pass.fragmentEntry, pass.readsTarget)});
         }
     }
     return stages;

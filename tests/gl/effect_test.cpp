@@ -364,75 +364,56 @@ TEST_F(EffectTest, ATextureTargetTakesTheDrawWithItsOwnDepthBuffer) {
     EXPECT_EQ(Pixel(frame, 8, 3, 3), red) << "a released target still took the draws";
 }
 
-// The comparison's difference draws its first technique in two parts, each into its own target:
-// the parts must hold exactly the pixels of one whole draw, and nothing outside their columns.
-TEST_F(EffectTest, DrawsKeptToColumnsHoldTheWholeDrawsPixelsThereAndLeaveTheRest) {
-    constexpr UINT kSide = 16, kSplit = 7;
-    Open(D3D10_DRIVER_TYPE_HARDWARE, kSide);
-    ID3D10Device* d = m_device.get();
-    std::vector<std::vector<uint8_t>> texels;
-    Ref<ID3D10ShaderResourceView> picture = Texture(5, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, &texels);
-    m_effect->GetVariableByName("Picture")->AsShaderResource()->SetResource(picture.get());
-    // Turned and shrunk, so that the edges and the texels fall across pixels unevenly.
-    const float c = std::cos(0.4f), s = std::sin(0.4f);
-    const float turned[16] = {0.8f * c, -0.8f * s, 0, 0.05f, 0.8f * s, 0.8f * c, 0, -0.1f, 0, 0, 1, 0, 0, 0, 0, 1};
-    m_effect->GetVariableByName("Trackball")->AsMatrix()->SetMatrix(turned);
-    const std::vector<uint8_t> whole = Draw("Picture");
-
-    D3D10_TEXTURE2D_DESC desc = SampledDesc(kSide, kSide);
-    desc.BindFlags = D3D10_BIND_SHADER_RESOURCE | D3D10_BIND_RENDER_TARGET;
-    Ref<ID3D10Texture2D> colour;
-    ASSERT_EQ(d->CreateTexture2D(&desc, nullptr, colour.put()), S_OK);
-    Ref<ID3D10RenderTargetView> target;
-    ASSERT_EQ(d->CreateRenderTargetView(colour.get(), nullptr, target.put()), S_OK);
-    ID3D10RenderTargetView* backBuffer = D3D10GetBackBufferRenderTargetView(d);
-    const FLOAT grey[4] = {0.5f, 0.5f, 0.5f, 1.0f}, white[4] = {1, 1, 1, 1};
-    d->ClearRenderTargetView(backBuffer, grey);
-    ID3D10RenderTargetView* targets[] = {target.get()};
-    d->OMSetRenderTargets(1, targets, nullptr);
-    d->ClearRenderTargetView(target.get(), grey);
-
-    // Left of the split into the back buffer, right of it into the target: each cleared white
-    // and drawn only there.
-    ID3D10EffectTechnique* technique = m_effect->GetTechniqueByName("Picture");
-    Quad quad(d, technique);
-    quad.Bind(d);
-    ID3D10RenderTargetView* back[] = {backBuffer};
-    ID3D10DepthStencilView* backDepth = D3D10GetBackBufferDepthStencilView(d);
-    d->OMSetRenderTargets(1, back, backDepth);
-    D3D10SetDrawColumns(d, 0, kSplit);
-    d->ClearRenderTargetView(backBuffer, white);
-    d->ClearDepthStencilView(backDepth, D3D10_CLEAR_DEPTH, 1.0f, 0);
-    ASSERT_EQ(technique->GetPassByIndex(0)->Apply(0), S_OK);
-    d->DrawIndexed(6, 0, 0);
-    d->OMSetRenderTargets(1, targets, nullptr);
-    D3D10SetDrawColumns(d, kSplit, kSide);
-    d->ClearRenderTargetView(target.get(), white);
-    d->DrawIndexed(6, 0, 0);
-    D3D10SetDrawColumns(d, 0, 0);
-
-    std::vector<uint8_t> left;
-    ASSERT_EQ(D3D10ReadBackBuffer(d, &left, nullptr, nullptr), S_OK);
-    D3D10TextureReadback right;
-    ASSERT_EQ(D3D10ReadTexture2D(colour.get(), 0, 0, &right), S_OK);
-    const std::vector<uint8_t> greyPixel = {128, 128, 128, 255};
-    size_t drawn = 0;
-    for (UINT y = 0; y < kSide; ++y) {
-        for (UINT x = 0; x < kSide; ++x) {
-            // The back buffer is read top row first, the target in GL's order, bottom row first.
-            const std::vector<uint8_t> inBack = Pixel(left, kSide, x, y);
-            const std::vector<uint8_t> inTarget = Pixel(right.texels, kSide, x, kSide - 1 - y);
-            const std::vector<uint8_t> expected = Pixel(whole, kSide, x, y);
-            EXPECT_EQ(x < kSplit ? inBack : inTarget, expected) << x << "," << y;
-            EXPECT_EQ(x < kSplit ? inTarget : inBack, greyPixel) << "outside the columns: " << x << "," << y;
-            drawn += expected != std::vector<uint8_t>({255, 255, 255, 255});
+// The comparison's difference reads the first frame where it lies: a pass that reads its target
+// gets the pixel under each fragment, and runs only on a device that can.
+TEST_F(EffectTest, APassThatReadsItsTargetGetsThePixelUnderTheFragmentWhereTheDeviceCan) {
+    const char kReading[] = R"(
+uniform mat4 Trackball;
+uniform mat4 Proj;
+vertex_in vec3 Position : POSITION;
+vertex_in vec2 TexCoord : TEXCOORD0;
+varying vec2 uv;
+vec4 ScreenVS() { uv = TexCoord; return vec4(Position.xy, 0.0, 1.0); }
+vec4 InvertPS() { return vec4(1.0 - TargetColour().rgb, 1.0); }
+vec4 RedPS() { return vec4(1.0, 0.0, 0.0, 1.0); }
+technique Invert {
+    pass P0 { VertexShader = ScreenVS; PixelShader = InvertPS; CullMode = NONE; DepthEnable = FALSE; ReadsTarget = TRUE; }
+}
+technique Red { pass P0 { VertexShader = ScreenVS; PixelShader = RedPS; CullMode = NONE; DepthEnable = FALSE; } }
+)";
+    const std::string path = WriteText(m_dir, "reading.fx", kReading);
+    for (const D3D10_DRIVER_TYPE driver : {D3D10_DRIVER_TYPE_HARDWARE, D3D10_DRIVER_TYPE_REFERENCE}) {
+        SCOPED_TRACE(driver == D3D10_DRIVER_TYPE_HARDWARE ? "llvmpipe" : "softpipe");
+        Ref<ID3D10Device> device = MakeDevice(driver, 4, 4);
+        ID3D10Device* d = device.get();
+        Ref<ID3D10Effect> effect;
+        ASSERT_EQ(LoadEffect(d, path, effect.put()), S_OK) << "the file's reading function must compile anywhere";
+        ID3D10EffectPass* invert = effect->GetTechniqueByName("Invert")->GetPassByIndex(0);
+        Quad quad(d, effect->GetTechniqueByName("Red"));
+        quad.Bind(d);
+        const FLOAT colour[4] = {64 / 255.0f, 128 / 255.0f, 192 / 255.0f, 1.0f};
+        d->ClearRenderTargetView(D3D10GetBackBufferRenderTargetView(d), colour);
+        std::vector<uint8_t> pixels;
+        if (!D3D10ReadsTargetInShaders(d)) {
+            // softpipe: the pass refuses, and nothing is drawn with it.
+            EXPECT_EQ(driver, D3D10_DRIVER_TYPE_REFERENCE);
+            EXPECT_EQ(invert->Apply(0), E_FAIL);
+            EXPECT_EQ(effect->GetTechniqueByName("Red")->GetPassByIndex(0)->Apply(0), S_OK);
+            continue;
         }
+        ASSERT_EQ(invert->Apply(0), S_OK);
+        d->DrawIndexed(6, 0, 0);
+        ASSERT_EQ(D3D10ReadBackBuffer(d, &pixels, nullptr, nullptr), S_OK);
+        for (UINT i = 0; i < 16; ++i)
+            EXPECT_EQ(Pixel(pixels, 4, i % 4, i / 4), std::vector<uint8_t>({191, 127, 63, 255})) << i;
+        // A pass that does not ask draws as before.
+        ASSERT_EQ(effect->GetTechniqueByName("Red")->GetPassByIndex(0)->Apply(0), S_OK);
+        d->DrawIndexed(6, 0, 0);
+        ASSERT_EQ(D3D10ReadBackBuffer(d, &pixels, nullptr, nullptr), S_OK);
+        EXPECT_EQ(Pixel(pixels, 4, 2, 1), std::vector<uint8_t>({255, 0, 0, 255}));
     }
-    EXPECT_GT(drawn, size_t(kSide)) << "the square missed the frame";
-
-    // Every column again: the whole draw, and copies were never limited.
-    d->OMSetRenderTargets(1, back, backDepth);
-    EXPECT_EQ(Draw("Picture"), whole);
+    EXPECT_TRUE(D3D10ReadsTargetInShaders(MakeDevice(D3D10_DRIVER_TYPE_HARDWARE, 4, 4).get()))
+        << "llvmpipe reads its target in shaders (GL_EXT_shader_framebuffer_fetch)";
 }
 
 TEST_F(EffectTest, TargetsThatDoNotFitTogetherAreRefused) {
