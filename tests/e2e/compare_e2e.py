@@ -148,7 +148,7 @@ class Comparison(te.DemoTestCase):
     def scripted(self, name, *args):
         path = os.path.join(self.out_dir(), f"{name}.png")
         code, err = te.run_plain(["-noerrormsgboxes", "-quitafterframe:3", f"-screenshot:{path}"] + list(args),
-                                 te.MEDIA)
+                                 te.MEDIA, timeout=120)
         self.assertEqual(code, 0, err)
         return ds.Shot(path)
 
@@ -163,13 +163,26 @@ class Comparison(te.DemoTestCase):
         # The left half stays the technique in use.
         plain = self.scripted("plain")
         self.assertEqual(ds.peak_difference(other, plain, left_of(DIVIDER)), 0)
-        # Each pixel right of the divider is 32 times the difference of the two techniques' own
-        # pixels there (the split shows the second's), so no column of either frame is shifted.
         split = self.scripted("split-nearest", "-compare:no interpolation")
-        region = _xywh(right_of(DIVIDER, top=PSNR_TEXT_BOTTOM))
-        expected = [min(255, 32 * abs(a - b)) for a, b in zip(plain.rgb(*region), split.rgb(*region))]
-        off = [i // 3 for i, (e, p) in enumerate(zip(expected, pixels)) if abs(e - p) > 1]
-        self.assertEqual(off[:5], [], f"{len(off)} pixels are not the scaled difference: {other.path}")
+        self.assertScaledDifference(other, plain, split, _xywh(right_of(DIVIDER, top=PSNR_TEXT_BOTTOM)))
+
+    def assertScaledDifference(self, difference, first, split, region):
+        """Each pixel right of the divider is 32 times the difference of the two techniques' own
+        pixels there (the split shows the second's): no column of either frame is shifted."""
+        expected = [min(255, 32 * abs(a - b)) for a, b in zip(first.rgb(*region), split.rgb(*region))]
+        shown = difference.rgb(*region)
+        off = [i // 3 for i, (e, p) in enumerate(zip(expected, shown)) if abs(e - p) > 1]
+        self.assertEqual(off[:5], [], f"{len(off)} pixels are not the scaled difference: {difference.path}")
+        self.assertGreater(sum(1 for v in shown if v >= 32), len(shown) // 100, f"no difference: {difference.path}")
+
+    def test_the_reference_device_shows_the_same_difference_from_a_copy_of_the_first_frame(self):
+        # softpipe's shaders do not read their target: the difference reads a copy instead.
+        size = ["-forceref", "-width:800", "-height:600"]
+        difference = self.scripted("ref-difference", *size, "-compare:no interpolation", "-difference")
+        first = self.scripted("ref-plain", *size)
+        split = self.scripted("ref-split", *size, "-compare:no interpolation")
+        # Right of the divider, below the PSNR, above the figures that stand beside the column.
+        self.assertScaledDifference(difference, first, split, (402, 60, 222, 380))
 
     def test_a_name_that_no_row_reads_is_a_bad_command_line(self):
         started = time.monotonic()
