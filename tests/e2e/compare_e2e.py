@@ -72,17 +72,8 @@ class Comparison(te.DemoTestCase):
         self.assertEqualOver(dragged, nearest, right_of(moved), "right of the dragged divider")
 
         # Held, M shows the pixels around the cursor eight times as large; let go, it is gone.
-        cursor = (200, 400)
-        ds.run_tool("xdotool", "mousemove", "--window", demo.window, *map(str, cursor))
-        ds.run_tool("xdotool", "windowfocus", "--sync", demo.window, "keydown", "m")
-        try:
-            lens = demo.settled_shot("lens", changed_from=dragged)
-        finally:
-            ds.run_tool("xdotool", "keyup", "m")
         # The lens's centre cell is the cursor's pixel, drawn as an 8 x 8 block.
-        block = lens.rgb(cursor[0] - 4, cursor[1] - 4, 8, 8)
-        self.assertEqual(set(block[i:i + 3] for i in range(0, len(block), 3)),
-                         {dragged.rgb(cursor[0], cursor[1], 1, 1)}, "the cursor's cell is not its pixel")
+        lens = self.assertLensCell(demo, "lens", (200, 400), 0, dragged, "the cursor's cell is not its pixel")
         # The panels are drawn as before while the lens shows (the control column's top stands
         # still; the figures change).
         self.assertEqualOver(lens, dragged, (ds.PANEL_WIDTH, 220, WIDTH - ds.PANEL_WIDTH, 0), "the control column")
@@ -92,16 +83,22 @@ class Comparison(te.DemoTestCase):
 
         # Beside the comparison's panel the lens lies over it: the cell three right of the
         # cursor's, where the panel stands, is the square's pixel there.
-        cursor = (880, 650)
+        self.assertLensCell(demo, "lens-by-panel", (880, 650), 3, dragged, "the panel covers the lens",
+                            changed_from=after)
+
+    def assertLensCell(self, demo, label, cursor, right, scene, what, changed_from=None):
+        """With M held at the cursor, the lens's cell `right` cells right of the cursor's is one
+        8 x 8 block of the scene's pixel there. The shot with the lens."""
         ds.run_tool("xdotool", "mousemove", "--window", demo.window, *map(str, cursor))
         ds.run_tool("xdotool", "windowfocus", "--sync", demo.window, "keydown", "m")
         try:
-            lens = demo.settled_shot("lens-by-panel", changed_from=after)
+            lens = demo.settled_shot(label, changed_from=changed_from or scene)
         finally:
             ds.run_tool("xdotool", "keyup", "m")
-        block = lens.rgb(cursor[0] - 4 + 3 * 8, cursor[1] - 4, 8, 8)
+        block = lens.rgb(cursor[0] - 4 + 8 * right, cursor[1] - 4, 8, 8)
         self.assertEqual(set(block[i:i + 3] for i in range(0, len(block), 3)),
-                         {dragged.rgb(cursor[0] + 3, cursor[1], 1, 1)}, "the panel covers the lens")
+                         {scene.rgb(cursor[0] + right, cursor[1], 1, 1)}, what)
+        return lens
 
     def test_the_divider_stops_at_the_panel_that_stands_left_of_the_column(self):
         # 640 x 400: the comparison's panel stands over the square, left of the column, its
