@@ -353,13 +353,13 @@ vec2 VertexOffset(ivec2 vertex) {
     v.x += v.y * 1664525u;
     v.y += v.x * 1664525u;
     v ^= v >> 16u;
-    return vec2(v >> 8u) * (1.0 / 16777216.0);
+    return vec2(ivec2(v >> 8u)) * (1.0 / 16777216.0); // 24 bits: as signed, one conversion
 }
 
 // The colour of three Gaussian values, one per channel, at level fine + t: the nearest entry of
 // each, one texel fetch per channel giving its colour at both levels that the lookups blended.
-vec3 InverseColour(vec3 g, int fine, float t) {
-    int entries = textureSize(InverseTable, 0).x;
+// entries: the table's width.
+vec3 InverseColour(vec3 g, int fine, float t, int entries) {
     ivec3 e = clamp(ivec3(g * (kTableScale * float(entries))), ivec3(0), ivec3(entries - 1));
     int row = 2 * fine; // red at both levels, then green at both; blue in the row after
     vec2 r = texelFetch(InverseTable, ivec2(e.r, row), 0).rg;
@@ -379,7 +379,8 @@ vec4 StochasticPS() {
     vec2 dx = dFdx(s) * size;
     vec2 dy = dFdy(s) * size;
     float lod = 0.5 * log2(max(max(dot(dx, dx), dot(dy, dy)), 1e-20));
-    float last = float(textureSize(InverseTable, 0).y / 2 - 1);
+    ivec2 table = textureSize(InverseTable, 0);
+    float last = float(table.y / 2 - 1);
     lod = clamp(lod, 0.0, last);
 
     // The pixel's triangle on a grid skewed into equilateral triangles, and its weights.
@@ -392,9 +393,9 @@ vec4 StochasticPS() {
     // Cubed weights: most pixels are mostly one read, so fewer features show as ghosts of two
     // overlaid ones; the division below keeps the variance whatever the weights.
     w = w * w * w;
-    ivec2 v1 = lower ? base : base + ivec2(1, 1);
+    ivec2 v1 = base + ivec2(lower ? 0 : 1);
     ivec2 v2 = base + (lower ? ivec2(0, 1) : ivec2(1, 0));
-    ivec2 v3 = base + (lower ? ivec2(1, 0) : ivec2(0, 1));
+    ivec2 v3 = base + base + ivec2(1) - v2; // the other of (0, 1) and (1, 0)
 
     vec3 g1 = textureLod(Gaussian, s + VertexOffset(v1), lod).rgb - kGaussianMean;
     vec3 g2 = textureLod(Gaussian, s + VertexOffset(v2), lod).rgb - kGaussianMean;
@@ -404,7 +405,7 @@ vec4 StochasticPS() {
 
     // The table's entries at the two levels the lookups blended, blended alike.
     int fine = int(lod);
-    return vec4(InverseColour(g, fine, lod - float(fine)), 1.0);
+    return vec4(InverseColour(g, fine, lod - float(fine), table.x), 1.0);
 }
 
 technique RenderStochasticTexture {
