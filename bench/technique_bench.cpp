@@ -92,9 +92,10 @@ struct Likeness {
     double histogramDistance = 0;
 };
 
-// What the timed rounds draw: the techniques and references, the floors of floors.fx, and the
-// straight-line probes of simt_probes.fx for the SIMT estimate.
-enum class Kind { Technique, Floor, Probe };
+// What the timed rounds draw: the techniques and references, the floors of floors.fx, the
+// straight-line probes of simt_probes.fx for the SIMT estimate, and with --against the other
+// form's techniques, so that a change is timed against the form before it in the same rounds.
+enum class Kind { Technique, Floor, Probe, Against };
 struct Timed {
     std::string name; // the technique's name in its effect
     Kind kind;
@@ -149,6 +150,7 @@ struct Results {
     LevelRange levels[kViewCount];
     bool simt = false; // the probes loaded
     PathFrame paths[kViewCount];
+    size_t squarePixels[kViewCount] = {};
 };
 
 TechniqueFrames* g_Frames = nullptr;
@@ -157,11 +159,24 @@ std::vector<Timed> g_Timed;
 int g_Runs = 1;
 ID3D10Effect* g_Probes = nullptr; // the effect with simt_probes.fx appended; nullptr without it
 
+// The techniques, floors and probes by name; the other form's techniques are not among them.
 int TimedIndex(const std::string& name) {
     for (size_t i = 0; i < g_Timed.size(); ++i)
-        if (g_Timed[i].name == name)
+        if (g_Timed[i].name == name && g_Timed[i].kind != Kind::Against)
             return int(i);
     return -1;
+}
+
+int AgainstIndex(Technique t) {
+    for (size_t i = 0; i < g_Timed.size(); ++i)
+        if (g_Timed[i].kind == Kind::Against && g_Timed[i].technique == t)
+            return int(i);
+    return -1;
+}
+
+// How the table and the JSON name a timed draw: the other form's techniques as "against NAME".
+std::string Label(const Timed& timed) {
+    return timed.kind == Kind::Against ? "against " + timed.name : timed.name;
 }
 
 bool TakeValue(const char* arg, const char* name, std::string* value) {
@@ -380,6 +395,7 @@ void MeasureQuality(const FramesSetup& setup, const Frames& hardware, Mosaic* mo
         g_Frames->setView(kViews[v]);
         g_Frames->draw(Technique::Coverage);
         const std::vector<bool> mask = CoverageMask(g_Frames->frame());
+        g_Results.squarePixels[v] = size_t(std::count(mask.begin(), mask.end(), true));
         g_Frames->draw(Technique::GroundTruth);
         const std::vector<uint8_t> truth = g_Frames->frame();
         g_Frames->draw(Technique::GroundTruthExactLod);
@@ -419,10 +435,7 @@ void MeasureQuality(const FramesSetup& setup, const Frames& hardware, Mosaic* mo
 
 // Each technique of patchworks.fx (or --effect) against the same technique of another form of
 // the effect, frame against frame over the square's pixels: 99 dB where they draw the same.
-void PrintAgainst(const std::string& path) {
-    ID3D10Effect* other = g_Frames->loadEffect(path);
-    if (other == nullptr)
-        std::exit(1);
+void PrintAgainst(ID3D10Effect* other, const std::string& path) {
     std::map<std::pair<int, int>, double> psnr; // (technique, view)
     for (int v = 0; v < kViewCount; ++v) {
         g_Frames->setView(kViews[v]);
@@ -511,7 +524,18 @@ void BM_Round(benchmark::State& state, int run, int view) {
     }
     for (size_t t = 0; t < g_Timed.size(); ++t)
         if (g_Timed[t].kind != Kind::Probe)
-            state.counters[g_Timed[t].name + "_ms"] = MedianWall(run, int(t), view);
+            state.counters[Label(g_Timed[t]) + "_ms"] = MedianWall(run, int(t), view);
+}
+
+// Where the square covers few pixels a draw is mostly its fixed cost, and the pixel work that
+// the ratios and the SIMT estimate's per-path costs compare is a small difference of medians:
+// such a view is timed for more frames, as many more as the largest view covers pixels more than
+// it, at most kMaxFrameScale times.
+constexpr int kMaxFrameScale = 10;
+int FramesAt(int view, int frames) {
+    const size_t most = *std::max_element(std::begin(g_Results.squarePixels), std::end(g_Results.squarePixels));
+    const size_t here = std::max<size_t>(1, g_Results.squarePixels[view]);
+    return frames * int(std::clamp<size_t>(most / here, 1, kMaxFrameScale));
 }
 
 std::string Fixed(double value, int digits) {
@@ -577,15 +601,17 @@ std::vector<double> Pick(const std::vector<SimtEstimate>& runs, double const (Si
 }
 
 int FloorIndex(const Timed& timed) {
-    const char* floor = timed.kind == Kind::Technique ? FloorOf(timed.technique) : nullptr;
+    const char* floor =
+        timed.kind == Kind::Technique || timed.kind == Kind::Against ? FloorOf(timed.technique) : nullptr;
     return floor == nullptr ? -1 : TimedIndex(floor);
 }
 
 void PrintTable(const FramesSetup& setup, const Options& options) {
-    std::printf("\nTechniques at %u x %u on %s, tile set %s (%u-texel tiles), median of %d frames each%s.\n",
+    std::printf("\nTechniques at %u x %u on %s, tile set %s (%u-texel tiles), median of %d frames each%s\n"
+                "(a view of fewer pixels more frames, up to %d times as many: the frames under each view).\n",
                 setup.width, setup.height, g_Frames->renderer().c_str(), options.tileSet.c_str(),
                 g_Frames->tileWidth(), options.frames,
-                g_Runs > 1 ? (", in each of " + std::to_string(g_Runs) + " runs").c_str() : "");
+                g_Runs > 1 ? (", in each of " + std::to_string(g_Runs) + " runs").c_str() : "", kMaxFrameScale);
     std::printf(
         "ms: the draw between two glFinish calls (the median of the runs), the ratios are of it%s;\n"
         "query ms: GL_TIME_ELAPSED around the same draw (llvmpipe reports about one 64 x 64 bin of one\n"
@@ -616,7 +642,7 @@ void PrintTable(const FramesSetup& setup, const Options& options) {
             }
             const int floor = FloorIndex(timed);
             const bool drawn = WasTimed(int(i), v);
-            std::printf("%-12s %-37s %8s %8s %11s %11s %11s %16s %8s", kViews[v].name, timed.name.c_str(),
+            std::printf("%-12s %-37s %8s %8s %11s %11s %11s %16s %8s", kViews[v].name, Label(timed).c_str(),
                         drawn ? Fixed(MedianOfRuns(int(i), v), 3).c_str() : "skipped",
                         drawn ? Fixed(MedianOfRuns(int(i), v, &DrawTime::gpuMs), 3).c_str() : "-",
                         TimedRange(RatioRuns(int(i), baselineIndex, v)).c_str(),
@@ -638,6 +664,13 @@ void PrintTable(const FramesSetup& setup, const Options& options) {
             it != g_Results.quality.end() && it->second.interpolated.pixels > 0)
             std::printf(", frames %.1f dB apart", it->second.interpolated.psnrDb);
         std::printf("\n");
+        if (!options.against.empty()) {
+            std::printf("%-12s against %s, each technique over its form there:", "", options.against.c_str());
+            for (Technique t : kCompared)
+                std::printf(" %s %s", TechniqueName(t),
+                            Times(TimedRange(RatioRuns(TimedIndex(TechniqueName(t)), AgainstIndex(t), v))).c_str());
+            std::printf("\n");
+        }
         if (g_Results.simt && g_Results.paths[v].pixels > 0) {
             // The texture operations and warps come from the paths alone, which every view has.
             const std::vector<SimtEstimate> runs = SimtRuns(v);
@@ -655,8 +688,10 @@ void PrintTable(const FramesSetup& setup, const Options& options) {
         }
         const LevelRange& levels = g_Results.levels[v];
         std::printf(
-            "%-12s levels of detail %.1f to %.1f, median %.1f (a tile is one texel from level %.0f on)\n", "",
-            levels.min, levels.max, levels.median, std::log2(double(g_Frames->tileWidth())));
+            "%-12s levels of detail %.1f to %.1f, median %.1f (a tile is one texel from level %.0f on); "
+            "%zu pixels, %d frames\n",
+            "", levels.min, levels.max, levels.median, std::log2(double(g_Frames->tileWidth())),
+            g_Results.squarePixels[v], FramesAt(v, options.frames));
     }
     const double tiles = double(g_Frames->tileTextureBytes()), whole = double(g_Frames->groundTruthBytes());
     std::printf(
@@ -762,9 +797,9 @@ void WriteJson(std::FILE* out, const FramesSetup& setup, const Options& options)
         std::fprintf(
             out,
             "%s\n    {\"view\": \"%s\", \"distance\": %.2f, \"tilt_degrees\": %.1f, \"lod_min\": %.2f, "
-            "\"lod_median\": %.2f, \"lod_max\": %.2f",
+            "\"lod_median\": %.2f, \"lod_max\": %.2f, \"pixels\": %zu, \"frames\": %d",
             v ? "," : "", kViews[v].name, kViews[v].distance, kViews[v].tiltDegrees, levels.min,
-            levels.median, levels.max);
+            levels.median, levels.max, g_Results.squarePixels[v], FramesAt(v, options.frames));
         if (g_Results.simt && g_Results.paths[v].pixels > 0)
             WriteSimt(out, v);
         std::fprintf(out, "}");
@@ -788,8 +823,11 @@ void WriteJson(std::FILE* out, const FramesSetup& setup, const Options& options)
             const std::vector<double> baseline = WhereTimed(RatioRuns(index, baselineIndex, v), index, v);
             std::fprintf(out, "%s    {\"technique\": \"%s\", \"kind\": \"%s\", \"view\": \"%s\", \"ms\": %s, "
                               "\"baseline_ratio\": %s",
-                         separator, timed.name.c_str(),
-                         timed.kind == Kind::Technique ? "technique" : timed.kind == Kind::Floor ? "floor" : "probe",
+                         separator, Label(timed).c_str(),
+                         timed.kind == Kind::Technique ? "technique"
+                         : timed.kind == Kind::Floor   ? "floor"
+                         : timed.kind == Kind::Probe   ? "probe"
+                                                       : "against",
                          kViews[v].name, JsonNumber(MedianOfTimed(ms)).c_str(),
                          JsonNumber(MedianOfTimed(baseline)).c_str());
             const int floor = FloorIndex(timed);
@@ -894,8 +932,14 @@ int main(int argc, char** argv) {
     if (!options.mosaic.empty())
         mosaic.init(setup.width, setup.height);
     MeasureQuality(setup, hardware, options.mosaic.empty() ? nullptr : &mosaic);
-    if (!options.against.empty())
-        PrintAgainst(options.against);
+    if (!options.against.empty()) {
+        ID3D10Effect* other = frames.loadEffect(options.against);
+        if (other == nullptr)
+            return 1;
+        PrintAgainst(other, options.against);
+        for (Technique t : kCompared)
+            g_Timed.push_back({TechniqueName(t), Kind::Against, other, t});
+    }
 
     for (int run = 0; run < g_Runs; ++run)
         for (int v = 0; v < kViewCount; ++v)
@@ -903,7 +947,7 @@ int main(int argc, char** argv) {
                 (std::string("Round/") + kViews[v].name + (g_Runs > 1 ? "/run" + std::to_string(run + 1) : ""))
                     .c_str(),
                 BM_Round, run, v)
-                ->Iterations(options.frames)
+                ->Iterations(FramesAt(v, options.frames))
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();

@@ -15,6 +15,7 @@ if(NOT TESSARINE_CPU_ONLY AND TARGET technique_frames)
   target_compile_definitions(technique_bench PRIVATE TESSARINE_BENCH_DIR="${CMAKE_CURRENT_LIST_DIR}")
   # A run filtered to one view prints "-" for the views it skipped, as for every empty column.
   add_test(NAME technique_bench_filtered
-           COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/filtered_run_test.sh $<TARGET_FILE:technique_bench>)
+           COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/filtered_run_test.sh $<TARGET_FILE:technique_bench>
+                   ${PROJECT_SOURCE_DIR}/media/patchworks.fx)
   set_tests_properties(technique_bench_filtered PROPERTIES LABELS gl TIMEOUT 60)
 endif()
