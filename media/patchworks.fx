@@ -328,7 +328,16 @@ technique RenderPackedTileMap {
 // the result back into the sample's colours, so the blend keeps the sample's histogram instead
 // of washing it out to grey. docs/techniques.md says what happens at coarse levels.
 uniform sampler2D Gaussian;     // the sample made Gaussian (mean 0.5), every level down to 1 x 1
-uniform sampler2D InverseTable; // rows 2 l, 2 l + 1: Gaussian value to colour at levels l, l + 1 (by texel)
+uniform sampler2D InverseTable; // rows 2 l, 2 l + 1: Gaussian value to colour at levels l, l + 1
+
+// The table is read by its nearest entry: a point-sampled lookup picks the entry that a texelFetch
+// of floor(value x width) would, and clamps it to the table's ends itself; on llvmpipe it measured
+// a little faster than the fetch and its clamp (docs/performance.md).
+sampler_state TablePoint {
+    Filter = MIN_MAG_MIP_POINT;
+    AddressU = CLAMP;
+    AddressV = CLAMP;
+};
 
 sampler_state GaussianWrap {
     Filter = MIN_MAG_MIP_LINEAR;
@@ -344,9 +353,10 @@ const float kTableScale = 65535.0 / 65536.0;
 const float kGridScale = 3.4641016; // 2 sqrt(3)
 
 // A random offset in the sample for each vertex of the triangle grid, from an integer hash
-// (Jarzynski and Olano's pcg2d): exact on every driver, unlike a sine-based one.
-vec2 VertexOffset(ivec2 vertex) {
-    uvec2 v = uvec2(vertex) * 1664525u + 1013904223u;
+// (Jarzynski and Olano's pcg2d): exact on every driver, unlike a sine-based one. Its first step,
+// vertex x 1664525 + 1013904223, is taken by the caller: linear, it is shared by the three
+// vertices of a triangle (HashStart).
+vec2 VertexOffset(uvec2 v) {
     v.x += v.y * 1664525u;
     v.y += v.x * 1664525u;
     v ^= v >> 16u;
@@ -356,15 +366,19 @@ vec2 VertexOffset(ivec2 vertex) {
     return vec2(ivec2(v >> 8u)) * (1.0 / 16777216.0); // 24 bits: as signed, one conversion
 }
 
+const uint kHashStep = 1664525u;
+uvec2 HashStart(ivec2 vertex) { return uvec2(vertex) * kHashStep + 1013904223u; }
+
 // The colour of three Gaussian values, one per channel, at level fine + t: the nearest entry of
-// each, one texel fetch per channel giving its colour at both levels that the lookups blended.
-// entries: the table's width.
-vec3 InverseColour(vec3 g, int fine, float t, int entries) {
-    ivec3 e = clamp(ivec3(g * (kTableScale * float(entries))), ivec3(0), ivec3(entries - 1));
-    int row = 2 * fine; // red at both levels, then green at both; blue in the row after
-    vec2 r = texelFetch(InverseTable, ivec2(e.r, row), 0).rg;
-    vec2 gr = texelFetch(InverseTable, ivec2(e.g, row), 0).ba;
-    vec2 b = texelFetch(InverseTable, ivec2(e.b, row + 1), 0).rg;
+// each, one lookup per channel giving its colour at both levels that the lookups blended.
+// e: the values already scaled by kTableScale; rows: the table's height.
+vec3 InverseColour(vec3 e, int fine, float t, int rows) {
+    // Red at both levels, then green at both, in row 2 fine; blue in the row after.
+    float row = (2.0 * float(fine) + 0.5) / float(rows);
+    float next = row + 1.0 / float(rows);
+    vec2 r = textureLod(InverseTable, vec2(e.r, row), 0.0).rg;
+    vec2 gr = textureLod(InverseTable, vec2(e.g, row), 0.0).ba;
+    vec2 b = textureLod(InverseTable, vec2(e.b, next), 0.0).rg;
     return mix(vec3(r.x, gr.x, b.x), vec3(r.y, gr.y, b.y), t);
 }
 
@@ -393,19 +407,24 @@ vec4 StochasticPS() {
     // Cubed weights: most pixels are mostly one read, so fewer features show as ghosts of two
     // overlaid ones; the division below keeps the variance whatever the weights.
     w = w * w * w;
-    ivec2 v1 = base + ivec2(lower ? 0 : 1);
-    ivec2 v2 = base + (lower ? ivec2(0, 1) : ivec2(1, 0));
-    ivec2 v3 = base + base + ivec2(1) - v2; // the other of (0, 1) and (1, 0)
-
-    vec3 g1 = textureLod(Gaussian, s + VertexOffset(v1), lod).rgb - kGaussianMean;
-    vec3 g2 = textureLod(Gaussian, s + VertexOffset(v2), lod).rgb - kGaussianMean;
-    vec3 g3 = textureLod(Gaussian, s + VertexOffset(v3), lod).rgb - kGaussianMean;
-    // Independent reads of equal variance: dividing by the weights' length keeps it.
-    vec3 g = (w.x * g1 + w.y * g2 + w.z * g3) * inversesqrt(dot(w, w)) + kGaussianMean;
+    // The vertices: base + (0, 0), (0, 1), (1, 0) below the diagonal, base + (1, 1), (1, 0),
+    // (0, 1) above it, their hashes started from base's.
+    uvec2 h = HashStart(base);
+    uvec2 d1 = uvec2(lower ? 0u : kHashStep);
+    uvec2 d2 = lower ? uvec2(0u, kHashStep) : uvec2(kHashStep, 0u);
+    vec3 g1 = textureLod(Gaussian, s + VertexOffset(h + d1), lod).rgb;
+    vec3 g2 = textureLod(Gaussian, s + VertexOffset(h + d2), lod).rgb;
+    vec3 g3 = textureLod(Gaussian, s + VertexOffset(h + d2.yx), lod).rgb;
+    // Independent reads of equal variance: the deviations from the mean, divided by the weights'
+    // length, keep it: (sum w (g - mean)) k + mean, with the mean taken out once and the result
+    // scaled for the table in the same step.
+    float k = inversesqrt(dot(w, w));
+    vec3 e = (w.x * g1 + w.y * g2 + w.z * g3) * (k * kTableScale) +
+             (kGaussianMean * kTableScale) * (1.0 - k * (w.x + w.y + w.z));
 
     // The table's entries at the two levels the lookups blended, blended alike.
     int fine = int(lod);
-    return vec4(InverseColour(g, fine, lod - float(fine), table.x), 1.0);
+    return vec4(InverseColour(e, fine, lod - float(fine), table.y), 1.0);
 }
 
 technique RenderStochasticTexture {
@@ -413,6 +432,7 @@ technique RenderStochasticTexture {
         VertexShader = SquareVS;
         PixelShader = StochasticPS;
         Sampler(Gaussian) = GaussianWrap;
+        Sampler(InverseTable) = TablePoint;
         CullMode = NONE;
     }
 }
