@@ -3,8 +3,10 @@
 
 #include <SDL.h>
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -27,6 +29,19 @@ int reportX11Error(Display* display, XErrorEvent* error) {
 }
 
 } // namespace
+
+// Stands in for Xlib's own throughout the process (the link exports it, so SDL's calls come here):
+// the name of an atom that does not exist is "", never null. SDL asks the server for the name of
+// every type a drag source offers and compares each name without looking; another program
+// offering an atom that does not exist (BadAtom, survived by the handler above) made it compare
+// a null pointer and ended the demo. Xlib's names are freed with XFree, which is free().
+extern "C" char* XGetAtomName(Display* display, Atom atom) {
+    using Lookup = char* (*)(Display*, Atom);
+    static const Lookup xlib = reinterpret_cast<Lookup>(dlsym(RTLD_NEXT, "XGetAtomName"));
+    if (char* name = xlib ? xlib(display, atom) : nullptr)
+        return name;
+    return static_cast<char*>(std::calloc(1, 1));
+}
 
 void InstallX11ErrorHandler() {
     const char* driver = SDL_GetCurrentVideoDriver();

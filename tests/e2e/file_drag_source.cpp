@@ -11,6 +11,8 @@
 //   --silent      never answers the target's request for the data
 //   --die         ends at once, without an answer, when the target asks for the data
 //   --flood       sends 5000 XdndPosition messages before the drop
+//   --unknown-type      offers, before text/uri-list, a type whose atom does not exist
+//   --unknown-in-list   the same in an XdndTypeList of more than three types
 // Exits 0 once the target has finished the drop (with a mode that keeps it from finishing: once the
 // source has done its part and waited 3 s); 1 without a display or when the target does not
 // answer within 10 s; 2 on bad arguments.
@@ -55,9 +57,10 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strncmp(argv[1], "--", 2) == 0)
         mode = argv[first++] + 2;
     const bool known = mode.empty() || mode == "text" || mode == "raw" || mode == "no-enter" || mode == "silent" ||
-                       mode == "die" || mode == "flood";
+                       mode == "die" || mode == "flood" || mode == "unknown-type" || mode == "unknown-in-list";
     if (argc < first + 2 || !known) {
-        std::fprintf(stderr, "usage: %s [--text|--raw|--no-enter|--silent|--die|--flood] WINDOW_ID FILE...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--text|--raw|--no-enter|--silent|--die|--flood|--unknown-type|--unknown-in-list] WINDOW_ID "
+                     "FILE...\n", argv[0]);
         return 2;
     }
     const Window target = std::strtoul(argv[first], nullptr, 0);
@@ -92,13 +95,26 @@ int main(int argc, char** argv) {
     const long self = static_cast<long>(source);
     const Atom drop = XInternAtom(display, "XdndDrop", False);
     // A mode that keeps the target from finishing ends after its part and this wait.
-    const bool finishes = mode.empty() || mode == "text" || mode == "raw" || mode == "flood";
+    const bool finishes = mode.empty() || mode == "text" || mode == "raw" || mode == "flood" ||
+                          mode == "unknown-type" || mode == "unknown-in-list";
+    // An atom no client has made: the server has far fewer.
+    const long unknown = 0x7ffffff0;
     bool dropped = false;
     if (mode == "no-enter") {
         sendClientMessage(display, target, drop, self, 0, CurrentTime, 0, 0);
         dropped = true;
     } else {
-        sendClientMessage(display, target, XInternAtom(display, "XdndEnter", False), self, 5L << 24, long(uriList), 0, 0);
+        const Atom enter = XInternAtom(display, "XdndEnter", False);
+        if (mode == "unknown-type") {
+            sendClientMessage(display, target, enter, self, 5L << 24, unknown, long(uriList), 0);
+        } else if (mode == "unknown-in-list") {
+            const long types[] = {unknown, long(uriList), unknown + 1, long(XInternAtom(display, "text/plain", False))};
+            XChangeProperty(display, source, XInternAtom(display, "XdndTypeList", False), XA_ATOM, 32,
+                            PropModeReplace, reinterpret_cast<const unsigned char*>(types), 4);
+            sendClientMessage(display, target, enter, self, (5L << 24) | 1, unknown, 0, 0);
+        } else {
+            sendClientMessage(display, target, enter, self, 5L << 24, long(uriList), 0, 0);
+        }
         for (int i = 0; i < (mode == "flood" ? 5000 : 1); ++i)
             sendClientMessage(display, target, XInternAtom(display, "XdndPosition", False), self, 0,
                               (long(x) << 16) | y, CurrentTime, long(XInternAtom(display, "XdndActionCopy", False)));

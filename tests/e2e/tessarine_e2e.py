@@ -998,8 +998,9 @@ class VanishingDragSource(DemoTestCase):
 
 class MisbehavingDropSources(DemoTestCase):
     """Drops from programs that do not hand over files: text, a web address, a program that never
-    answers for its data or ends when asked, a flood of positions. None freezes or ends the demo,
-    and each drop that brought no file says so, in the panel and on standard error."""
+    answers for its data or ends when asked, a flood of positions, types that do not exist. None
+    freezes or ends the demo, and each drop that brought no file says so, in the panel and on
+    standard error."""
 
     def test_a_drop_without_files_says_what_it_held_and_the_demo_goes_on(self):
         if not FILE_DRAG_SOURCE:
@@ -1019,7 +1020,10 @@ class MisbehavingDropSources(DemoTestCase):
                  ("--raw", "http://example.com/pic.jpg", "The drop held no file the demo can open"),
                  ("--silent", notes, nothing),
                  ("--flood", notes, "notes.txt is not a picture"),
-                 ("--die", notes, nothing))
+                 ("--die", notes, nothing),
+                 # Types whose atoms do not exist are passed over, and the file offered beside them comes.
+                 ("--unknown-type", notes, "notes.txt is not a picture"),
+                 ("--unknown-in-list", notes, "notes.txt is not a picture"))
         for mode, argument, said in steps:
             with self.subTest(mode=mode):
                 before = demo.stderr().count(said)
