@@ -325,9 +325,13 @@ bool StartGroundTruth() {
 void UpdateGroundTruth(ID3D10Device* device) {
     const bool wanted = g_State.on && IsGroundTruthRow(g_State.rightRow) && g_State.groundTruthPossible;
     // A new tile map (another tile set, a new device) makes the one built stale.
-    if (!wanted || (g_GroundTruthMap && g_GroundTruthMap != g_TileMap)) {
+    const bool stale = g_GroundTruthMap && g_GroundTruthMap != g_TileMap;
+    if (!wanted || stale) {
         if (g_GroundTruthMap || g_Build.busy() || HasGroundTruthTexture())
             ResetFigures();
+        // The line at exit names the ground truth last built for the set in use, and no other's.
+        if (stale || !g_State.groundTruthPossible)
+            g_GroundTruthNote.clear();
         DropGroundTruth();
     }
     if (!wanted || HasGroundTruthTexture())
@@ -375,6 +379,8 @@ void UpdateFigures() {
     if (!filling && g_FiguresShownAt >= 0 && now - g_FiguresShownAt < kFiguresEverySeconds)
         return;
     g_FiguresShownAt = now;
+    // Also under a message: what it replaces (a ground truth too large) draws nothing to plot.
+    PlotSamples();
     if (!g_Message.empty() || now < g_NoticeUntil) {
         g_Figures->SetText((g_Message.empty() ? g_Notice : g_Message).c_str());
         return;
@@ -383,7 +389,6 @@ void UpdateFigures() {
         g_Figures->SetText("This tile set's ground truth is too large for the device: pick another row.");
         return;
     }
-    PlotSamples();
     if (g_Build.busy()) {
         // The first technique goes on being timed and plotted; the second waits for the build,
         // whose bar stands below these lines.
@@ -714,8 +719,9 @@ void ReportCompareView() {
     std::string line = "comparison: \"" + (leftItem ? Narrow(leftItem->strText) : std::string("?")) + "\" | \"" +
                        RowText(g_State.rightRow) + "\"";
     if (g_Compared)
+        // The number stays for the scripts that read it; "equal" is what the panel says then.
         line += ": PSNR " + Fixed(g_Comparison.psnrDb, 2) + " dB over " + std::to_string(g_Comparison.pixels) +
-                " pixels";
+                " pixels" + (g_Comparison.psnrDb >= kIdenticalPsnrDb ? " (equal)" : "");
     if (g_Shown.draws == 0)
         line += "; nothing drawn to time";
     else

@@ -487,7 +487,10 @@ TEST_F(UserTileSets, ADroppedPhotographIsMadeSavedAddedAndSelectedWhileFramesGoO
                    }, "the set made from the dropped picture"),
                    [&] {
                        EXPECT_TRUE(sawProgress) << "no progress shown while making";
-                       EXPECT_GT(framesWhileMaking, 10u);
+                       // A make that held the frame loop would leave one frame at most; how
+                       // many more come depends on how fast frames are against the make (slow
+                       // under the sanitizers), so only a few are asked for.
+                       EXPECT_GE(framesWhileMaking, 3u);
                        EXPECT_NE(turned.y, atDrop.y) << "the camera did not turn while the set was made";
                        EXPECT_EQ(RowTexts(), WithUserRows({"alpha", "zeta", "rock"}));
                        EXPECT_EQ(g_TileSetList->GetSelectedIndex(), 10);
@@ -1307,6 +1310,10 @@ TEST_F(UserTileSets, TheGroundTruthIsBuiltWhenPickedLetGoWhenNotShownAndRefusedW
                    [&] {
                        EXPECT_FALSE(HasGroundTruthTexture()) << "the old map's ground truth is still shown";
                        EXPECT_EQ(LastRowText(), L"Ground truth (too large)");
+                       // Nothing is drawn to time now: the plot does not go on showing Pipes' draws.
+                       const auto* plot = static_cast<CDXUTPlot*>(g_CompareDlg.GetControl(IDC_COMPARE_PLOT));
+                       EXPECT_TRUE(plot->GetSeries(0).empty() && plot->GetSeries(1).empty())
+                           << plot->GetSeries(0).size() << " and " << plot->GetSeries(1).size() << " draws plotted";
                        SelectRow(CompareRows(), 0, IDC_COMPARE_LIST);
                        SelectRow(CompareRows(), CompareRows()->GetSize() - 1, IDC_COMPARE_LIST);
                        EXPECT_EQ(CompareRows()->GetSelectedIndex(), 0) << "the row that cannot be had was taken";
