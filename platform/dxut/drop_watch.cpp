@@ -4,6 +4,8 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include <cctype>
+#include <climits>
 #include <cstring>
 
 namespace framework_core {
@@ -31,6 +33,63 @@ XdndStep StepOf(const SDL_SysWMmsg* msg) {
                                             : XdndStep::Other;
 }
 
+int HexDigit(char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
+// The names of a uri-list (one a line) that hold an escaped NUL byte, each decoded up to it.
+std::vector<std::string> NamesCutByNul(const std::string& list) {
+    std::vector<std::string> cut;
+    size_t start = 0;
+    while (start < list.size()) {
+        size_t end = list.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = list.size();
+        std::string decoded;
+        for (size_t i = start; i < end; ++i) {
+            const int high = i + 2 < end ? HexDigit(list[i + 1]) : -1, low = i + 2 < end ? HexDigit(list[i + 2]) : -1;
+            if (list[i] == '%' && high >= 0 && low >= 0) {
+                if (high == 0 && low == 0) {
+                    cut.push_back(decoded);
+                    break;
+                }
+                decoded += char(high * 16 + low);
+                i += 2;
+            } else {
+                decoded += list[i];
+            }
+        }
+        start = end + 1;
+    }
+    return cut;
+}
+
+// The drop's uri-list as it came, from the property the selection's data was put in (SDL reads it
+// without deleting it); empty when it is not there or not text.
+std::string DroppedList(const XSelectionEvent& selection) {
+    if (selection.property == None)
+        return {};
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string list;
+    if (XGetWindowProperty(selection.display, selection.requestor, selection.property, 0, LONG_MAX / 4, False,
+                           AnyPropertyType, &type, &format, &items, &after, &data) == Success &&
+        data && format == 8)
+        list.assign(reinterpret_cast<const char*>(data), items);
+    if (data)
+        XFree(data);
+    return list;
+}
+
+bool IsDropData(const SDL_SysWMmsg* msg) {
+    if (!msg || msg->subsystem != SDL_SYSWM_X11 || msg->msg.x11.event.type != SelectionNotify)
+        return false;
+    const XSelectionEvent& selection = msg->msg.x11.event.xselection;
+    return selection.selection == XInternAtom(selection.display, "XdndSelection", False);
+}
+
 } // namespace
 
 void DropWatch::enableWindowSystemEvents() {
@@ -42,6 +101,10 @@ void DropWatch::enableWindowSystemEvents() {
 std::string DropWatch::event(const SDL_Event& e, double now) {
     switch (e.type) {
     case SDL_SYSWMEVENT:
+        if (IsDropData(e.syswm.msg)) {
+            cut_ = NamesCutByNul(DroppedList(e.syswm.msg->msg.x11.event.xselection));
+            return {};
+        }
         switch (StepOf(e.syswm.msg)) {
         case XdndStep::Enter:
             entered_ = true;
@@ -87,6 +150,20 @@ std::string DropWatch::event(const SDL_Event& e, double now) {
     default:
         return {};
     }
+}
+
+std::string DropWatch::refusal(const char* file) {
+    const std::string name = file ? file : "";
+    if (name.empty() || name[0] != '/')
+        return "A dropped item is not a file's full path (\"" + name +
+               "\"): drop PNG or JPEG pictures from a file manager";
+    for (auto it = cut_.begin(); it != cut_.end(); ++it)
+        if (it->size() >= name.size() && it->compare(it->size() - name.size(), name.size(), name) == 0) {
+            cut_.erase(it);
+            return "A dropped name holds a NUL byte (%00), which no file name can: " + name +
+                   ", the name cut there, is not opened";
+        }
+    return {};
 }
 
 std::string DropWatch::tick(double now) {

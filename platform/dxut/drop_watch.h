@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <string>
+#include <vector>
 
 namespace framework_core {
 
@@ -22,6 +23,11 @@ class DropWatch {
     std::string event(const SDL_Event& e, double now);
     // Between events: the note for a drop whose data did not come in time, once; else empty.
     std::string tick(double now);
+    // Why a file SDL reports dropped is not taken, or an empty text. SDL decodes "%00" in a name
+    // of the drop's uri-list as the name's end, and so hands over a shorter name, another file's;
+    // the watch reads the list itself when it comes (X11) and refuses such a name. A name that is
+    // not a full path is not a file's either (SDL makes one of an item that is not a file's URI).
+    std::string refusal(const char* file);
 
   private:
     size_t files_ = 0;     // of the drop in progress
@@ -29,6 +35,8 @@ class DropWatch {
     bool entered_ = false; // a drag is over the window (XdndEnter seen)
     bool awaited_ = false; // dropped, its data not yet come
     double deadline_ = 0;
+    // The names of the drop's list that hold "%00", decoded up to it: what SDL will hand over.
+    std::vector<std::string> cut_;
 };
 
 } // namespace framework_core

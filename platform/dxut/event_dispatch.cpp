@@ -123,7 +123,13 @@ void handleEvent(const SDL_Event& e) {
     }
     if (e.type == SDL_DROPFILE || e.type == SDL_DROPTEXT) {
         s.drops.event(e, secondsNow());
-        dispatchDrop(e);
+        const std::string refused = e.type == SDL_DROPFILE ? s.drops.refusal(e.drop.file) : std::string();
+        if (refused.empty()) {
+            dispatchDrop(e);
+        } else {
+            SDL_free(e.drop.file);
+            dispatchDropNote(refused);
+        }
         return;
     }
     const Uint32 id = eventWindowId(e);

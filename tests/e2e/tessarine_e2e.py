@@ -1010,6 +1010,10 @@ class MisbehavingDropSources(DemoTestCase):
         notes = os.path.join(folder, "notes.txt")
         with open(notes, "w") as f:
             f.write("hello\n")
+        # A picture named "photo": a list naming "photo%00.txt" must not open it.
+        photo = os.path.join(folder, "photo")
+        r = ds.run_tool("convert", "-size", "160x160", "plasma:fractal", "-seed", "5", "png:" + photo, timeout=30)
+        self.assertEqual(r.returncode, 0, r.stderr)
         demo = self.start("drops")
         demo.wait_window()
         start = demo.settled_shot("start")
@@ -1023,7 +1027,9 @@ class MisbehavingDropSources(DemoTestCase):
                  ("--die", notes, nothing),
                  # Types whose atoms do not exist are passed over, and the file offered beside them comes.
                  ("--unknown-type", notes, "notes.txt is not a picture"),
-                 ("--unknown-in-list", notes, "notes.txt is not a picture"))
+                 ("--unknown-in-list", notes, "notes.txt is not a picture"),
+                 ("--raw", "file://" + photo + "%00.txt", "A dropped name holds a NUL byte (%00)"),
+                 ("--raw", "photo.png", "A dropped item is not a file's full path"))
         for mode, argument, said in steps:
             with self.subTest(mode=mode):
                 before = demo.stderr().count(said)
@@ -1035,6 +1041,7 @@ class MisbehavingDropSources(DemoTestCase):
                     self.assertIsNone(demo.proc.poll(), f"{mode}: the demo ended: {demo.what_it_did()}")
                     time.sleep(0.2)
                 self.assertGreater(demo.stderr().count(said), before, f"{mode}: no word of it: {demo.what_it_did()}")
+        self.assertNotIn("4x4.photo.png", demo.stderr(), "the name cut at its NUL byte was opened")
         noted = demo.settled_shot("noted")
         # Still drawing and taking input: another tile set shows.
         self.click_row(demo, 1024, tileset_row_y(7))

@@ -665,6 +665,15 @@ TEST(DropWatch, ADropWithoutFilesIsWordedAndOneWithFilesIsNot) {
     }
 }
 
+// A file SDL reports dropped that is no file's full path is refused with a word; a full path is not.
+TEST(DropWatch, ANameThatIsNotAFullPathIsRefused) {
+    framework_core::DropWatch watch;
+    for (const char* name : {"", "photo.png", "\x01photo.png"})
+        EXPECT_EQ(watch.refusal(name).rfind("A dropped item is not a file's full path", 0), 0u) << name;
+    EXPECT_EQ(watch.refusal(nullptr).rfind("A dropped item", 0), 0u);
+    EXPECT_EQ(watch.refusal("/tmp/photo.png"), "");
+}
+
 // ---- maths
 
 TEST(Math, PerspectiveFovRHMatchesTheRowVectorFormula) {
