@@ -11,6 +11,13 @@ struct PictureFigures {
     double grid = 0;        // GridScoreOfRows
     double seamSharp = 0;   // the larger over both axes of the seam ratio of the luminance
     double seamBlurred = 0; // the same of the luminance blurred with a Gaussian of sigma 2 texels
+    // The block scores: the blurred seam ratio of the picture area-averaged over squares of
+    // BlockSquare(n) texels (a blur of about n / 8 texels in all), at period n over that square:
+    // of the luminance (tone) and, the larger of the two, of its colour differences (hue). They
+    // see steps in tone spread over many texels and steps in hue at equal luminance, which the
+    // seam ratios miss. 0 for a picture given by its luminance alone.
+    double blockTone = 0;
+    double blockHue = 0;
     double mean = 0;        // luminance mean
     double spread = 0;      // luminance standard deviation
 };
@@ -35,6 +42,12 @@ constexpr double kSeamTarget = 0.15;     // seam score, sharp and blurred, at mo
 constexpr double kContrastTarget = 0.85; // luminance spread at least this share of the sample's
 constexpr double kContrastCeiling = 1.10; // and at most this: tiles unlike one another add spread
 constexpr double kMeanTarget = 0.02;     // luminance mean within this share of the sample's
+constexpr double kBlockTarget = 0.15;    // block score, tone and hue, at most the sample's + this
+
+// The side of the squares the block scores average over at tile size n: n / 16, at least 1.
+constexpr uint32_t BlockSquare(uint32_t n) {
+    return n >= 32 ? n / 16 : 1;
+}
 
 // A tile set's figures: the median, figure by figure, over the kMeasureMapSeeds maps, and the
 // reference they are held to.
@@ -46,6 +59,14 @@ struct TileSetMeasures {
     double grid() const { return map.grid - reference.grid; }
     double seamSharp() const { return map.seamSharp - reference.seamSharp; }
     double seamBlurred() const { return map.seamBlurred - reference.seamBlurred; }
+    double blockTone() const { return map.blockTone - reference.blockTone; }
+    double blockHue() const { return map.blockHue - reference.blockHue; }
+    // Judged against the sample alone: off the tile grid, a design drawn on it (diamonds whose
+    // corners meet at the tile corners) raises the block scores as blocks do. Always true
+    // without the sample.
+    bool blocksHidden() const {
+        return !haveSample || (blockTone() <= kBlockTarget && blockHue() <= kBlockTarget);
+    }
     // Luminance spread and mean of the maps over the sample's; 1 where the sample's is 0.
     double contrast() const;
     double meanRatio() const;

@@ -5,6 +5,7 @@
 #include "work_crew.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -179,6 +180,100 @@ double SeamRatio(const GradientTotals& totals, bool blurred, uint32_t n) {
 
 namespace {
 
+// The block channels: luminance and its colour differences (blue and red less the luminance,
+// scaled as in YCbCr), in 8-bit levels.
+constexpr int kBlockChannels = 3;
+using BlockPlanes = std::array<std::vector<float>, kBlockChannels>;
+
+// Adds texel p's channels to plane position i.
+void AddChannels(const uint8_t* p, BlockPlanes* planes, size_t i) {
+    const float y = float(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]);
+    (*planes)[0][i] += y;
+    (*planes)[1][i] += 0.564f * (float(p[2]) - y);
+    (*planes)[2][i] += 0.713f * (float(p[0]) - y);
+}
+
+void DivideAll(BlockPlanes* planes, float by) {
+    for (std::vector<float>& plane : *planes)
+        for (float& v : plane)
+            v /= by;
+}
+
+// The sample area-averaged over squares of f texels (its last texels that fill no square left
+// out), each plane row-major, (width / f) x (height / f).
+BlockPlanes SampleBlocks(const RgbPicture& picture, uint32_t f, uint32_t* width, uint32_t* height) {
+    *width = picture.width / f;
+    *height = picture.height / f;
+    BlockPlanes planes;
+    for (std::vector<float>& plane : planes)
+        plane.assign(size_t(*width) * *height, 0.0f);
+    for (uint32_t y = 0; y < *height * f; ++y)
+        for (uint32_t x = 0; x < *width * f; ++x)
+            AddChannels(picture.texel(x, y), &planes, size_t(y / f) * *width + x / f);
+    DivideAll(&planes, float(f) * float(f));
+    return planes;
+}
+
+// Each tile area-averaged over squares of f texels, tile by tile as TileLuminance lays them out.
+BlockPlanes TileBlocks(const TileSetPicture& tiles, uint32_t f) {
+    const uint32_t m = tiles.tile / f;
+    BlockPlanes planes;
+    for (std::vector<float>& plane : planes)
+        plane.assign(size_t(16) * m * m, 0.0f);
+    for (int t = 0; t < 16; ++t)
+        for (uint32_t y = 0; y < tiles.tile; ++y)
+            for (uint32_t x = 0; x < tiles.tile; ++x)
+                AddChannels(tiles.texel(t, x, y), &planes, (size_t(t) * m + y / f) * m + x / f);
+    DivideAll(&planes, float(f) * float(f));
+    return planes;
+}
+
+// The seam ratio of one plane (width x height, row-major) blurred with the Gaussian of sigma 2
+// of the seam scores, at period n: the mean gradient across each phase's line (along x for the
+// columns, along y for the rows), a block's border being a step across it.
+double CrossingRatio(const std::vector<float>& plane, uint32_t width, uint32_t height, uint32_t n) {
+    if (width < 2 || height < 2 || n < 3)
+        return 0;
+    static const BlurKernel kernel;
+    std::vector<float> across(plane.size()), blurred(plane.size()), column(height), columnOut(height);
+    for (uint32_t y = 0; y < height; ++y)
+        BlurRow(plane.data() + size_t(y) * width, width, kernel, across.data() + size_t(y) * width);
+    for (uint32_t x = 0; x < width; ++x) {
+        for (uint32_t y = 0; y < height; ++y)
+            column[y] = across[size_t(y) * width + x];
+        BlurRow(column.data(), height, kernel, columnOut.data());
+        for (uint32_t y = 0; y < height; ++y)
+            blurred[size_t(y) * width + x] = columnOut[y];
+    }
+    std::vector<double> columns(width - 1, 0.0), rows(height - 1, 0.0);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const float v = blurred[size_t(y) * width + x];
+            if (x + 1 < width)
+                columns[x] += std::abs(blurred[size_t(y) * width + x + 1] - v);
+            if (y + 1 < height)
+                rows[y] += std::abs(blurred[size_t(y + 1) * width + x] - v);
+        }
+    double best = 0;
+    if (width - 1 >= n)
+        best = std::max(best, SeamRatioOfProfile(PhaseMeans(columns, n, double(height))));
+    if (height - 1 >= n)
+        best = std::max(best, SeamRatioOfProfile(PhaseMeans(rows, n, double(width))));
+    return best;
+}
+
+// The block ratios of the planes at a period: of the luminance, and the larger of the colour
+// differences'.
+struct BlockRatios {
+    double tone = 0, hue = 0;
+};
+BlockRatios BlockRatiosOf(const BlockPlanes& planes, uint32_t width, uint32_t height, uint32_t period) {
+    double ratio[kBlockChannels];
+    for (int c = 0; c < kBlockChannels; ++c)
+        ratio[c] = CrossingRatio(planes[c], width, height, period);
+    return {ratio[0], std::max(ratio[1], ratio[2])};
+}
+
 PictureFigures FiguresOf(const LuminanceRows& rows, const GradientTotals& totals, uint32_t n) {
     PictureFigures figures;
     figures.grid = GridScoreOfRows(rows, n);
@@ -201,7 +296,14 @@ PictureFigures MeasurePicture(const RgbPicture& picture, uint32_t n, const std::
     const std::vector<float> luminance = LuminanceOf(picture);
     LuminanceRows rows = RowsOf(luminance, picture.width, picture.height);
     rows.cancel = cancel;
-    return MeasurePicture(rows, n);
+    PictureFigures figures = MeasurePicture(rows, n);
+    const uint32_t f = BlockSquare(n);
+    uint32_t width = 0, height = 0;
+    const BlockPlanes planes = SampleBlocks(picture, f, &width, &height);
+    const BlockRatios blocks = BlockRatiosOf(planes, width, height, n / f);
+    figures.blockTone = blocks.tone;
+    figures.blockHue = blocks.hue;
+    return figures;
 }
 
 double TileSetMeasures::contrast() const {
@@ -223,6 +325,10 @@ std::vector<std::string> TileSetMeasures::missedTargets() const {
         missed.push_back("seams may show along the tile edges: seam score " + Figure("%+.3f", seamSharp()) +
                          " sharp, " + Figure("%+.3f", seamBlurred()) + " blurred, against " + against +
                          " (target at most " + Figure("%+.2f", kSeamTarget) + ", both)");
+    if (!blocksHidden())
+        missed.push_back("tone or colour blocks may show on the tile grid: block score " +
+                         Figure("%+.3f", blockTone()) + " tone, " + Figure("%+.3f", blockHue()) + " hue, against " +
+                         against + " (target at most " + Figure("%+.2f", kBlockTarget) + ", both)");
     if (!structureKept())
         missed.push_back("the sample's structure on the tile's period breaks: seam score " +
                          Figure("%+.3f", seamSharp()) + " sharp, " + Figure("%+.3f", seamBlurred()) +
@@ -247,24 +353,41 @@ namespace {
 struct MapFigures {
     PictureFigures atTile;
     double offSharp = 0, offBlurred = 0;
+    BlockRatios offBlocks;
 };
 
 std::vector<MapFigures> MeasureMaps(const TileSetPicture& tiles, bool offGrid, WorkCrew* crew,
                                     const std::atomic<bool>* cancel) {
     const uint32_t n = tiles.tile;
     const std::vector<float> luminance = TileLuminance(tiles);
+    const uint32_t f = BlockSquare(n), m = n / f;
+    const BlockPlanes blockPlanes = TileBlocks(tiles, f);
     std::vector<MapFigures> maps(kMeasureMapCount);
     auto measure = [&](int i) {
         const std::vector<uint8_t> map = RandomTileMap(kMeasureCells, kMeasureMapSeeds[i]);
         LuminanceRows rows = TileMapRows(luminance, n, map, kMeasureCells);
         rows.cancel = cancel;
         const GradientTotals totals = MeasureGradients(rows);
-        MapFigures& f = maps[size_t(i)];
-        f.atTile = FiguresOf(rows, totals, n);
+        MapFigures& figures = maps[size_t(i)];
+        figures.atTile = FiguresOf(rows, totals, n);
+        const uint32_t side = kMeasureCells * m;
+        BlockPlanes mapPlanes;
+        for (int c = 0; c < kBlockChannels; ++c) {
+            mapPlanes[c].resize(size_t(side) * side);
+            const LuminanceRows planeRows = TileMapRows(blockPlanes[c], m, map, kMeasureCells);
+            for (uint32_t y = 0; y < side; ++y)
+                planeRows.fill(y, mapPlanes[c].data() + size_t(y) * side);
+        }
+        const BlockRatios blocks = BlockRatiosOf(mapPlanes, side, side, m);
+        figures.atTile.blockTone = blocks.tone;
+        figures.atTile.blockHue = blocks.hue;
         if (offGrid) {
             const uint32_t shorter = OffGridPeriod(n, false), longer = OffGridPeriod(n, true);
-            f.offSharp = (SeamRatio(totals, false, shorter) + SeamRatio(totals, false, longer)) / 2;
-            f.offBlurred = (SeamRatio(totals, true, shorter) + SeamRatio(totals, true, longer)) / 2;
+            figures.offSharp = (SeamRatio(totals, false, shorter) + SeamRatio(totals, false, longer)) / 2;
+            figures.offBlurred = (SeamRatio(totals, true, shorter) + SeamRatio(totals, true, longer)) / 2;
+            const BlockRatios offShorter = BlockRatiosOf(mapPlanes, side, side, OffGridPeriod(m, false)),
+                              offLonger = BlockRatiosOf(mapPlanes, side, side, OffGridPeriod(m, true));
+            figures.offBlocks = {(offShorter.tone + offLonger.tone) / 2, (offShorter.hue + offLonger.hue) / 2};
         }
     };
     if (crew != nullptr)
@@ -288,6 +411,8 @@ PictureFigures Medians(const std::vector<MapFigures>& maps) {
     medians.seamBlurred = median(&PictureFigures::seamBlurred);
     medians.mean = median(&PictureFigures::mean);
     medians.spread = median(&PictureFigures::spread);
+    medians.blockTone = median(&PictureFigures::blockTone);
+    medians.blockHue = median(&PictureFigures::blockHue);
     return medians;
 }
 
@@ -306,13 +431,17 @@ TileSetMeasures MeasureTileSetAlone(const TileSetPicture& tiles, WorkCrew* crew)
     const std::vector<MapFigures> maps = MeasureMaps(tiles, true, crew, nullptr);
     TileSetMeasures measures;
     measures.map = Medians(maps);
-    std::vector<double> sharp, blurred;
+    std::vector<double> sharp, blurred, tone, hue;
     for (const MapFigures& m : maps) {
         sharp.push_back(m.offSharp);
         blurred.push_back(m.offBlurred);
+        tone.push_back(m.offBlocks.tone);
+        hue.push_back(m.offBlocks.hue);
     }
     measures.reference.seamSharp = Median(sharp);
     measures.reference.seamBlurred = Median(blurred);
+    measures.reference.blockTone = Median(tone);
+    measures.reference.blockHue = Median(hue);
     measures.reference.mean = measures.map.mean;
     measures.reference.spread = measures.map.spread;
     measures.haveSample = false;

@@ -248,6 +248,14 @@ void PrintMeasures(const TileSetMeasures& m) {
     std::printf("  seam score, blurred %.3f; %s %.3f; difference %+.3f (target at most %+.2f)  %s\n",
                 m.map.seamBlurred, reference, m.reference.seamBlurred, m.seamBlurred(), kSeamTarget,
                 Verdict(m.seamBlurred() <= kSeamTarget));
+    // Judged against the sample only (TileSetMeasures::blocksHidden); without it, shown.
+    auto blockVerdict = [&](double difference) {
+        return m.haveSample ? Verdict(difference <= kBlockTarget) : "not judged without the sample";
+    };
+    std::printf("  block score, tone %.3f; %s %.3f; difference %+.3f (target at most %+.2f)  %s\n", m.map.blockTone,
+                reference, m.reference.blockTone, m.blockTone(), kBlockTarget, blockVerdict(m.blockTone()));
+    std::printf("  block score, hue %.3f; %s %.3f; difference %+.3f (target at most %+.2f)  %s\n", m.map.blockHue,
+                reference, m.reference.blockHue, m.blockHue(), kBlockTarget, blockVerdict(m.blockHue()));
     if (!m.haveSample) {
         std::printf("  contrast and luminance mean: not known without the sample\n");
         return;

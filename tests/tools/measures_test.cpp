@@ -207,6 +207,77 @@ TEST(SeamScore, CatchesCutFeaturesAndGhostsThatTheGridScorePasses) {
     }
 }
 
+// Fine noise of a little colour: the luminance as FineNoise's, red and blue each a few levels
+// off it at random, so that every channel the measures read has grain of its own.
+RgbPicture ColouredNoise(uint32_t side, uint64_t seed) {
+    RgbPicture noise{side, side, std::vector<uint8_t>(size_t(side) * side * 3)};
+    ToolRandom random(seed);
+    for (size_t i = 0; i < noise.rgb.size(); i += 3) {
+        const int v = 60 + int(random.below(120));
+        noise.rgb[i] = uint8_t(v + int(random.below(21)) - 10);
+        noise.rgb[i + 1] = uint8_t(v);
+        noise.rgb[i + 2] = uint8_t(v + int(random.below(21)) - 10);
+    }
+    return noise;
+}
+
+// Each tile's inside moved by `tone` levels of luminance or by a hue at equal luminance (red by
+// `hue`, blue against it so that 0.299 R + 0.114 B stays), a tile up and the next down, eased
+// in from nothing on the tile's edge lines to the whole step `depth` texels in: the edges
+// still continue one another, and the step in tone runs along every tile line as blocks do.
+TileSetPicture Blocked(const TileSetPicture& tiles, double tone, double hue, uint32_t depth) {
+    const uint32_t n = tiles.tile;
+    TileSetPicture blocked = tiles;
+    for (int t = 0; t < 16; ++t) {
+        const double sign = (t * 7 + t / 4) % 2 == 0 ? 1.0 : -1.0;
+        for (uint32_t y = 0; y < n; ++y)
+            for (uint32_t x = 0; x < n; ++x) {
+                const uint32_t inside = std::min(std::min(x, n - 1 - x), std::min(y, n - 1 - y));
+                const double share = sign * std::min(1.0, double(inside) / depth);
+                const double change[3] = {share * (tone + hue), share * tone,
+                                          share * (tone - hue * 0.299 / 0.114)};
+                for (int c = 0; c < 3; ++c)
+                    blocked.texel(t, x, y)[c] =
+                        uint8_t(std::clamp(std::lround(tiles.texel(t, x, y)[c] + change[c]), 0l, 255l));
+            }
+    }
+    return blocked;
+}
+
+TEST(BlockScore, CatchesStepsInToneAndHueOnTheTileLinesThatTheSeamScoresPass) {
+    const RgbPicture noise = ColouredNoise(256, 11);
+    const PictureFigures figures = MeasurePicture(noise, kTile);
+    const TileSetPicture patches = RandomPatches(noise, kTile, 3);
+    struct Case {
+        const char* what;
+        TileSetPicture tiles;
+        bool blocksShow;
+    };
+    const Case cases[] = {
+        {"fine noise, random patches", patches, false},
+        {"a ramp of 6 levels of tone over a quarter of a tile", Blocked(patches, 6, 0, kTile / 4), true},
+        {"a step in hue at equal luminance, 2 texels in", Blocked(patches, 0, 4, 2), true},
+    };
+    for (const Case& c : cases) {
+        const TileSetMeasures m = MeasureTileSet(c.tiles, figures);
+        EXPECT_LE(m.grid(), kGridTarget) << c.what;
+        EXPECT_LE(m.seamSharp(), kSeamTarget) << c.what;
+        EXPECT_LE(m.seamBlurred(), kSeamTarget) << c.what;
+        EXPECT_EQ(!m.blocksHidden(), c.blocksShow)
+            << c.what << ": block score " << m.blockTone() << " tone, " << m.blockHue() << " hue";
+        const std::vector<std::string> missed = m.missedTargets();
+        EXPECT_EQ(std::any_of(missed.begin(), missed.end(),
+                              [](const std::string& line) { return line.find("blocks") != std::string::npos; }),
+                  c.blocksShow)
+            << c.what << ": " << ::testing::PrintToString(missed);
+        // Off the tile grid the figure sees them too, but a set alone is not judged by it: a
+        // design drawn on the grid would read as blocks.
+        const TileSetMeasures alone = MeasureTileSetAlone(c.tiles);
+        EXPECT_EQ(alone.blockTone() > kBlockTarget || alone.blockHue() > kBlockTarget, c.blocksShow) << c.what;
+        EXPECT_TRUE(alone.blocksHidden()) << c.what;
+    }
+}
+
 // Slabs: fine noise crossed by dark joints every `period` texels both ways.
 RgbPicture Slabs(uint32_t side, uint32_t period, uint64_t seed) {
     RgbPicture slabs = FineNoise(side, seed);

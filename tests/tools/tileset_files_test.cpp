@@ -95,9 +95,9 @@ TEST(CheckReport, NamesEachEdgeOfEachTileWithItsColour) {
          {"tile  6 left  (colour 1)", "tile  6 right (colour 1)", "tile  6 upper (colour 0)",
           "tile  6 lower (colour 1)", "tile 15 right (colour 0)", "tile 15 upper (colour 1)"})
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
-    // The header, the rule, one line per edge, the measures (a heading, grid, two seam scores, no
-    // contrast without the sample) and the verdict.
-    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1 + 2 + 64 + 5 + 1) << run.out;
+    // The header, the rule, one line per edge, the measures (a heading, grid, two seam scores, two
+    // block scores, no contrast without the sample) and the verdict.
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1 + 2 + 64 + 7 + 1) << run.out;
 }
 
 TEST(CheckReport, GivesTheMeasuresAndFailsAMissedTargetOnlyWhenStrict) {
@@ -112,7 +112,8 @@ TEST(CheckReport, GivesTheMeasuresAndFailsAMissedTargetOnlyWhenStrict) {
           Case{"towel", true}, Case{"flat", false}, Case{"pipes", true}, Case{"borders", true}}) {
         const ToolRun plain = RunTileSetTool({"check", MediaFile(c.set)});
         EXPECT_EQ(plain.exitCode, 0) << c.set << "\n" << plain.out;
-        for (const char* line : {"  grid score ", "  seam score, sharp ", "  seam score, blurred "})
+        for (const char* line : {"  grid score ", "  seam score, sharp ", "  seam score, blurred ", "  block score, tone ",
+                                 "  block score, hue "})
             EXPECT_NE(plain.out.find(line), std::string::npos) << line << "\n" << plain.out;
         EXPECT_EQ(plain.out.find("MISSED") != std::string::npos, c.missed) << c.set << "\n" << plain.out;
         const ToolRun strict = RunTileSetTool({"check", "--strict", MediaFile(c.set)});
