@@ -95,6 +95,11 @@ const char kMeasures[] =
     "               sample; sharp, and on the luminance blurred with a Gaussian of sigma 2\n"
     "               texels; target: at most +0.15, both; far below 0, the sample has lines on\n"
     "               the tile's period that the set breaks (target: at least -0.15)\n"
+    "  block score  the same, of the steps across each phase's line only, on the picture\n"
+    "               averaged over squares of N/16 texels and blurred to about N/8: of the\n"
+    "               luminance (tone) and of the colour differences (hue); it sees blocks of\n"
+    "               tone or colour with straight borders on the tile lines; target: at most\n"
+    "               the sample's + 0.15, both (judged with the sample only)\n"
     "  contrast     the luminance spread of the maps over the sample's; target: 0.85 to 1.10\n"
     "  mean         the luminance mean of the maps over the sample's; target: 0.98 to 1.02\n";
 
