@@ -310,6 +310,7 @@ MakeResult MakeTileSet(const RgbPicture& sample, const MakeOptions& options, con
     const double featureScale = FeatureScale(sample);
     result.feature_scale = featureScale;
     result.suggested_tile = SuggestTileSizeFor(sample, featureScale);
+    result.suggested_fits = ChooseScale(sample.width, sample.height, featureScale, result.suggested_tile).featuresFit;
     const ScaleChoice choice = ChooseScale(sample.width, sample.height, featureScale, n);
     if (tracker.cancelled())
         return cancelled();
@@ -392,8 +393,15 @@ MakeResult MakeTileSet(const RgbPicture& sample, const MakeOptions& options, con
         const double needed = FittingFeatureScale(n) / featureScale; // the factor that would fit them
         const uint32_t shorter = std::min(sample.width, sample.height);
         const uint32_t suggested = result.suggested_tile;
-        if (suggested > n)
+        // A tile size is said to suit only where the features fit it: where they fit none the
+        // sample allows, the largest it allows comes closest.
+        if (suggested > n && result.suggested_fits)
             advise("--tile " + std::to_string(suggested) + " suits this sample");
+        else if (suggested > n)
+            advise("--tile " + std::to_string(suggested) + ", the largest tile this sample allows, comes closest");
+        else if (suggested == n && !result.suggested_fits)
+            advise("at the default scale no tile this sample allows fits them (" + std::to_string(n) +
+                   " is the largest)");
         else if (suggested > 0 && suggested < n)
             advise("the sample is small for tiles of " + std::to_string(n) + ": --tile " + std::to_string(suggested) +
                    " suits it");
@@ -407,8 +415,11 @@ MakeResult MakeTileSet(const RgbPicture& sample, const MakeOptions& options, con
                 advise("a sample of at least " + std::to_string(uint32_t(side)) +
                        " texels on its shorter side would let them be scaled down to fit");
         }
+        // The rule the fit is judged by is said with the figure it is held to.
         result.warnings.push_back("its features are about " + Figure(scale, 0) + " texels across, large for tiles of " +
-                                  std::to_string(n) + ": the tile edges may cut through them" + advice);
+                                  std::to_string(n) + ", whose cuts pass round features of up to " +
+                                  Figure(FittingFeatureScale(n), 0) +
+                                  " (an eighth of a tile): the tile edges may cut through them" + advice);
     }
     // A period the tiles cannot hold a whole number of times breaks at every tile edge.
     for (int axis = 0; axis < 2; ++axis) {

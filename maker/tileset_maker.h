@@ -60,6 +60,9 @@ struct MakeResult {
     std::string error;                 // why it failed (Failed only), without the file name
     std::vector<std::string> warnings; // things the user should know about a made set
     uint32_t suggested_tile = 0;       // the tile size SuggestTileSize gives for the sample
+    // Whether the sample's features fit tiles of suggested_tile at the default scale; false when
+    // no tile the sample allows fits them (suggested_tile is then the largest it allows).
+    bool suggested_fits = true;
     double scale = 1;                  // the factor the sample was used at
     uint32_t scaled_width = 0, scaled_height = 0; // the sample's size at that factor
     double feature_scale = 0;          // FeatureScale of the sample as given, in its texels

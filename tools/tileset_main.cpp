@@ -405,7 +405,8 @@ int RunMake(const std::vector<std::string>& args) {
     std::printf("  worst cut inside a tile: across %.2f, limit %.2f (1.5 x the sample's neighbouring-line "
                 "difference + 3)  %s\n",
                 result.worst_cut, result.cut_limit, result.worst_cut <= result.cut_limit ? "ok" : "VISIBLE");
-    std::printf("  suggested tile size for this sample: %u\n", result.suggested_tile);
+    std::printf("  suggested tile size for this sample: %u%s\n", result.suggested_tile,
+                result.suggested_fits ? "" : " (the largest it allows; at the default scale its features fit none)");
     for (const std::string& warning : result.warnings)
         std::fprintf(stderr, "tessarine-tileset: warning: %s: %s\n", from.c_str(), warning.c_str());
     return kExitOk;

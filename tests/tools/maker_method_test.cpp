@@ -202,9 +202,9 @@ TEST(MakeScale, FeaturesAsLargeAsTheTileAreWarnedAboutAndTheAdviceWorks) {
     // tiles of 32) in a sample of 8 x 8 tiles, as a 512-texel photograph of grass is for tiles
     // of 64. The default keeps 8 x 8 tiles of picture, so the sample stays as it is: the tiles'
     // interiors are single flat parts of shapes (contrast kept 0.69) and the cuts cross the
-    // shapes at every edge (seam score +0.29). The warning says so and names the tile that suits
-    // the sample; a user who shrinks it by half instead (--scale 0.5, 4 x 4 tiles of picture)
-    // gets 0.86 and +0.13.
+    // shapes at every edge (seam score +0.29). The warning says so and names the tile that comes
+    // closest (the largest the sample allows: they fit none); a user who shrinks it by half
+    // instead (--scale 0.5, 4 x 4 tiles of picture) gets 0.86 and +0.13.
     const RgbPicture sample = SmoothNoise(256, 24, 3);
     const uint32_t n = 32;
     ASSERT_GT(FeatureScale(sample) * SmallestScale(256, 256, n), 4 * FittingFeatureScale(n));
@@ -213,7 +213,8 @@ TEST(MakeScale, FeaturesAsLargeAsTheTileAreWarnedAboutAndTheAdviceWorks) {
     ASSERT_EQ(kept.status, MakeStatus::Made) << kept.error;
     EXPECT_EQ(kept.scale, 1.0);
     EXPECT_TRUE(Mentions(kept.warnings, "large for tiles of 32")) << ::testing::PrintToString(kept.warnings);
-    EXPECT_TRUE(Mentions(kept.warnings, "--tile 64 suits this sample")) << ::testing::PrintToString(kept.warnings);
+    EXPECT_TRUE(Mentions(kept.warnings, "--tile 64, the largest tile this sample allows, comes closest"))
+        << ::testing::PrintToString(kept.warnings);
     const MakeResult made = Make(sample, n, &set, 0.5);
     ASSERT_EQ(made.status, MakeStatus::Made) << made.error;
     EXPECT_EQ(made.scaled_width, 4 * n);

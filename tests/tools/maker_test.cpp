@@ -5,6 +5,7 @@
 #include "maker_fixtures.h"
 #include "make_progress.h"
 #include "quilt_method.h"
+#include "sample_scale.h"
 #include "tileset_check.h"
 #include "tile_map.h"
 #include "tileset_maker.h"
@@ -181,7 +182,10 @@ TEST(Maker, WarnsAndSuggestsATileSizeWhenFeaturesAreLargeForTheTile) {
 }
 
 // Features too large for the tile: the advice leads with what this sample allows (the tile size
-// that suits it), and a larger sample is named only up to the size photographs have.
+// that suits it, or where none does the largest it allows), and a larger sample is named only up
+// to the size photographs have. A tile is said to suit only where a make at it finds the
+// features fitting: the message once called 27-texel features large for tiles of 128 and in
+// the same breath said tiles of 128 suited the sample.
 TEST(Maker, AdviceOnLargeFeaturesLeadsWithWhatTheSampleAllows) {
     const RgbPicture wide = SmoothNoise(512, 24, 7);
     RgbPicture strip{512, 96, std::vector<uint8_t>(wide.rgb.begin(), wide.rgb.begin() + 512 * 96 * 3)};
@@ -199,9 +203,13 @@ TEST(Maker, AdviceOnLargeFeaturesLeadsWithWhatTheSampleAllows) {
         bool namesALargerSample;
     };
     const std::vector<Case> cases = {
-        {"blobs", SmoothNoise(256, 40, 5), 16, "--tile 64 suits this sample", true},
+        {"fine blobs", SmoothNoise(256, 6, 5), 16, "--tile 64 suits this sample", false},
+        {"blobs", SmoothNoise(256, 40, 5), 16, "--tile 64, the largest tile this sample allows, comes closest", true},
+        {"blobs at the largest tile", SmoothNoise(256, 40, 5), 64,
+         "at the default scale no tile this sample allows fits them (64 is the largest)", true},
         {"a strip too short for the tile", strip, 32, "the sample is small for tiles of 32: --tile 16 suits it", true},
-        {"features beyond any photograph's", ramp, 32, "--tile 128 suits this sample", false},
+        {"features beyond any photograph's", ramp, 32, "--tile 128, the largest tile this sample allows, comes closest",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -217,6 +225,22 @@ TEST(Maker, AdviceOnLargeFeaturesLeadsWithWhatTheSampleAllows) {
         EXPECT_EQ(larger != std::string::npos, c.namesALargerSample) << warning;
         if (larger != std::string::npos) {
             EXPECT_LE(std::stoul(warning.substr(larger + 21)), 8192u) << warning;
+        }
+        // The size the fit is judged by is the one the message names.
+        const std::string fits = "whose cuts pass round features of up to " +
+                                 std::to_string(int(std::lround(FittingFeatureScale(c.tile)))) + " (an eighth of a tile)";
+        EXPECT_NE(warning.find(fits), std::string::npos) << warning;
+        // A tile said to suit, a make at it bears out (and "blobs at the largest tile" is where
+        // the blobs' closest one says they still do not fit).
+        EXPECT_EQ(warning.find(" suits this sample") != std::string::npos,
+                  result.suggested_fits && result.suggested_tile > c.tile)
+            << warning;
+        if (result.suggested_fits && result.suggested_tile > c.tile) {
+            const MakeResult there = Make(c.sample, result.suggested_tile, 1, &set);
+            ASSERT_EQ(there.status, MakeStatus::Made) << there.error;
+            EXPECT_FALSE(std::any_of(there.warnings.begin(), there.warnings.end(),
+                                     [](const std::string& w) { return w.find("large for tiles") != std::string::npos; }))
+                << ::testing::PrintToString(there.warnings);
         }
     }
 }
