@@ -61,6 +61,7 @@ void BM_Make(benchmark::State& state) {
             state.SkipWithError(result.error.c_str());
         state.counters["grid"] = result.measures.grid();
         state.counters["seam"] = std::max(result.measures.seamSharp(), result.measures.seamBlurred());
+        state.counters["block"] = std::max(result.measures.blockTone(), result.measures.blockHue());
         state.counters["worst_cut"] = result.worst_cut / result.cut_limit;
     }
 }
