@@ -4,7 +4,6 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
-#include <cctype>
 #include <climits>
 #include <cstring>
 
@@ -14,23 +13,33 @@ namespace {
 
 enum class XdndStep { Other, Enter, Leave, Drop };
 
+// The drop's atoms, looked up once per connection: a device change may open another.
+struct XdndAtoms {
+    Atom enter = None, leave = None, drop = None, selection = None;
+};
+
+const XdndAtoms& AtomsOf(Display* display) {
+    static Display* s_Display = nullptr;
+    static XdndAtoms s_Atoms;
+    if (display != s_Display) {
+        s_Display = display;
+        s_Atoms.enter = XInternAtom(display, "XdndEnter", False);
+        s_Atoms.leave = XInternAtom(display, "XdndLeave", False);
+        s_Atoms.drop = XInternAtom(display, "XdndDrop", False);
+        s_Atoms.selection = XInternAtom(display, "XdndSelection", False);
+    }
+    return s_Atoms;
+}
+
 XdndStep StepOf(const SDL_SysWMmsg* msg) {
     if (!msg || msg->subsystem != SDL_SYSWM_X11 || msg->msg.x11.event.type != ClientMessage)
         return XdndStep::Other;
     const XClientMessageEvent& client = msg->msg.x11.event.xclient;
-    // Looked up once per connection: a device change may open another.
-    static Display* s_Display = nullptr;
-    static Atom s_Enter = None, s_Leave = None, s_Drop = None;
-    if (client.display != s_Display) {
-        s_Display = client.display;
-        s_Enter = XInternAtom(s_Display, "XdndEnter", False);
-        s_Leave = XInternAtom(s_Display, "XdndLeave", False);
-        s_Drop = XInternAtom(s_Display, "XdndDrop", False);
-    }
-    return client.message_type == s_Enter   ? XdndStep::Enter
-           : client.message_type == s_Leave ? XdndStep::Leave
-           : client.message_type == s_Drop  ? XdndStep::Drop
-                                            : XdndStep::Other;
+    const XdndAtoms& atoms = AtomsOf(client.display);
+    return client.message_type == atoms.enter   ? XdndStep::Enter
+           : client.message_type == atoms.leave ? XdndStep::Leave
+           : client.message_type == atoms.drop  ? XdndStep::Drop
+                                                : XdndStep::Other;
 }
 
 int HexDigit(char c) {
@@ -87,7 +96,7 @@ bool IsDropData(const SDL_SysWMmsg* msg) {
     if (!msg || msg->subsystem != SDL_SYSWM_X11 || msg->msg.x11.event.type != SelectionNotify)
         return false;
     const XSelectionEvent& selection = msg->msg.x11.event.xselection;
-    return selection.selection == XInternAtom(selection.display, "XdndSelection", False);
+    return selection.selection == AtomsOf(selection.display).selection;
 }
 
 } // namespace

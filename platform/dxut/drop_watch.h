@@ -36,6 +36,7 @@ class DropWatch {
     bool awaited_ = false; // dropped, its data not yet come
     double deadline_ = 0;
     // The names of the drop's list that hold "%00", decoded up to it: what SDL will hand over.
+    // Each drop's list replaces the last's before its files come.
     std::vector<std::string> cut_;
 };
 
